@@ -1,0 +1,118 @@
+#include "job/job.h"
+
+#include "job/job_texts.h"
+#include "mirror/mirror_track.h"
+#include "mirror/note_map.h"
+#include "smf/song_load.h"
+#include "smf/song_save.h"
+#include "store/track_events.h"
+
+#include <cstdio>
+#include <cstring>
+
+int uiLanguage;
+JobOptions jobOptions;
+
+static JobReport report;
+static const JobPlatform *platform;
+
+void setJobPlatform(const JobPlatform *chosen) { platform = chosen; }
+
+const JobPlatform &jobPlatform() { return *platform; }
+
+void resetProcessState() {
+    resetSongStore();
+    resetTrackEvents();
+    resetNoteMap();
+    uiLanguage = 0;
+}
+
+void prepareJob() {
+    raiseStoreLimit();
+    uiLanguage = platform->detectUiLanguage();
+}
+
+static const JobReport &finish(int outcome) {
+    report.outcome = outcome;
+    return report;
+}
+
+// Takes the input path from the argument: a leading double quote is dropped
+// with the last character, taken to be the closing quote; an empty argument
+// asks with the open-file dialog. False when the path does not fit.
+static bool takeInputPath(const char *argument, bool &cancelled) {
+    char *path = report.inputPath;
+    path[0] = '\0';
+    cancelled = false;
+    size_t length = std::strlen(argument);
+    if (length == 0) {
+        cancelled = !platform->chooseInputFile(path, kMaxPath);
+        if (cancelled) path[0] = '\0';
+        return true;
+    }
+    if (argument[0] == '"') {
+        ++argument;
+        length = length >= 2 ? length - 2 : 0;
+    }
+    if (length >= static_cast<size_t>(kMaxPath)) return false;
+    std::memcpy(path, argument, length);
+    path[length] = '\0';
+    return true;
+}
+
+// The output is the input with its last three characters, the extension,
+// replaced by "MID".
+static void formOutputPath() {
+    size_t length = std::strlen(report.inputPath);
+    std::memcpy(report.outputPath, report.inputPath, length + 1);
+    std::memcpy(report.outputPath + length - 3, "MID", 3);
+}
+
+static bool outputExists() {
+    std::FILE *file = std::fopen(report.outputPath, "rb");
+    if (!file) return false;
+    std::fclose(file);
+    return true;
+}
+
+static void useNoteMap() {
+    char folder[kMaxPath];
+    bool known = platform->executableFolder(folder, kMaxPath);
+    buildNoteMap(known ? folder : nullptr);
+}
+
+static void mirrorSong() {
+    if (jobOptions.allTracks)
+        mirrorAllTracks();
+    else
+        mirrorFirstTrack();
+}
+
+const JobReport &runJob(const char *argument) {
+    report.loadResult = LoadLinked;
+    report.outputPath[0] = '\0';
+    initSongs();
+
+    bool cancelled = false;
+    if (!takeInputPath(argument, cancelled)) return finish(JobPathTooLong);
+    const char *path = report.inputPath;
+    size_t length = std::strlen(path);
+    if (length <= 4) return finish(cancelled ? JobCancelled : JobNothingToDo);
+    if (path[length - 4] != '.') {
+        platform->openReadme();
+        return finish(JobReadmeOpened);
+    }
+    if (path[length - 2] != 'I' && path[length - 2] != 'i') return finish(JobNothingToDo);
+
+    // A song that did not load is never saved: the empty song would replace
+    // the output, which is often the input itself.
+    report.loadResult = loadSong(path);
+    if (report.loadResult != LoadLinked) return finish(JobLoadFailed);
+
+    useNoteMap();
+    mirrorSong();
+    formOutputPath();
+    if (outputExists() && !platform->askYesNo(report.outputPath, replaceMessage(uiLanguage)))
+        return finish(JobDeclined);
+    return finish(saveSong(report.outputPath) == 0 ? JobWritten : JobSaveFailed);
+}

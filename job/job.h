@@ -1,0 +1,49 @@
+// The one job of the program: from a file name to the saved, mirrored song.
+#pragma once
+
+#include "job/job_platform.h"
+#include <cstdint>
+
+// Paths up to this many bytes (with the NUL) are taken; longer ones are refused.
+constexpr int kMaxPath = 4096;
+
+// The question's language: 0 English, 1 Japanese. Set once before the job.
+extern int uiLanguage;
+
+// How one job ended.
+enum JobOutcome {
+    JobNothingToDo = 0, // the name's shape says there is nothing to do
+    JobCancelled,       // the open-file dialog was cancelled
+    JobReadmeOpened,    // the name had no three-letter extension
+    JobDeclined,        // the output exists and the answer was No
+    JobWritten,         // the mirrored song was saved
+    JobPathTooLong,     // the argument or chosen path does not fit kMaxPath
+    JobLoadFailed,      // nothing was written; loadResult says why
+    JobSaveFailed,      // the existing output is untouched; saveFailure says why
+    JobMapFailed,       // the chosen note map could not be used; nothing was written
+};
+
+struct JobReport {
+    int outcome;           // a JobOutcome
+    int loadResult;        // a LoadResult, when the load failed
+    char inputPath[kMaxPath];
+    char outputPath[kMaxPath];
+};
+
+// Choices the command-line program offers; all off by default, which is the
+// program's plain behaviour.
+struct JobOptions {
+    bool allTracks;      // mirror every track, not only the first
+    const char *mapPath; // a note map file to use instead of NOTEMAP.DAT, or null
+};
+extern JobOptions jobOptions;
+
+// Puts every process-wide table and flag back as at process start, so that
+// the next job runs as in a fresh process.
+void resetProcessState();
+
+// The steps before the job: storeLimit raised to 2 MiB, uiLanguage detected.
+void prepareJob();
+
+// The job, for the command-line argument (empty: ask with the open-file dialog).
+const JobReport &runJob(const char *argument);

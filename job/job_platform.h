@@ -1,0 +1,30 @@
+// What the job needs from the platform it runs on: its dialogs, the system's
+// language and the executable's folder. The Win32 program and the command-line
+// program each fill one in; tests script one.
+#pragma once
+
+struct JobPlatform {
+    // The open-file dialog. Returns true with the chosen path in path (at most
+    // size-1 characters and a NUL), false when the user cancels.
+    bool (*chooseInputFile)(char *path, int size);
+
+    // The overwrite question: the output path followed by message (one of the
+    // job's question messages: ASCII, or Shift-JIS bytes for Japanese).
+    // Returns true for Yes.
+    bool (*askYesNo)(const char *outputPath, const char *message);
+
+    // Opens "readme.htm" in the current folder with the platform's document
+    // opener. The outcome is not reported.
+    void (*openReadme)();
+
+    // 1 when the system's language is Japanese, else 0.
+    int (*detectUiLanguage)();
+
+    // The folder of the running executable, with its trailing separator.
+    // Returns false when it cannot be told or does not fit in size.
+    bool (*executableFolder)(char *folder, int size);
+};
+
+// The platform the job uses from now on. The job keeps the pointer.
+void setJobPlatform(const JobPlatform *platform);
+const JobPlatform &jobPlatform();

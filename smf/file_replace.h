@@ -1,0 +1,38 @@
+// Replacing a file whole. The platform shell supplies these (POSIX and Win32
+// versions sit with the shells); the saver streams the song through them.
+//
+// The new bytes go to a temporary file in the target's own folder, which is
+// flushed, synced and closed, then renamed over the target, so that a failure
+// or a kill at any point leaves either the old file or the whole new one.
+// A symbolic link is followed (the file it names is replaced, the link stays),
+// the replaced file keeps its permission bits, and a target that exists but is
+// not a regular file is refused.
+#pragma once
+
+// Which step failed; 0 is success.
+enum ReplaceStep {
+    ReplaceOk = 0,
+    ReplaceResolve,    // the target's path could not be resolved (a link loop, too long)
+    ReplaceNotRegular, // the target exists and is a folder, device, pipe...
+    ReplaceCreate,     // the temporary file could not be created
+    ReplaceWrite,      // a write failed
+    ReplaceFlush,      // flushing or syncing failed
+    ReplaceClose,      // closing failed
+    ReplaceRename,     // the rename over the target failed
+};
+
+// Starts replacing path. Returns ReplaceOk or the failed step.
+int replaceBegin(const char *path);
+
+// Writes count bytes to the temporary file. Returns ReplaceOk or ReplaceWrite.
+int replaceWrite(const unsigned char *bytes, int count);
+
+// Flushes, syncs, closes and renames the temporary file over the target.
+// Returns ReplaceOk or the failed step; on failure the temporary file is gone.
+int replaceCommit();
+
+// Closes and removes the temporary file, leaving the target as it was.
+void replaceAbandon();
+
+// The system error number of the last failed step.
+int replaceSystemError();

@@ -1,0 +1,42 @@
+// Bringing a Standard MIDI File into the song store as the current song: its
+// bytes are read raw into the free space, then linked where they lie.
+#pragma once
+
+#include "store/song_store.h"
+
+// What loadSong found. Anything but LoadLinked leaves the current song as the
+// empty song, and the job writes nothing.
+enum LoadResult {
+    LoadLinked = 0,
+    LoadCannotOpen,   // the file could not be opened (systemError says why)
+    LoadTooShort,     // fewer than 25 bytes
+    LoadTooLarge,     // more bytes than the store's free room (fileSize, room)
+    LoadReadFailed,   // a read or the close failed (systemError)
+    LoadNoHeader,     // no "MThd" chunk among the bytes read
+    LoadTruncated,    // a chunk length leads outside the bytes read
+};
+
+// The files shorter than this are not songs: a header chunk and the smallest track.
+constexpr int32_t kMinimumSongFile = 25;
+constexpr int32_t kReadBlockSize = 1024;
+
+struct LoadDetail {
+    int systemError;    // errno of the failed open, read or close
+    int64_t fileSize;   // the file's size when it was too large, else -1
+    int32_t room;       // the free room the file had to fit into
+};
+extern LoadDetail loadDetail;
+
+// Sets the store up for a job: 11 empty songs, slot 0 current and linked to
+// the spare empty song image. Afterwards writePos is 4,378 and trackCount 1.
+void initSongs();
+
+// Reads the file at path and links it as the current song (slot currentSlot).
+int loadSong(const char *path);
+
+// Links the song image of imageLength bytes that lies at writePos into the
+// current slot, cutting the slot's previous chunks out, then aligns the track
+// ends. A file that begins with a zero byte is taken to carry a 128-byte
+// preamble. Returns LoadLinked, LoadNoHeader or LoadTruncated; on failure
+// writePos, the slot and trackCount are as before.
+int linkSong(int32_t imageLength);

@@ -1,0 +1,16 @@
+// Writing the current song out as a Standard MIDI File: the header chunk and
+// then the track chunks in table order, each whole as stored.
+#pragma once
+
+#include "smf/file_replace.h"
+
+// 0 on success, 1 on any failure. The output is replaced whole or not at all:
+// on failure an existing file keeps its bytes. saveFailure tells which step
+// failed and the system's error number.
+int saveSong(const char *path);
+
+struct SaveFailure {
+    int step;        // a ReplaceStep
+    int systemError; // errno (or the platform's error code)
+};
+extern SaveFailure saveFailure;

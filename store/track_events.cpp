@@ -1,0 +1,108 @@
+#include "store/track_events.h"
+
+unsigned char runningStatus;
+int lastMetaType;
+
+constexpr unsigned char kMetaStatus = 0xFF;
+
+void resetTrackEvents() {
+    runningStatus = 0;
+    lastMetaType = 0;
+}
+
+int channelMessageLength(unsigned char status) {
+    return (status >= 0xC0 && status <= 0xDF) ? 2 : 3;
+}
+
+// Ticks wrap rather than overflow: a corrupt track may add up deltas past 2^31.
+static int32_t addTicks(int32_t tick, uint32_t delta) {
+    return static_cast<int32_t>(static_cast<uint32_t>(tick) + delta);
+}
+
+// The length of a meta or system-exclusive event at pos: its status byte, the
+// type byte of a meta event, the length bytes and the content. kNoEvent when
+// it does not fit before end.
+static int32_t scanSystemEvent(position pos, position end, int &metaType) {
+    position q = pos + 1;
+    if (songStore.bytes[pos] == kMetaStatus) {
+        if (q >= end) return kNoEvent;
+        metaType = songStore.bytes[q++];
+    }
+    int64_t n = readVarLen(q, end);
+    if (n == kVarLenUnterminated || n > end - q) return kNoEvent;
+    return static_cast<int32_t>(n + (q - pos));
+}
+
+int32_t scanEvent(position &pos, int32_t &tick, position end) {
+    lastMetaType = 0;
+    position at = pos;
+    int64_t delta = readVarLen(at, end);
+    if (delta == kVarLenUnterminated || at >= end) return kNoEvent;
+    unsigned char s = songStore.bytes[at];
+    int32_t length;
+    int metaType = 0;
+    if (s >= 0xF0) {
+        length = scanSystemEvent(at, end, metaType);
+        if (length == kNoEvent) return kNoEvent;
+    } else if (s >= 0x80) {
+        length = channelMessageLength(s);
+    } else {
+        // Running status: the data bytes of the last channel status seen.
+        length = channelMessageLength(runningStatus) - 1;
+    }
+    if (length > end - at) return kNoEvent;
+    if (s >= 0x80 && s <= 0xEF) runningStatus = s;
+    lastMetaType = metaType;
+    pos = at;
+    tick = addTicks(tick, static_cast<uint32_t>(delta));
+    return length;
+}
+
+int32_t trackEndTick(int slot, int track) {
+    position pos = songSlots[slot].trackPos[track];
+    position end = chunkEnd(pos);
+    int32_t tick = 0;
+    for (;;) {
+        int32_t length = scanEvent(pos, tick, end);
+        if (length == kNoEvent || lastMetaType == kMetaEndOfTrack) return tick;
+        pos += length;
+    }
+}
+
+position copyTrackWithEnd(position source, int32_t endTick) {
+    position start = songStore.writePos + kChunkHeadSize;
+    appendBytes(trackTemplate, kChunkHeadSize);
+    // Without its head the copy has nowhere to patch its length: give up at
+    // once and leave the flag for replaceChunk.
+    if (songStore.overflowFlag) return start;
+
+    position end = chunkEnd(source);
+    int32_t tick = 0;
+    int32_t lastTick = 0;
+    for (;;) {
+        int32_t length = scanEvent(source, tick, end);
+        if (length == kNoEvent || lastMetaType == kMetaEndOfTrack) break;
+        writeVarLen(static_cast<uint32_t>(tick) - static_cast<uint32_t>(lastTick));
+        lastTick = tick;
+        appendBytes(songStore.bytes + source, length);
+        source += length;
+    }
+    writeVarLen(static_cast<uint32_t>(endTick) - static_cast<uint32_t>(lastTick));
+    appendBytes(endOfTrackBytes, 3);
+    if (!songStore.overflowFlag) writeBE(start - 4, 4, songStore.writePos - start);
+    return start;
+}
+
+void alignTrackEnds(int slot) {
+    if (trackCount <= 0) return;
+    int32_t first = 0;
+    int32_t latest = 0;
+    for (int i = 0; i < trackCount; ++i) {
+        int32_t end = trackEndTick(slot, i);
+        if (i == 0) first = end;
+        if (end > latest) latest = end;
+    }
+    if (first == latest) return;
+    position &firstTrack = songSlots[slot].trackPos[0];
+    replaceChunk(copyTrackWithEnd(firstTrack, latest), firstTrack);
+}

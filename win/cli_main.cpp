@@ -1,0 +1,149 @@
+// The command-line program, for Linux and macOS: each FILE is one job, run as
+// if it were the only argument of a fresh process.
+#include "job/job.h"
+#include "smf/file_replace.h"
+#include "smf/song_load.h"
+#include "smf/song_save.h"
+#include "win/cli_platform.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+const char kUsage[] =
+    "Usage: noteflip [OPTIONS] [FILE...]\n"
+    "Turns each Standard MIDI File upside down and saves it as FILE with the\n"
+    "extension MID: notes go through the note map (NOTEMAP.DAT beside the\n"
+    "program, else channels 1-5 mirrored around the middle of the keyboard,\n"
+    "6-9 inside each octave, 10-16 kept), pitch bends are mirrored.\n"
+    "With no FILE, or an empty one, the path is read from standard input.\n"
+    "\n"
+    "  -y, --yes         answer Yes when the output exists\n"
+    "  -a, --all-tracks  mirror every track, not only the first\n"
+    "  -h, --help        show this help\n"
+    "      --version     show the version\n"
+    "      --            end of options\n"
+    "\n"
+    "Exit status: 0 when every job ended by the rules (written, declined, or\n"
+    "nothing to do), 1 when a load or save failed, 2 for a usage error.\n";
+
+const char *saveStepText(int step) {
+    switch (step) {
+    case ReplaceResolve: return "cannot resolve the output path";
+    case ReplaceNotRegular: return "the output exists and is not a regular file";
+    case ReplaceCreate: return "cannot create a temporary file beside it";
+    case ReplaceWrite: return "write failed";
+    case ReplaceFlush: return "flush failed";
+    case ReplaceClose: return "close failed";
+    case ReplaceRename: return "cannot replace the output";
+    default: return "failed";
+    }
+}
+
+void reportLoadFailure(const JobReport &report) {
+    const char *path = report.inputPath;
+    switch (report.loadResult) {
+    case LoadCannotOpen:
+        std::fprintf(stderr, "noteflip: %s: cannot open: %s\n", path,
+                     std::strerror(loadDetail.systemError));
+        break;
+    case LoadReadFailed:
+        std::fprintf(stderr, "noteflip: %s: cannot read: %s\n", path,
+                     std::strerror(loadDetail.systemError));
+        break;
+    case LoadTooShort:
+        std::fprintf(stderr, "noteflip: %s: not a Standard MIDI File (shorter than %d bytes)\n",
+                     path, static_cast<int>(kMinimumSongFile));
+        break;
+    case LoadTooLarge:
+        std::fprintf(stderr, "noteflip: %s: too large: %lld bytes, the limit is %d bytes\n", path,
+                     static_cast<long long>(loadDetail.fileSize), static_cast<int>(loadDetail.room));
+        break;
+    case LoadNoHeader:
+        std::fprintf(stderr, "noteflip: %s: not a Standard MIDI File (no MThd header)\n", path);
+        break;
+    default:
+        std::fprintf(stderr,
+                     "noteflip: %s: not a Standard MIDI File (a chunk length leads outside "
+                     "the file)\n",
+                     path);
+        break;
+    }
+}
+
+void reportSaveFailure(const JobReport &report) {
+    std::fprintf(stderr, "noteflip: %s: could not save: %s", report.outputPath,
+                 saveStepText(saveFailure.step));
+    if (saveFailure.systemError != 0) std::fprintf(stderr, ": %s", std::strerror(saveFailure.systemError));
+    std::fputs("; nothing was changed\n", stderr);
+}
+
+// Runs one job in a fresh state and says how it ended; returns its exit status.
+int runOne(const char *argument) {
+    resetProcessState();
+    prepareJob();
+    const JobReport &report = runJob(argument);
+    switch (report.outcome) {
+    case JobLoadFailed: reportLoadFailure(report); return kExitFailed;
+    case JobSaveFailed: reportSaveFailure(report); return kExitFailed;
+    case JobPathTooLong:
+        std::fprintf(stderr, "noteflip: the path is longer than %d bytes\n", kMaxPath - 1);
+        return kExitFailed;
+    default: return kExitOk;
+    }
+}
+
+int usageError(const char *text, const char *argument) {
+    std::fprintf(stderr, "noteflip: %s '%s'\nTry 'noteflip --help'.\n", text, argument);
+    return kExitUsage;
+}
+
+// Reads the options; returns -1 to go on with the jobs, else the exit status.
+// files receives the arguments that are jobs, in order.
+int parseOptions(int argc, char **argv, char **files, int &fileCount) {
+    bool optionsEnded = false;
+    fileCount = 0;
+    for (int i = 1; i < argc; ++i) {
+        const char *arg = argv[i];
+        if (optionsEnded || arg[0] != '-' || arg[1] == '\0') {
+            files[fileCount++] = argv[i];
+        } else if (std::strcmp(arg, "--") == 0) {
+            optionsEnded = true;
+        } else if (std::strcmp(arg, "-y") == 0 || std::strcmp(arg, "--yes") == 0) {
+            cliAnswerYes = true;
+        } else if (std::strcmp(arg, "-a") == 0 || std::strcmp(arg, "--all-tracks") == 0) {
+            jobOptions.allTracks = true;
+        } else if (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0) {
+            std::fputs(kUsage, stdout);
+            return kExitOk;
+        } else if (std::strcmp(arg, "--version") == 0) {
+            std::puts("noteflip 0.94");
+            return kExitOk;
+        } else {
+            return usageError("unknown option", arg);
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    static char *files[4096];
+    if (argc > static_cast<int>(sizeof files / sizeof files[0]))
+        return usageError("too many files, at most", "4095");
+    int fileCount = 0;
+    int early = parseOptions(argc, argv, files, fileCount);
+    if (early >= 0) return early;
+    setJobPlatform(&cliPlatform());
+    if (fileCount == 0) return runOne("");
+    int status = kExitOk;
+    for (int i = 0; i < fileCount; ++i)
+        if (runOne(files[i]) != kExitOk) status = kExitFailed;
+    return status;
+}
