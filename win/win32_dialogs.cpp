@@ -1,0 +1,107 @@
+// The job's dialogs on Win32.
+#include "win/win32_dialogs.h"
+
+#include "job/job.h"
+#include "job/job_texts.h"
+#include "win/win32_paths.h"
+
+#include <commdlg.h>
+#include <cstring>
+#include <shellapi.h>
+
+namespace {
+
+HWND dialogOwner;
+
+// The open-file dialog's name buffer: a classic path and its NUL.
+constexpr int kDialogPathSize = 261;
+
+// Filter pairs: what the list shows, then the pattern it applies.
+const char kFilters[] = "MID Files (*.MID)\0*.mid\0All Files (*.*)\0*.*\0";
+
+bool chooseInputFile(char *path, int size) {
+    char chosen[kDialogPathSize] = "*.MID";
+    OPENFILENAMEA dialog;
+    std::memset(&dialog, 0, sizeof dialog);
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = dialogOwner;
+    dialog.lpstrFilter = kFilters;
+    dialog.nFilterIndex = 1;
+    dialog.lpstrFile = chosen;
+    dialog.nMaxFile = kDialogPathSize;
+    dialog.Flags = 0;
+    dialog.lpstrDefExt = "MID";
+    if (!GetOpenFileNameA(&dialog)) return false;
+    size_t length = std::strlen(chosen);
+    if (length >= static_cast<size_t>(size)) return false;
+    std::memcpy(path, chosen, length + 1);
+    return true;
+}
+
+// The question: the whole output path, the message and "\r\n". The texts are
+// 8-bit, so they go through MessageBoxW after conversion: the path and the
+// English message from the system's ANSI code page, the Japanese message and
+// the caption from code page 932, which is what their bytes are. Shown through
+// MessageBoxA, the Shift-JIS bytes turn to garbage on any system whose ANSI
+// code page is not 932.
+wchar_t questionText[kMaxPath + 256];
+wchar_t questionCaption[32];
+
+// Appends text converted from codePage at questionText[used]. Returns the new
+// length, or -1 when it does not convert or does not fit.
+int appendConverted(int used, UINT codePage, const char *text) {
+    int room = static_cast<int>(sizeof questionText / sizeof questionText[0]) - used;
+    int n = MultiByteToWideChar(codePage, 0, text, -1, questionText + used, room);
+    return n > 0 ? used + n - 1 : -1; // n counts the NUL
+}
+
+bool askYesNo(const char *outputPath, const char *message) {
+    UINT messagePage = message == kReplaceMessageJapanese ? 932 : CP_ACP;
+    int used = appendConverted(0, CP_ACP, outputPath);
+    if (used >= 0) used = appendConverted(used, messagePage, message);
+    // Without code page 932 the Japanese message cannot be shown; the English
+    // one asks the same question.
+    if (used < 0 && messagePage == 932) {
+        used = appendConverted(0, CP_ACP, outputPath);
+        if (used >= 0) used = appendConverted(used, CP_ACP, kReplaceMessageEnglish);
+    }
+    if (used >= 0) used = appendConverted(used, CP_ACP, "\r\n");
+    if (used < 0) return false; // a path that cannot be shown is not replaced
+    if (MultiByteToWideChar(932, 0, kQuestionCaption, -1, questionCaption,
+                            sizeof questionCaption / sizeof questionCaption[0]) == 0)
+        questionCaption[0] = L'\0';
+    return MessageBoxW(dialogOwner, questionText, questionCaption, MB_YESNO | MB_ICONQUESTION) ==
+           IDYES;
+}
+
+void openReadme() {
+    ShellExecuteA(nullptr, nullptr, "readme.htm", nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+int detectUiLanguage() {
+    return PRIMARYLANGID(GetSystemDefaultLangID()) == LANG_JAPANESE ? kLanguageJapanese
+                                                                    : kLanguageEnglish;
+}
+
+bool executableFolder(char *folder, int size) {
+    DWORD n = GetModuleFileNameA(nullptr, folder, static_cast<DWORD>(size));
+    // A path that fills the buffer was cut short.
+    if (n == 0 || n >= static_cast<DWORD>(size)) return false;
+    int keep = folderPartLength(folder);
+    if (keep == 0) return false;
+    folder[keep] = '\0';
+    return true;
+}
+
+const JobPlatform platform = {chooseInputFile, askYesNo, openReadme, detectUiLanguage,
+                              executableFolder};
+
+} // namespace
+
+void setDialogOwner(HWND owner) {
+    dialogOwner = owner;
+}
+
+const JobPlatform &win32Platform() {
+    return platform;
+}

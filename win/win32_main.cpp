@@ -1,0 +1,202 @@
+// NOTEFLIP.EXE: the process entry, the title window with its banner, the
+// message loop whose idle work runs the job once the application is active,
+// and the close sequence.
+#include "job/job.h"
+#include "res/resource.h"
+#include "win/win32_dialogs.h"
+
+#include <cstring>
+#include <windows.h>
+
+namespace {
+
+// Bitmap handles by slot number, 0 meaning free. Slots 0 and 1 are never
+// handed out, so slot 0 can stand for "no image".
+constexpr int kImageSlotCount = 1024;
+constexpr int kFirstImageSlot = 2;
+HBITMAP ImageSlots[kImageSlotCount];
+
+constexpr int kBannerWidth = 256;
+constexpr int kBannerHeight = 48;
+// The copy covers a whole 640 x 480 screen's worth; the client area clips it.
+constexpr int kDrawWidth = 639;
+constexpr int kDrawHeight = 479;
+
+constexpr int kJobScene = 1;
+
+// closeState: the window's own close request came first, then the images went.
+constexpr int kRunning = 0;
+constexpr int kCloseRequested = 1;
+constexpr int kImagesReleased = 2;
+
+const char kClassName[] = "DEFAULT";
+const char kTitle[] = "NOTEFLIP";
+
+HINSTANCE instance;
+HWND mainWindow;
+int bannerSlot;
+bool appActivated;
+int currentScene;
+int closeState;
+
+// Set while WM_PAINT draws, so that drawImage uses the paint's device context.
+bool painting;
+HDC paintContext;
+
+// The argument as the job sees it. An argument too long for the job is kept
+// long enough that the job still sees it is too long: a few bytes past
+// kMaxPath cover the two quotes the job strips.
+constexpr int kArgumentKept = kMaxPath + 4;
+char commandArgument[kArgumentKept + 1];
+
+int loadImage(int resourceNumber) {
+    for (int slot = kFirstImageSlot; slot < kImageSlotCount; ++slot) {
+        if (ImageSlots[slot] != nullptr) continue;
+        // An image that cannot be loaded leaves its slot empty; the number is
+        // still the caller's, and drawing it draws nothing.
+        ImageSlots[slot] = LoadBitmapA(instance, MAKEINTRESOURCEA(resourceNumber));
+        return slot;
+    }
+    return 0;
+}
+
+void drawImage(int slot) {
+    HBITMAP image = ImageSlots[slot];
+    if (image == nullptr) return;
+    HDC target = painting ? paintContext : GetDC(mainWindow);
+    if (target == nullptr) return;
+    HDC source = CreateCompatibleDC(target);
+    if (source != nullptr) {
+        HGDIOBJ previous = SelectObject(source, image);
+        BitBlt(target, 0, 0, kDrawWidth, kDrawHeight, source, 0, 0, SRCCOPY);
+        SelectObject(source, previous);
+        DeleteDC(source);
+    }
+    if (!painting) ReleaseDC(mainWindow, target);
+}
+
+// Deletes every loaded image once, and asks the window to close unless it is
+// already closing on its own.
+void releaseImagesAndClose() {
+    if (closeState < kImagesReleased) {
+        for (int slot = kFirstImageSlot; slot < kImageSlotCount; ++slot)
+            if (ImageSlots[slot] != nullptr) DeleteObject(ImageSlots[slot]);
+    }
+    if (closeState == kRunning) PostMessageA(mainWindow, WM_CLOSE, 0, 0);
+    closeState = kImagesReleased;
+}
+
+// The one job of the process. The close request it posts ends the idle work,
+// which runs only while the queue is empty, so this runs once.
+void runJobScene() {
+    bannerSlot = loadImage(IDB_BANNER);
+    prepareJob();
+    drawImage(bannerSlot);
+    runJob(commandArgument);
+    releaseImagesAndClose();
+}
+
+void runScene() {
+    if (currentScene == kJobScene) runJobScene();
+}
+
+LRESULT paintWindow(HWND window) {
+    PAINTSTRUCT paint;
+    painting = true;
+    paintContext = BeginPaint(window, &paint);
+    if (paintContext != nullptr) drawImage(bannerSlot);
+    EndPaint(window, &paint);
+    painting = false;
+    paintContext = nullptr;
+    return 0;
+}
+
+LRESULT closeWindow(HWND window) {
+    if (closeState == kRunning) closeState = kCloseRequested;
+    if (closeState < kImagesReleased) releaseImagesAndClose();
+    DestroyWindow(window);
+    return 0;
+}
+
+LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_PAINT: return paintWindow(window);
+    case WM_ACTIVATEAPP:
+        if (wParam) appActivated = true;
+        return 0;
+    case WM_CLOSE: return closeWindow(window);
+    case WM_DESTROY: PostQuitMessage(0); return 0;
+    case WM_SYSKEYDOWN: return 0; // Alt+F4 does not close the window
+    default: return DefWindowProcA(window, message, wParam, lParam);
+    }
+}
+
+void registerWindowClass() {
+    WNDCLASSA windowClass;
+    std::memset(&windowClass, 0, sizeof windowClass);
+    windowClass.style = CS_BYTEALIGNWINDOW;
+    windowClass.lpfnWndProc = windowProcedure;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = LoadIconA(instance, "MAIN");
+    windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH));
+    // No menu of this name exists, so the window has none.
+    windowClass.lpszMenuName = kClassName;
+    windowClass.lpszClassName = kClassName;
+    // A failed registration shows up as a failed creation.
+    RegisterClassA(&windowClass);
+}
+
+// The window is sized for the banner from the frame metrics alone; nothing
+// measures the client area afterwards.
+HWND createMainWindow() {
+    int width = kBannerWidth + 2 * GetSystemMetrics(SM_CXBORDER);
+    int height =
+        kBannerHeight + 2 * GetSystemMetrics(SM_CYBORDER) + GetSystemMetrics(SM_CYCAPTION) + 4;
+    int left = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
+    int top = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
+    return CreateWindowExA(0, kClassName, kTitle, WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, left,
+                           top, width, height, nullptr, nullptr, instance, nullptr);
+}
+
+void keepArgument(const char *argument) {
+    size_t length = argument ? std::strlen(argument) : 0;
+    if (length > static_cast<size_t>(kArgumentKept)) length = kArgumentKept;
+    std::memcpy(commandArgument, argument, length);
+    commandArgument[length] = '\0';
+}
+
+// Polls without ever waiting: each pass handles one message or does one step
+// of idle work.
+int runMessageLoop() {
+    MSG message;
+    for (;;) {
+        if (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT) return 0;
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        } else if (appActivated && closeState == kRunning) {
+            runScene();
+        }
+    }
+}
+
+} // namespace
+
+int WINAPI WinMain(HINSTANCE thisInstance, HINSTANCE, LPSTR argument, int showCommand) {
+    instance = thisInstance;
+    registerWindowClass();
+    mainWindow = createMainWindow();
+    if (mainWindow == nullptr) return 0;
+    setDialogOwner(mainWindow);
+    setJobPlatform(&win32Platform());
+    ShowWindow(mainWindow, showCommand);
+    UpdateWindow(mainWindow);
+
+    keepArgument(argument);
+    for (int slot = kFirstImageSlot; slot < kImageSlotCount; ++slot)
+        ImageSlots[slot] = nullptr;
+    currentScene = kJobScene;
+    runMessageLoop();
+    return 0;
+}
