@@ -16,9 +16,13 @@ JobOptions jobOptions;
 static JobReport report;
 static const JobPlatform *platform;
 
-void setJobPlatform(const JobPlatform *chosen) { platform = chosen; }
+void setJobPlatform(const JobPlatform *chosen) {
+    platform = chosen;
+}
 
-const JobPlatform &jobPlatform() { return *platform; }
+const JobPlatform &jobPlatform() {
+    return *platform;
+}
 
 void resetProcessState() {
     resetSongStore();

@@ -24,8 +24,8 @@ enum JobOutcome {
 };
 
 struct JobReport {
-    int outcome;           // a JobOutcome
-    int loadResult;        // a LoadResult, when the load failed
+    int outcome;    // a JobOutcome
+    int loadResult; // a LoadResult, when the load failed
     char inputPath[kMaxPath];
     char outputPath[kMaxPath];
 };

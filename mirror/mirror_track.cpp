@@ -57,5 +57,6 @@ void mirrorFirstTrack() {
 }
 
 void mirrorAllTracks() {
-    for (int i = 0; i < trackCount; ++i) mirrorTrack(currentSlot, i);
+    for (int i = 0; i < trackCount; ++i)
+        mirrorTrack(currentSlot, i);
 }

@@ -10,19 +10,23 @@ const char kNoteMapFileName[] = "NOTEMAP.DAT";
 // The longest folder the data file's path is assembled from.
 constexpr int kMaxFolder = 4096;
 
-void resetNoteMap() { std::memset(NoteMap, 0, sizeof NoteMap); }
+void resetNoteMap() {
+    std::memset(NoteMap, 0, sizeof NoteMap);
+}
 
 void fillDefaultNoteMap() {
     for (int n = 0; n < kNotesPerChannel; ++n) {
         // Channels 1-5: the whole keyboard mirrored around the point between 63 and 64.
-        for (int c = 0; c <= 4; ++c) NoteMap[c * 128 + n] = static_cast<unsigned char>(127 - n);
+        for (int c = 0; c <= 4; ++c)
+            NoteMap[c * 128 + n] = static_cast<unsigned char>(127 - n);
         // Channels 6-9: each octave mirrored in place (C<->B, E<->G, F<->F#);
         // the incomplete top octave, 120-127, has no mirror of its own.
         if (n < 120)
             for (int c = 5; c <= 8; ++c)
                 NoteMap[c * 128 + n] = static_cast<unsigned char>(12 * (n / 12) + 11 - n % 12);
         // Channels 10-16, the drum channel among them: kept.
-        for (int c = 9; c <= 15; ++c) NoteMap[c * 128 + n] = static_cast<unsigned char>(n);
+        for (int c = 9; c <= 15; ++c)
+            NoteMap[c * 128 + n] = static_cast<unsigned char>(n);
     }
 }
 
@@ -36,7 +40,8 @@ int readNoteMapFile(const char *path) {
 }
 
 void clearNoteMapHighBits() {
-    for (int i = 0; i < kNoteMapEntries; ++i) NoteMap[i] &= 0x7F;
+    for (int i = 0; i < kNoteMapEntries; ++i)
+        NoteMap[i] &= 0x7F;
 }
 
 void buildNoteMap(const char *folder) {

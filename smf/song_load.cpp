@@ -87,7 +87,8 @@ int linkSong(int32_t imageLength) {
 
 // Empties the current song down to one empty track.
 static void clearCurrentSong() {
-    for (int n = trackCount; n >= 1; --n) clearTrack(n);
+    for (int n = trackCount; n >= 1; --n)
+        clearTrack(n);
 }
 
 // Reads up to n bytes of file into the store at pos; returns the count read.

@@ -8,12 +8,12 @@
 // empty song, and the job writes nothing.
 enum LoadResult {
     LoadLinked = 0,
-    LoadCannotOpen,   // the file could not be opened (systemError says why)
-    LoadTooShort,     // fewer than 25 bytes
-    LoadTooLarge,     // more bytes than the store's free room (fileSize, room)
-    LoadReadFailed,   // a read or the close failed (systemError)
-    LoadNoHeader,     // no "MThd" chunk among the bytes read
-    LoadTruncated,    // a chunk length leads outside the bytes read
+    LoadCannotOpen, // the file could not be opened (systemError says why)
+    LoadTooShort,   // fewer than 25 bytes
+    LoadTooLarge,   // more bytes than the store's free room (fileSize, room)
+    LoadReadFailed, // a read or the close failed (systemError)
+    LoadNoHeader,   // no "MThd" chunk among the bytes read
+    LoadTruncated,  // a chunk length leads outside the bytes read
 };
 
 // The files shorter than this are not songs: a header chunk and the smallest track.
@@ -21,9 +21,9 @@ constexpr int32_t kMinimumSongFile = 25;
 constexpr int32_t kReadBlockSize = 1024;
 
 struct LoadDetail {
-    int systemError;    // errno of the failed open, read or close
-    int64_t fileSize;   // the file's size when it was too large, else -1
-    int32_t room;       // the free room the file had to fit into
+    int systemError;  // errno of the failed open, read or close
+    int64_t fileSize; // the file's size when it was too large, else -1
+    int32_t room;     // the free room the file had to fit into
 };
 extern LoadDetail loadDetail;
 

@@ -22,7 +22,8 @@ int saveSong(const char *path) {
     if (step != ReplaceOk) return fail(step);
     const SongSlot &slot = songSlots[currentSlot];
     step = writeChunk(slot.headerPos);
-    for (int i = 0; i < trackCount && step == ReplaceOk; ++i) step = writeChunk(slot.trackPos[i]);
+    for (int i = 0; i < trackCount && step == ReplaceOk; ++i)
+        step = writeChunk(slot.trackPos[i]);
     if (step != ReplaceOk) {
         int failed = fail(step);
         replaceAbandon();

@@ -10,15 +10,15 @@ int currentSlot;
 int trackCount;
 
 const unsigned char headerTemplate[kHeaderChunkSize] = {
-    'M', 'T', 'h', 'd', 0x00, 0x00, 0x00, 0x06, // tag, length 6
-    0x00, 0x00,                                 // format 0
-    0x00, 0x01,                                 // one track
-    0x00, 0x30,                                 // 48 ticks per quarter note
+    'M',  'T',  'h', 'd', 0x00, 0x00, 0x00, 0x06, // tag, length 6
+    0x00, 0x00,                                   // format 0
+    0x00, 0x01,                                   // one track
+    0x00, 0x30,                                   // 48 ticks per quarter note
 };
 
 const unsigned char trackTemplate[kEmptyTrackChunkSize] = {
-    'M', 'T', 'r', 'k', 0x00, 0x00, 0x00, 0x04, // tag, length 4
-    0x00, 0xFF, 0x2F, 0x00,                     // delta 0, end of track
+    'M',  'T',  'r',  'k',  0x00, 0x00, 0x00, 0x04, // tag, length 4
+    0x00, 0xFF, 0x2F, 0x00,                         // delta 0, end of track
 };
 
 const unsigned char endOfTrackBytes[3] = {0xFF, 0x2F, 0x00};
@@ -33,7 +33,9 @@ void resetSongStore() {
     guardFreeSpace(0);
 }
 
-void raiseStoreLimit() { songStore.storeLimit = kStoreInitialLimit * kStoreLimitFactor; }
+void raiseStoreLimit() {
+    songStore.storeLimit = kStoreInitialLimit * kStoreLimitFactor;
+}
 
 // The room rule: the byte at storeLimit-1 is never used, so a write that would
 // end exactly at storeLimit does not fit either.
@@ -81,7 +83,8 @@ int64_t readVarLen(position &pos, position end) {
 
 int32_t readBE(position pos, int n) {
     uint32_t value = 0;
-    for (int i = 0; i < n; ++i) value = (value << 8) | songStore.bytes[pos + i];
+    for (int i = 0; i < n; ++i)
+        value = (value << 8) | songStore.bytes[pos + i];
     return static_cast<int32_t>(value);
 }
 
@@ -93,15 +96,20 @@ void writeBE(position pos, int n, int32_t value) {
     }
 }
 
-int32_t chunkLength(position d) { return readBE(d - 4, 4); }
+int32_t chunkLength(position d) {
+    return readBE(d - 4, 4);
+}
 
-position chunkEnd(position d) { return d + chunkLength(d); }
+position chunkEnd(position d) {
+    return d + chunkLength(d);
+}
 
 // Every position the slot tables hold, walked by the fix-up of a cut.
 static void forEachSlotPosition(void (*fix)(position &entry, const void *cut), const void *cut) {
     for (SongSlot &slot : songSlots) {
         fix(slot.headerPos, cut);
-        for (position &entry : slot.trackPos) fix(entry, cut);
+        for (position &entry : slot.trackPos)
+            fix(entry, cut);
     }
 }
 
@@ -113,7 +121,9 @@ static bool isStoredChunk(position d) {
     return length >= 0 && static_cast<int64_t>(d) + length <= songStore.writePos;
 }
 
-int32_t removeChunk(position d) { return removeChunks(&d, 1); }
+int32_t removeChunk(position d) {
+    return removeChunks(&d, 1);
+}
 
 struct Cuts {
     position at[kMaxTracks + 2]; // data positions, ascending
@@ -131,7 +141,8 @@ static bool gatherCuts(const position *chunks, int count, Cuts &cuts) {
         if (!isStoredChunk(d)) return false;
         int j = cuts.count;
         bool repeat = false;
-        for (int k = 0; k < cuts.count; ++k) repeat = repeat || cuts.at[k] == d;
+        for (int k = 0; k < cuts.count; ++k)
+            repeat = repeat || cuts.at[k] == d;
         if (repeat) continue;
         while (j > 0 && cuts.at[j - 1] > d) {
             cuts.at[j] = cuts.at[j - 1];
@@ -153,7 +164,8 @@ static bool gatherCuts(const position *chunks, int count, Cuts &cuts) {
 static void fixPosition(position &entry, const void *cutsPointer) {
     const Cuts &cuts = *static_cast<const Cuts *>(cutsPointer);
     int32_t shift = 0;
-    for (int k = 0; k < cuts.count && cuts.at[k] < entry; ++k) shift += cuts.size[k];
+    for (int k = 0; k < cuts.count && cuts.at[k] < entry; ++k)
+        shift += cuts.size[k];
     entry -= shift;
 }
 
@@ -209,7 +221,8 @@ static void laySongImage(SongSlot *slot) {
 }
 
 void layEmptySongs() {
-    for (SongSlot &slot : songSlots) laySongImage(&slot);
+    for (SongSlot &slot : songSlots)
+        laySongImage(&slot);
     position spare = songStore.writePos;
     laySongImage(nullptr);
     songStore.writePos = spare;

@@ -22,9 +22,9 @@ constexpr int kMaxTracks = 32;
 
 struct SongStore {
     unsigned char bytes[kStoreCapacity];
-    position writePos;   // first free byte; all at and above it is free space
-    int32_t storeLimit;  // usable size; the byte at storeLimit-1 is never written by an append
-    bool overflowFlag;   // sticky: an append did not fit, or a load failed
+    position writePos;  // first free byte; all at and above it is free space
+    int32_t storeLimit; // usable size; the byte at storeLimit-1 is never written by an append
+    bool overflowFlag;  // sticky: an append did not fit, or a load failed
 };
 
 struct SongSlot {
@@ -39,8 +39,8 @@ extern int trackCount; // tracks of the current song, 0..32; one value for the w
 
 constexpr int kHeaderChunkSize = 14;
 constexpr int kEmptyTrackChunkSize = 12;
-constexpr int kChunkHeadSize = 8;                    // tag and length
-constexpr int32_t kSongImageSize = 14 + 32 * 12;     // a header and 32 empty tracks: 398 bytes
+constexpr int kChunkHeadSize = 8;                        // tag and length
+constexpr int32_t kSongImageSize = 14 + 32 * 12;         // a header and 32 empty tracks: 398 bytes
 constexpr int32_t kEmptySongsSize = 11 * kSongImageSize; // 4,378 bytes laid by layEmptySongs
 
 // "MThd", length 6, format 0, one track, 48 ticks per quarter note.

@@ -15,22 +15,21 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
-const char kUsage[] =
-    "Usage: noteflip [OPTIONS] [FILE...]\n"
-    "Turns each Standard MIDI File upside down and saves it as FILE with the\n"
-    "extension MID: notes go through the note map (NOTEMAP.DAT beside the\n"
-    "program, else channels 1-5 mirrored around the middle of the keyboard,\n"
-    "6-9 inside each octave, 10-16 kept), pitch bends are mirrored.\n"
-    "With no FILE, or an empty one, the path is read from standard input.\n"
-    "\n"
-    "  -y, --yes         answer Yes when the output exists\n"
-    "  -a, --all-tracks  mirror every track, not only the first\n"
-    "  -h, --help        show this help\n"
-    "      --version     show the version\n"
-    "      --            end of options\n"
-    "\n"
-    "Exit status: 0 when every job ended by the rules (written, declined, or\n"
-    "nothing to do), 1 when a load or save failed, 2 for a usage error.\n";
+const char kUsage[] = "Usage: noteflip [OPTIONS] [FILE...]\n"
+                      "Turns each Standard MIDI File upside down and saves it as FILE with the\n"
+                      "extension MID: notes go through the note map (NOTEMAP.DAT beside the\n"
+                      "program, else channels 1-5 mirrored around the middle of the keyboard,\n"
+                      "6-9 inside each octave, 10-16 kept), pitch bends are mirrored.\n"
+                      "With no FILE, or an empty one, the path is read from standard input.\n"
+                      "\n"
+                      "  -y, --yes         answer Yes when the output exists\n"
+                      "  -a, --all-tracks  mirror every track, not only the first\n"
+                      "  -h, --help        show this help\n"
+                      "      --version     show the version\n"
+                      "      --            end of options\n"
+                      "\n"
+                      "Exit status: 0 when every job ended by the rules (written, declined, or\n"
+                      "nothing to do), 1 when a load or save failed, 2 for a usage error.\n";
 
 const char *saveStepText(int step) {
     switch (step) {
@@ -62,7 +61,8 @@ void reportLoadFailure(const JobReport &report) {
         break;
     case LoadTooLarge:
         std::fprintf(stderr, "noteflip: %s: too large: %lld bytes, the limit is %d bytes\n", path,
-                     static_cast<long long>(loadDetail.fileSize), static_cast<int>(loadDetail.room));
+                     static_cast<long long>(loadDetail.fileSize),
+                     static_cast<int>(loadDetail.room));
         break;
     case LoadNoHeader:
         std::fprintf(stderr, "noteflip: %s: not a Standard MIDI File (no MThd header)\n", path);
@@ -79,7 +79,8 @@ void reportLoadFailure(const JobReport &report) {
 void reportSaveFailure(const JobReport &report) {
     std::fprintf(stderr, "noteflip: %s: could not save: %s", report.outputPath,
                  saveStepText(saveFailure.step));
-    if (saveFailure.systemError != 0) std::fprintf(stderr, ": %s", std::strerror(saveFailure.systemError));
+    if (saveFailure.systemError != 0)
+        std::fprintf(stderr, ": %s", std::strerror(saveFailure.systemError));
     std::fputs("; nothing was changed\n", stderr);
 }
 

@@ -129,7 +129,7 @@ int detectUiLanguage() {
     if (!name || name[0] != 'j' || name[1] != 'a') return kLanguageEnglish;
     char next = name[2];
     return (next == '\0' || next == '_' || next == '.' || next == '@') ? kLanguageJapanese
-                                                                        : kLanguageEnglish;
+                                                                       : kLanguageEnglish;
 }
 
 bool executableFolder(char *folder, int size) {
@@ -162,4 +162,6 @@ const char *cliLocaleName() {
     return nullptr;
 }
 
-const JobPlatform &cliPlatform() { return kCliPlatform; }
+const JobPlatform &cliPlatform() {
+    return kCliPlatform;
+}

@@ -134,6 +134,10 @@ int replaceCommit() {
     return step;
 }
 
-void replaceAbandon() { removeTemp(); }
+void replaceAbandon() {
+    removeTemp();
+}
 
-int replaceSystemError() { return current.systemError; }
+int replaceSystemError() {
+    return current.systemError;
+}

@@ -1,0 +1,163 @@
+#include "job/job.h"
+#include "job/job_texts.h"
+#include "smf/song_load.h"
+#include "testing/scripted_platform.h"
+#include "testing/song_bytes.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Channel 1 note 60 and a bend; mirrored: note 67, the bend down.
+const Bytes kSong =
+    headerChunk(0, 1, 96) + trackChunk(hex("00 90 3C 64  00 E0 00 60  60 80 3C 40  00 FF 2F 00"));
+const Bytes kMirrored =
+    headerChunk(0, 1, 96) + trackChunk(hex("00 90 43 64  00 E0 00 20  60 80 43 40  00 FF 2F 00"));
+
+class Job : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        useDialogScript();
+        prepareJob();
+        folder = testFolder();
+        dialogScript.folder = folder + "/program/"; // no NOTEMAP.DAT there: the defaults
+    }
+    const JobReport &run(const std::string &argument) { return runJob(argument.c_str()); }
+    std::string folder;
+};
+
+TEST_F(Job, WritesTheMirroredSongBesideTheInputWithoutAsking) {
+    writeFile(folder + "/song.mid", kSong);
+    EXPECT_EQ(run(folder + "/song.mid").outcome, JobWritten);
+    EXPECT_TRUE(dialogScript.questions.empty());
+    EXPECT_EQ(readFile(folder + "/song.MID"), kMirrored);
+    EXPECT_EQ(readFile(folder + "/song.mid"), kSong);
+}
+
+TEST_F(Job, AQuotedPathWithASpace) {
+    writeFile(folder + "/a b.mid", kSong);
+    writeFile(folder + "/a b.MID", hex("00"));
+    dialogScript.answers = {true};
+    EXPECT_EQ(run("\"" + folder + "/a b.mid\"").outcome, JobWritten);
+    ASSERT_EQ(dialogScript.questions.size(), 1u);
+    EXPECT_EQ(dialogScript.questions[0], folder + "/a b.MID\n\nReplace file ?");
+    EXPECT_EQ(readFile(folder + "/a b.MID"), kMirrored);
+}
+
+TEST_F(Job, NoLeavesTheExistingFileUntouched) {
+    writeFile(folder + "/song.mid", kSong);
+    writeFile(folder + "/song.MID", hex("01 02 03"));
+    dialogScript.answers = {false};
+    EXPECT_EQ(run(folder + "/song.mid").outcome, JobDeclined);
+    EXPECT_EQ(readFile(folder + "/song.MID"), hex("01 02 03"));
+}
+
+TEST_F(Job, TheQuestionFollowsTheSystemLanguage) {
+    writeFile(folder + "/song.mid", kSong);
+    writeFile(folder + "/song.MID", kSong);
+    dialogScript.language = kLanguageJapanese;
+    prepareJob();
+    run(folder + "/song.mid");
+    ASSERT_EQ(dialogScript.questions.size(), 1u);
+    EXPECT_EQ(dialogScript.questions[0], folder + "/song.MID" + kReplaceMessageJapanese);
+}
+
+TEST_F(Job, TheWholeQuestionIsAskedForALongPath) {
+    std::string deep = folder;
+    for (int i = 0; i < 4; ++i)
+        deep += "/" + std::string(100, static_cast<char>('k' + i));
+    std::filesystem::create_directories(deep);
+    writeFile(deep + "/song.mid", kSong);
+    writeFile(deep + "/song.MID", kSong);
+    run(deep + "/song.mid");
+    ASSERT_EQ(dialogScript.questions.size(), 1u);
+    EXPECT_EQ(dialogScript.questions[0], deep + "/song.MID\n\nReplace file ?");
+}
+
+struct NameCase {
+    const char *argument; // inside the test folder, relative
+    int outcome;
+    int readmeCalls;
+};
+
+// The shape of the name decides: only the dot four from the end and the 'i'
+// two from the end matter.
+const NameCase kNames[] = {
+    {"x.mid", JobWritten, 0},          {"a.mi", JobNothingToDo, 0},
+    {"notes.txt", JobNothingToDo, 0},  {"folder", JobReadmeOpened, 1},
+    {"song.midi", JobReadmeOpened, 1}, {"a.kar", JobNothingToDo, 0},
+    {"a.rmi", JobNothingToDo, 0},      {"a.bin", JobWritten, 0},
+    {"x.MId", JobWritten, 0},          {"\"", JobNothingToDo, 0},
+};
+
+TEST_F(Job, TheNameRules) {
+    std::filesystem::path here = std::filesystem::current_path();
+    for (const NameCase &c : kNames) {
+        SetUp();
+        std::filesystem::current_path(folder);
+        for (const char *name : {"x.mid", "a.bin", "x.MId", "a.kar", "a.rmi", "notes.txt"})
+            writeFile(name, kSong);
+        const JobReport &report = run(c.argument);
+        EXPECT_EQ(report.outcome, c.outcome) << c.argument;
+        EXPECT_EQ(dialogScript.readmeCalls, c.readmeCalls) << c.argument;
+        EXPECT_EQ(dialogScript.chooserCalls, 0) << c.argument;
+        std::filesystem::current_path(here);
+    }
+}
+
+TEST_F(Job, BinGoesToMidAndAsksOnlyWhenThatExists) {
+    writeFile(folder + "/a.bin", kSong);
+    EXPECT_EQ(run(folder + "/a.bin").outcome, JobWritten);
+    EXPECT_EQ(readFile(folder + "/a.MID"), kMirrored);
+    EXPECT_TRUE(dialogScript.questions.empty());
+    EXPECT_EQ(readFile(folder + "/a.bin"), kSong);
+}
+
+TEST_F(Job, AnEmptyArgumentAsksForTheFile) {
+    dialogScript.chooserCancels = true;
+    EXPECT_EQ(run("").outcome, JobCancelled);
+    EXPECT_EQ(dialogScript.chooserCalls, 1);
+    EXPECT_EQ(dialogScript.readmeCalls, 0);
+
+    SetUp();
+    writeFile(folder + "/picked.mid", kSong);
+    dialogScript.chooserCancels = false;
+    dialogScript.chosenPath = folder + "/picked.mid";
+    EXPECT_EQ(run("").outcome, JobWritten);
+    EXPECT_EQ(readFile(folder + "/picked.MID"), kMirrored);
+}
+
+TEST_F(Job, AFailedLoadNeverWrites) {
+    const Bytes bad[] = {hex("4D 54 68 64"), Bytes(40, 0x20),
+                         headerChunk(1, 3, 96) + trackChunk(hex("00 FF 2F 00"))};
+    for (const Bytes &file : bad) {
+        SetUp();
+        writeFile(folder + "/bad.mid", file);
+        writeFile(folder + "/bad.bin", file);
+        dialogScript.answers = {true};
+        EXPECT_EQ(run(folder + "/bad.mid").outcome, JobLoadFailed);
+        EXPECT_EQ(readFile(folder + "/bad.mid"), file); // here the output may be the input itself
+        EXPECT_EQ(run(folder + "/bad.bin").outcome, JobLoadFailed);
+        EXPECT_FALSE(fileExists(folder + "/bad.MID"));
+        EXPECT_TRUE(dialogScript.questions.empty());
+    }
+    SetUp();
+    EXPECT_EQ(run(folder + "/missing.mid").outcome, JobLoadFailed);
+    EXPECT_FALSE(fileExists(folder + "/missing.MID"));
+}
+
+TEST_F(Job, NoteMapBesideTheExecutable) {
+    std::filesystem::create_directory(folder + "/program");
+    writeFile(folder + "/program/NOTEMAP.DAT", Bytes(60, 0x00) + hex("30")); // channel 1: 60 -> 48
+    writeFile(folder + "/song.mid", kSong);
+    run(folder + "/song.mid");
+    EXPECT_EQ(readFile(folder + "/song.MID")[14 + 8 + 2], 0x30);
+}
+
+TEST_F(Job, ATooLongArgumentIsRefused) {
+    std::string path = folder + "/" + std::string(kMaxPath, 'x') + ".mid";
+    EXPECT_EQ(run(path).outcome, JobPathTooLong);
+}
+
+} // namespace

@@ -1,0 +1,105 @@
+#include "mirror/mirror_track.h"
+#include "mirror/note_map.h"
+#include "smf/song_load.h"
+#include "store/track_events.h"
+#include "testing/song_bytes.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Mirror : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        resetSongStore();
+        resetTrackEvents();
+        resetNoteMap();
+        raiseStoreLimit();
+        initSongs();
+        fillDefaultNoteMap();
+    }
+    // Links a format 0 song with these events (an end of track is added) and
+    // returns the first track's events after the mirror.
+    Bytes mirrored(const Bytes &events) {
+        link(headerChunk(0, 1, 96) + trackChunk(events + hex("00 FF 2F 00")));
+        mirrorFirstTrack();
+        Bytes track = storedChunk(songSlots[0].trackPos[0]);
+        return Bytes(track.begin() + 8, track.end() - 4);
+    }
+    void link(const Bytes &image) {
+        stageImage(image);
+        ASSERT_EQ(linkSong(static_cast<int32_t>(image.size())), LoadLinked);
+    }
+};
+
+struct MirrorCase {
+    const char *what;
+    const char *before;
+    const char *after;
+};
+
+const MirrorCase kMirrors[] = {
+    {"note on and off, channel 1", "00 90 3C 64  10 80 3C 40", "00 90 43 64  10 80 43 40"},
+    {"note on of velocity 0", "00 90 3C 00", "00 90 43 00"},
+    {"running status", "00 90 3C 64  10 3E 64  10 3C 00", "00 90 43 64  10 41 64  10 43 00"},
+    {"octave mirror on channel 7", "00 96 3C 64  00 96 41 64", "00 96 47 64  00 96 42 64"},
+    {"drums kept", "00 99 24 64  00 89 24 40", "00 99 24 64  00 89 24 40"},
+    {"bend centre stays", "00 E0 00 40", "00 E0 00 40"},
+    {"lowest bend becomes highest", "00 E0 00 00", "00 E0 7F 7F"},
+    {"highest bend", "00 E0 7F 7F", "00 E0 01 00"},
+    {"bend 12,287 becomes 4,097", "00 E0 7F 5F", "00 E0 01 20"},
+    {"bend on the drum channel", "00 E9 00 60", "00 E9 00 20"},
+    {"bend under running status", "00 E1 00 60  10 00 50", "00 E1 00 20  10 00 30"},
+    {"key pressure untouched", "00 A0 3C 40", "00 A0 3C 40"},
+    {"controllers and programs untouched", "00 B0 07 64  00 C0 3C  00 D0 3C",
+     "00 B0 07 64  00 C0 3C  00 D0 3C"},
+    {"a tempo first, then notes", "00 FF 51 03 07 A1 20  00 90 3C 64",
+     "00 FF 51 03 07 A1 20  00 90 43 64"},
+    {"system exclusive untouched", "00 F0 03 90 3C F7  00 90 3C 64",
+     "00 F0 03 90 3C F7  00 90 43 64"},
+};
+
+TEST_F(Mirror, RewritesNotesAndBendsAndNothingElse) {
+    for (const MirrorCase &c : kMirrors) {
+        SetUp();
+        EXPECT_EQ(mirrored(hex(c.before)), hex(c.after)) << c.what;
+    }
+}
+
+TEST_F(Mirror, BendValuesMirrorAroundTheCentre) {
+    const int cases[][2] = {{0, 16383},   {1, 16383},   {2, 16382},
+                            {8191, 8193}, {8192, 8192}, {16383, 1}};
+    for (const auto &c : cases)
+        EXPECT_EQ(mirrorBendValue(c[0]), c[1]) << c[0];
+}
+
+TEST_F(Mirror, DataBytesBeforeTheTracksFirstStatusAreLeftAlone) {
+    runningStatus = 0x90; // as an earlier walk may leave it
+    EXPECT_EQ(mirrored(hex("00 3C 64  00 90 3C 64")), hex("00 3C 64  00 90 43 64"));
+}
+
+TEST_F(Mirror, OnlyTheFirstTrackUnlessAllAreAsked) {
+    Bytes t0 = trackChunk(hex("00 90 3C 64  00 E0 00 00  8F 00 FF 2F 00"));
+    Bytes t1 = trackChunk(hex("00 91 3C 64  00 E1 00 00  00 FF 2F 00"));
+    link(headerChunk(1, 2, 96) + t0 + t1);
+    mirrorFirstTrack();
+    EXPECT_EQ(storedChunk(songSlots[0].trackPos[0]),
+              trackChunk(hex("00 90 43 64  00 E0 7F 7F  8F 00 FF 2F 00")));
+    EXPECT_EQ(storedChunk(songSlots[0].trackPos[1]), t1);
+    mirrorAllTracks();
+    EXPECT_EQ(storedChunk(songSlots[0].trackPos[1]),
+              trackChunk(hex("00 91 43 64  00 E1 7F 7F  00 FF 2F 00")));
+}
+
+TEST_F(Mirror, NeverWritesPastATrackWithoutAnEnd) {
+    // The first track has no end of track; the next chunk's notes must stay.
+    Bytes t0 = trackChunk(hex("00 90 3C 64  00 80 3C"));
+    Bytes t1 = trackChunk(hex("00 90 3C 64  00 FF 2F 00"));
+    link(headerChunk(1, 2, 96) + t0 + t1);
+    position second = songSlots[0].trackPos[1];
+    Bytes before = storedChunk(second);
+    mirrorFirstTrack();
+    EXPECT_EQ(storedChunk(second), before);
+}
+
+} // namespace

@@ -1,0 +1,78 @@
+#include "smf/song_load.h"
+#include "smf/song_save.h"
+#include "store/track_events.h"
+#include "testing/song_bytes.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class SongSave : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        resetSongStore();
+        resetTrackEvents();
+        raiseStoreLimit();
+        initSongs();
+        folder = testFolder();
+    }
+    Bytes loadAndSave(const Bytes &file) {
+        writeFile(folder + "/in.mid", file);
+        EXPECT_EQ(loadSong((folder + "/in.mid").c_str()), LoadLinked);
+        EXPECT_EQ(saveSong((folder + "/out.mid").c_str()), 0);
+        return readFile(folder + "/out.mid");
+    }
+    std::string folder;
+};
+
+const Bytes kEnd = hex("00 FF 2F 00");
+
+TEST_F(SongSave, TheEmptySongIs26Bytes) {
+    ASSERT_EQ(saveSong((folder + "/empty.mid").c_str()), 0);
+    EXPECT_EQ(readFile(folder + "/empty.mid"), Bytes(headerTemplate, headerTemplate + 14) +
+                                                   Bytes(trackTemplate, trackTemplate + 12));
+}
+
+TEST_F(SongSave, ALoadedSongSavesAsItsChunksWereRead) {
+    Bytes song = headerChunk(1, 2, 480) + trackChunk(hex("00 FF 03 01 41  8F 00 FF 2F 00")) +
+                 chunk("XTRA", hex("00 FF 2F 00")); // a track is a track whatever its tag
+    Bytes preamble(128, 0);
+    Bytes foreign = chunk("JUNK", Bytes(3, 7));
+    EXPECT_EQ(loadAndSave(preamble + foreign + song + hex("00 00 00")), song);
+}
+
+TEST_F(SongSave, TracksPast32AreDroppedButTheHeaderIsKept) {
+    Bytes song = headerChunk(1, 40, 96);
+    for (int i = 0; i < 40; ++i)
+        song = song + trackChunk(kEnd);
+    Bytes saved = loadAndSave(song);
+    EXPECT_EQ(saved.size(), 14u + 32 * 12);
+    EXPECT_EQ(Bytes(saved.begin(), saved.begin() + 14), headerChunk(1, 40, 96));
+}
+
+TEST_F(SongSave, ASongWithoutTracksIsItsHeader) {
+    EXPECT_EQ(loadAndSave(headerChunk(1, 0, 96) + trackChunk(kEnd)), headerChunk(1, 0, 96));
+}
+
+TEST_F(SongSave, ReplacesAnExistingFileWhole) {
+    writeFile(folder + "/out.mid", Bytes(5000, 0xAA)); // longer than the song
+    Bytes saved = loadAndSave(headerChunk(0, 1, 96) + trackChunk(kEnd));
+    EXPECT_EQ(saved, headerChunk(0, 1, 96) + trackChunk(kEnd));
+}
+
+TEST_F(SongSave, AFolderInTheWayIsRefusedAndLeftAlone) {
+    std::string target = folder + "/in the way";
+    std::string made = testFolder(); // a folder of its own, moved into place
+    ASSERT_EQ(std::rename(made.c_str(), target.c_str()), 0);
+    EXPECT_EQ(saveSong(target.c_str()), 1);
+    EXPECT_EQ(saveFailure.step, ReplaceNotRegular);
+    EXPECT_FALSE(fileExists(target + "/x")); // still an (empty) folder
+}
+
+TEST_F(SongSave, AMissingFolderFailsWithoutWriting) {
+    EXPECT_EQ(saveSong((folder + "/no such folder/out.mid").c_str()), 1);
+    EXPECT_EQ(saveFailure.step, ReplaceCreate);
+    EXPECT_NE(saveFailure.systemError, 0);
+}
+
+} // namespace

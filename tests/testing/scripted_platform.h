@@ -1,0 +1,29 @@
+// A JobPlatform driven by a script: the answers the dialogs give, and a record
+// of what the job asked.
+#pragma once
+
+#include "job/job_platform.h"
+
+#include <string>
+#include <vector>
+
+struct DialogScript {
+    // The open-file dialog: cancelled, or the path it returns.
+    bool chooserCancels = true;
+    std::string chosenPath;
+    // The answers to the overwrite question, in order; No once they run out.
+    std::vector<bool> answers;
+    int language = 0;
+    // The executable's folder; none when empty.
+    std::string folder;
+
+    // What happened.
+    int chooserCalls = 0;
+    int readmeCalls = 0;
+    std::vector<std::string> questions; // output path + message, as the job asked
+};
+
+extern DialogScript dialogScript;
+
+// Resets the script and the process state, and makes the job use the script.
+void useDialogScript();

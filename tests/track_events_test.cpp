@@ -1,0 +1,180 @@
+#include "smf/song_load.h"
+#include "store/track_events.h"
+#include "testing/song_bytes.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Appends a chunk to the used area and returns its data position.
+position place(const Bytes &chunkImage) {
+    position d = songStore.writePos + 8;
+    appendBytes(chunkImage.data(), static_cast<int32_t>(chunkImage.size()));
+    return d;
+}
+
+class TrackEvents : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        resetSongStore();
+        resetTrackEvents();
+        raiseStoreLimit();
+    }
+};
+
+TEST_F(TrackEvents, ChannelEventsAndRunningStatus) {
+    position d = place(trackChunk(hex("00 90 3C 40   10 3E 40   00 FF 2F 00")));
+    position pos = d;
+    int32_t tick = 0;
+    EXPECT_EQ(scanEvent(pos, tick, chunkEnd(d)), 3);
+    EXPECT_EQ(pos, d + 1);
+    EXPECT_EQ(tick, 0);
+    EXPECT_EQ(runningStatus, 0x90);
+    pos += 3;
+    EXPECT_EQ(scanEvent(pos, tick, chunkEnd(d)), 2);
+    EXPECT_EQ(tick, 16);
+    EXPECT_EQ(songStore.bytes[pos], 0x3E);
+}
+
+struct ScanCase {
+    const char *events;
+    int32_t length;
+    int metaType;
+};
+
+const ScanCase kScans[] = {
+    {"00 C5 07", 2, 0},                  // program change: one data byte
+    {"00 D3 40", 2, 0},                  // channel pressure
+    {"00 A0 3C 40", 3, 0},               // key pressure
+    {"00 FF 51 03 07 A1 20", 6, 0x51},   // tempo
+    {"00 F0 05 7E 7F 09 01 F7", 7, 0},   // system exclusive
+    {"00 F7 02 01 02", 4, 0},            // escape
+    {"00 F4 01 00", 3, 0},               // undefined system status: as F0
+    {"00 FF 2F 00", 3, kMetaEndOfTrack}, // end of track
+};
+
+TEST_F(TrackEvents, EventLengthsAndMetaTypes) {
+    for (const ScanCase &c : kScans) {
+        position d = place(trackChunk(hex(c.events)));
+        position pos = d;
+        int32_t tick = 0;
+        EXPECT_EQ(scanEvent(pos, tick, chunkEnd(d)), c.length) << c.events;
+        EXPECT_EQ(lastMetaType, c.metaType) << c.events;
+        EXPECT_EQ(pos, d + 1) << c.events;
+    }
+}
+
+TEST_F(TrackEvents, DataBytesBeforeAnyStatusScanAsTwoByteEvents) {
+    position d = place(trackChunk(hex("00 3C 40 00 FF 2F 00")));
+    position pos = d;
+    int32_t tick = 0;
+    EXPECT_EQ(scanEvent(pos, tick, chunkEnd(d)), 2);
+}
+
+TEST_F(TrackEvents, MetaAndSysExLeaveRunningStatusAlone) {
+    position d = place(trackChunk(hex("00 C2 05   00 FF 01 01 41   00 F0 01 F7   00 3C")));
+    position pos = d, end = chunkEnd(d);
+    int32_t tick = 0;
+    for (int i = 0; i < 3; ++i)
+        pos += scanEvent(pos, tick, end);
+    EXPECT_EQ(runningStatus, 0xC2);
+    EXPECT_EQ(scanEvent(pos, tick, end), 1); // under C2: one data byte
+}
+
+// Events cut short by the chunk's end, or with lengths that lead out of it.
+const char *const kCutShort[] = {
+    "00 90 3C",                // a note-on missing its velocity
+    "81 82",                   // a delta that never ends
+    "00",                      // a delta and nothing after it
+    "00 FF",                   // a meta event without its type
+    "00 FF 01 85",             // a meta length that never ends
+    "00 FF 01 05 41",          // meta text longer than the chunk
+    "00 F0 8F FF FF FF 7F 00", // system exclusive claiming 4 GiB
+};
+
+TEST_F(TrackEvents, AnEventThatDoesNotFitItsChunkIsRefused) {
+    // A real end of track lies just past each chunk: the walk must not reach it.
+    for (const char *events : kCutShort) {
+        position d = place(trackChunk(hex(events)));
+        place(trackChunk(hex("00 FF 2F 00")));
+        position pos = d;
+        int32_t tick = 5;
+        EXPECT_EQ(scanEvent(pos, tick, chunkEnd(d)), kNoEvent) << events;
+        EXPECT_EQ(pos, d) << events;
+        EXPECT_EQ(tick, 5) << events;
+    }
+}
+
+TEST_F(TrackEvents, TrackEndTickStopsAtTheChunkWithoutAnEndEvent) {
+    songSlots[0].trackPos[0] = place(trackChunk(hex("60 90 3C 40  60 80 3C 40")));
+    // What follows looks like more events with an end far later.
+    songSlots[0].trackPos[1] = place(trackChunk(hex("8F 00 FF 2F 00")));
+    EXPECT_EQ(trackEndTick(0, 0), 0xC0);
+    EXPECT_EQ(trackEndTick(0, 1), 0x780);
+}
+
+// Links a song image as the current song; the linker aligns its track ends.
+void linkImage(const Bytes &image) {
+    initSongs();
+    stageImage(image);
+    ASSERT_EQ(linkSong(static_cast<int32_t>(image.size())), LoadLinked);
+}
+
+TEST_F(TrackEvents, TheFirstTrackIsRebuiltToEndWithTheLongest) {
+    Bytes first = trackChunk(hex("00 90 3C 40  87 40 80 3C 40  00 FF 2F 00")); // ends at 960
+    Bytes second = trackChunk(hex("8F 00 FF 2F 00"));                          // ends at 1,920
+    Bytes third = trackChunk(hex("83 60 FF 2F 00"));                           // ends at 480
+    linkImage(headerChunk(1, 3, 96) + first + second + third);
+    EXPECT_EQ(trackEndTick(0, 0), 1920);
+    // The notes keep their ticks; only the end moves: delta 960 from the last note.
+    EXPECT_EQ(storedChunk(songSlots[0].trackPos[0]),
+              trackChunk(hex("00 90 3C 40  87 40 80 3C 40  87 40 FF 2F 00")));
+    EXPECT_EQ(storedChunk(songSlots[0].trackPos[1]), second);
+    EXPECT_EQ(storedChunk(songSlots[0].trackPos[2]), third);
+}
+
+TEST_F(TrackEvents, AFirstTrackThatEndsLastIsLeftByteForByte) {
+    // Running status and a long-form delta would not survive a rebuild unchanged.
+    Bytes first = trackChunk(hex("00 90 3C 40  80 10 3C 00  8F 00 FF 2F 00"));
+    Bytes second = trackChunk(hex("83 60 FF 2F 00"));
+    linkImage(headerChunk(1, 2, 96) + first + second);
+    EXPECT_EQ(storedChunk(songSlots[0].trackPos[0]), first);
+}
+
+TEST_F(TrackEvents, AnEmptyFirstTrackGetsTheLongestEnd) {
+    linkImage(headerChunk(1, 2, 96) + trackChunk(hex("00 FF 2F 00")) +
+              trackChunk(hex("83 00 FF 2F 00")));
+    EXPECT_EQ(storedChunk(songSlots[0].trackPos[0]), trackChunk(hex("83 00 FF 2F 00")));
+}
+
+TEST_F(TrackEvents, ACopyWhoseHeadDoesNotFitWritesNothing) {
+    songSlots[0].trackPos[0] = place(trackChunk(hex("00 90 3C 40 00 FF 2F 00")));
+    static unsigned char filler[kStoreCapacity];
+    appendBytes(filler, songStore.storeLimit - songStore.writePos - 4);
+    position before = songStore.writePos;
+    position start = copyTrackWithEnd(songSlots[0].trackPos[0], 100);
+    EXPECT_EQ(start, before + 8);
+    EXPECT_TRUE(songStore.overflowFlag);
+    EXPECT_EQ(songStore.writePos, before);
+    replaceChunk(start, songSlots[0].trackPos[0]);
+    EXPECT_EQ(songStore.writePos, before);
+    EXPECT_FALSE(songStore.overflowFlag);
+}
+
+TEST_F(TrackEvents, AnAlignmentThatRunsOutOfRoomKeepsTheFirstTrack) {
+    // A first track of 100 bytes: its copy cannot fit in the 48 bytes left.
+    Bytes first = trackChunk(hex("00 F0 5E") + Bytes(94, 0x01) + hex("00 FF 2F 00"));
+    Bytes second = trackChunk(hex("8F 00 FF 2F 00"));
+    initSongs();
+    position at = songStore.writePos;
+    Bytes image = headerChunk(1, 2, 96) + first + second;
+    stageImage(image);
+    // Room for the song, and 10 bytes more once the empty song's 38 are cut.
+    songStore.storeLimit = at + static_cast<int32_t>(image.size()) + 10;
+    ASSERT_EQ(linkSong(static_cast<int32_t>(image.size())), LoadLinked);
+    EXPECT_EQ(storedChunk(songSlots[0].trackPos[0]), first);
+    EXPECT_FALSE(songStore.overflowFlag);
+    EXPECT_EQ(storedChunk(songSlots[0].trackPos[1]), second);
+}
+
+} // namespace
