@@ -94,7 +94,11 @@ static void clearCurrentSong() {
 // Reads up to n bytes of file into the store at pos; returns the count read.
 static int32_t readInto(std::FILE *file, position pos, int32_t n) {
     claimFreeSpace(pos, n);
-    return static_cast<int32_t>(std::fread(songStore.bytes + pos, 1, static_cast<size_t>(n), file));
+    int32_t got =
+        static_cast<int32_t>(std::fread(songStore.bytes + pos, 1, static_cast<size_t>(n), file));
+    // A short block leaves the rest of it free: the linker must not read there.
+    if (got < n) guardFreeSpace(pos + got);
+    return got;
 }
 
 // The size of a file found too large, for the message; -1 when it cannot be told.
@@ -155,6 +159,7 @@ int loadSong(const char *path) {
         return -length;
     }
     int result = linkSong(length);
-    if (result != LoadLinked) guardFreeSpace(songStore.writePos);
+    // Whatever the file held beyond the song's last chunk is free space again.
+    guardFreeSpace(songStore.writePos);
     return result;
 }
