@@ -10,8 +10,10 @@ set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 
 set(NOTEFLIP_MINGW_PREFIX i686-w64-mingw32 CACHE STRING "Prefix of the MinGW-w64 tools")
-set(CMAKE_C_COMPILER ${NOTEFLIP_MINGW_PREFIX}-gcc)
-set(CMAKE_CXX_COMPILER ${NOTEFLIP_MINGW_PREFIX}-g++)
+# The POSIX thread model: GoogleTest needs std::mutex, which the win32 model's
+# libstdc++ lacks. Linked statically, the threads library adds no DLL.
+set(CMAKE_C_COMPILER ${NOTEFLIP_MINGW_PREFIX}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${NOTEFLIP_MINGW_PREFIX}-g++-posix)
 set(CMAKE_RC_COMPILER ${NOTEFLIP_MINGW_PREFIX}-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${NOTEFLIP_MINGW_PREFIX})

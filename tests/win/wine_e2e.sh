@@ -1,0 +1,317 @@
+#!/usr/bin/env bash
+# End-to-end tests of NOTEFLIP.EXE under Wine, on a virtual X display: the
+# program is started as Windows starts it when a file is dropped on its icon,
+# its dialogs are read and answered with xdotool, and its files and exit
+# status are checked.
+#
+# Usage: tests/win/wine_e2e.sh BUILD_DIR ORACLE
+#   BUILD_DIR  the Windows build (NOTEFLIP.EXE, tests/dialog_texts.exe,
+#              pictures/banner.bmp)
+#   ORACLE     the Linux command-line program, which writes the song the
+#              Windows program must write
+# Needs wine, Xvfb, xdotool, ImageMagick, python3 and the en_US.UTF-8 and
+# ja_JP.UTF-8 locales. Exit status 0 when every check passed.
+set -uo pipefail
+
+build=$(cd "$1" && pwd)
+oracle=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
+exe=$build/NOTEFLIP.EXE
+texts_exe=$build/tests/dialog_texts.exe
+banner=$build/pictures/banner.bmp
+here=$(cd "$(dirname "$0")" && pwd)
+tune=$here/../../examples/tune.mid
+
+work=$(mktemp -d /tmp/noteflip-e2e.XXXXXX)
+export WINEDEBUG=-all
+# No Mono or Gecko installer dialogs in a fresh prefix.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+passed=0
+failed=0
+xvfb_pid=
+
+pass() { passed=$((passed + 1)); echo "  ok   $*"; }
+fail() { failed=$((failed + 1)); echo "  FAIL $*"; }
+check() { # check DESCRIPTION COMMAND...
+    local what=$1
+    shift
+    if "$@"; then pass "$what"; else fail "$what"; fi
+}
+
+cleanup() {
+    for prefix in "$work"/prefix-*; do
+        [ -d "$prefix" ] && WINEPREFIX=$prefix wineserver -k 2>/dev/null
+    done
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A display of our own: the first free number from 90 up.
+start_display() {
+    local n
+    for n in $(seq 90 130); do
+        [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+        Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+        xvfb_pid=$!
+        export DISPLAY=":$n"
+        for _ in $(seq 50); do
+            xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
+            sleep 0.1
+        done
+        kill "$xvfb_pid" 2>/dev/null
+    done
+    echo "no X display could be started" >&2
+    exit 1
+}
+
+# Wine prefixes, one per language: the system language and the fonts follow
+# the locale the prefix was created under.
+use_language() { # use_language en|ja
+    case $1 in
+    en) export LANG=en_US.UTF-8 ;;
+    ja) export LANG=ja_JP.UTF-8 ;;
+    esac
+    export LC_ALL=$LANG
+    export WINEPREFIX=$work/prefix-$1
+    if [ ! -d "$WINEPREFIX" ]; then
+        wineboot -i >/dev/null 2>&1
+        wineserver -w
+    fi
+}
+
+# The Windows name of a Unix path, through Wine's Z: drive.
+winpath() { local p=${1//\//\\}; printf 'Z:%s' "$p"; }
+
+# Starts NOTEFLIP.EXE in folder $1 with the remaining words as its arguments.
+app_pid=
+start_app() {
+    local folder=$1
+    shift
+    (cd "$folder" && exec wine "$exe" "$@") >/dev/null 2>&1 &
+    app_pid=$!
+}
+
+# Waits up to 30 s for the process and checks that it exited with 0; one
+# that does not end is ended.
+exits_zero() {
+    local i status
+    for i in $(seq 300); do
+        if ! kill -0 "$app_pid" 2>/dev/null; then
+            wait "$app_pid"
+            status=$?
+            [ "$status" = 0 ] || echo "       exit status $status"
+            [ "$status" = 0 ]
+            return
+        fi
+        sleep 0.1
+    done
+    kill "$app_pid" 2>/dev/null
+    wait "$app_pid" 2>/dev/null
+    echo "       still running after 30 s"
+    return 1
+}
+
+# Prints the X window of the visible window titled $1, waiting up to 30 s.
+find_window() {
+    local i w
+    for i in $(seq 300); do
+        w=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1)
+        if [ -n "$w" ]; then
+            echo "$w"
+            return 0
+        fi
+        kill -0 "$app_pid" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 1
+}
+
+# The texts of the dialog titled $1, as the test helper reads them.
+dialog_texts() {
+    wine "$texts_exe" "$(winpath "$work/texts.txt")" "$1" >/dev/null 2>&1
+    cat "$work/texts.txt" 2>/dev/null
+}
+
+press() { # press WINDOW KEY...
+    local w=$1
+    shift
+    xdotool windowfocus "$w" 2>/dev/null
+    sleep 0.3
+    xdotool key "$@"
+}
+
+# A folder holding a copy of the tune under name $2, and the song the
+# program must write from it in "$1.want".
+fixture() { # fixture FOLDER NAME
+    mkdir -p "$1"
+    cp "$tune" "$1/$2"
+    mkdir -p "$work/oracle"
+    cp "$tune" "$work/oracle/in.mid"
+    rm -f "$work/oracle/in.MID"
+    "$oracle" -y "$work/oracle/in.mid" >/dev/null 2>&1
+    cp "$work/oracle/in.MID" "$1.want"
+}
+
+# The main window's pixels hold the banner's (what of it the client area
+# shows; the frame metrics decide how much).
+shows_banner() { # shows_banner WINDOW
+    import -window "$1" -depth 8 "$work/shot.ppm" 2>/dev/null || return 1
+    convert "$banner" -depth 8 "$work/banner.ppm" || return 1
+    python3 - "$work/shot.ppm" "$work/banner.ppm" <<'EOF'
+import sys
+
+def ppm(path):
+    data = open(path, "rb").read()
+    fields, pos = [], 0
+    while len(fields) < 4:
+        while data[pos:pos + 1].isspace():
+            pos += 1
+        if data[pos:pos + 1] == b"#":
+            pos = data.index(b"\n", pos)
+            continue
+        end = pos
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[pos:end])
+        pos = end
+    w, h = int(fields[1]), int(fields[2])
+    return w, h, data[pos + 1:pos + 1 + w * h * 3]
+
+sw, sh, shot = ppm(sys.argv[1])
+bw, bh, banner = ppm(sys.argv[2])
+w, h = min(sw, bw), min(sh, bh)
+if w < 200 or h < 40:
+    sys.exit("the client area is only %d x %d" % (sw, sh))
+bad = sum(1 for y in range(h) for x in range(w)
+          if shot[(y * sw + x) * 3:(y * sw + x) * 3 + 3] != banner[(y * bw + x) * 3:(y * bw + x) * 3 + 3])
+if bad:
+    sys.exit("%d of %d pixels differ from the banner" % (bad, w * h))
+EOF
+}
+
+same_file() { cmp -s "$1" "$2"; }
+contains() { grep -qF -- "$2" <<<"$1"; }
+lacks() { ! grep -qF -- "$2" <<<"$1"; }
+listing() { (cd "$1" && find . -print0 | sort -z | xargs -0 md5sum 2>/dev/null; find . | sort); }
+
+start_display
+echo "== NOTEFLIP.EXE under Wine on $DISPLAY"
+
+echo "-- English system, the output exists, the answer is No"
+use_language en
+dir=$work/en-no
+fixture "$dir" song.mid
+start_app "$dir" "$(winpath "$dir/song.mid")"
+if question=$(find_window "メッセージ"); then
+    pass "the question appears under the caption メッセージ"
+    texts=$(dialog_texts "メッセージ")
+    check "it names the output file" contains "$texts" "$(winpath "$dir/song.MID")"
+    check "it asks in English, the text ending in \\r\\n" contains "$texts" '\n\nReplace file ?\r\n'
+    check "no Japanese on an English system" lacks "$texts" "上書き"
+    check "Yes and No buttons" contains "$texts" "&No"
+    main=$(find_window NOTEFLIP)
+    # Moving the question aside uncovers the window, which paints its banner again.
+    xdotool windowmove "$question" 0 0
+    sleep 1
+    check "the window shows the banner while the question is up" shows_banner "$main"
+    press "$question" n
+else
+    fail "the question appears under the caption メッセージ"
+fi
+check "the process exits with 0" exits_zero
+check "No leaves the file untouched" same_file "$dir/song.mid" "$tune"
+
+echo "-- English system, the answer is Yes"
+dir=$work/en-yes
+fixture "$dir" song.mid
+start_app "$dir" "$(winpath "$dir/song.mid")"
+if question=$(find_window "メッセージ"); then
+    press "$question" y
+else
+    fail "the question appears"
+fi
+check "the process exits with 0" exits_zero
+check "Yes writes the mirrored song over the input" same_file "$dir/song.mid" "$dir.want"
+check "and nothing else" test "$(ls -A "$dir")" = song.mid
+
+echo "-- A quoted path with a space, as Windows passes a dropped file"
+dir=$work/en-space
+fixture "$dir" "a b.mid"
+start_app "$dir" "$(winpath "$dir/a b.mid")"
+if question=$(find_window "メッセージ"); then
+    check "the question names the whole path" contains "$(dialog_texts "メッセージ")" \
+        "$(winpath "$dir/a b.MID")"
+    press "$question" Return
+else
+    fail "the question appears"
+fi
+check "the process exits with 0" exits_zero
+check "the song is written" same_file "$dir/a b.mid" "$dir.want"
+
+echo "-- No argument: the open-file dialog, a typed path"
+dir=$work/en-dialog
+fixture "$dir" pick.mid
+start_app "$dir"
+if chooser=$(find_window Open); then
+    pass "the open-file dialog appears"
+    # The file name field has the focus and holds "*.MID", selected.
+    press "$chooser" ctrl+a
+    xdotool type --delay 20 "$(winpath "$dir/pick.mid")"
+    press "$chooser" Return
+    if question=$(find_window "メッセージ"); then
+        press "$question" y
+    else
+        fail "the chosen file is processed and its output exists"
+    fi
+else
+    fail "the open-file dialog appears"
+fi
+check "the process exits with 0" exits_zero
+check "the chosen song is written" same_file "$dir/pick.mid" "$dir.want"
+
+echo "-- No argument, the dialog is cancelled with Escape"
+dir=$work/en-cancel
+fixture "$dir" pick.mid
+before=$(listing "$dir")
+start_app "$dir"
+if chooser=$(find_window Open); then
+    press "$chooser" Escape
+else
+    fail "the open-file dialog appears"
+fi
+check "the process exits with 0" exits_zero
+check "nothing is written" test "$before" = "$(listing "$dir")"
+
+echo "-- Folder arguments write nothing"
+dir=$work/en-folder
+mkdir -p "$dir/songs" "$dir/songs.mid"
+cp "$tune" "$dir/songs/inside.mid"
+before=$(listing "$dir")
+# No readme.htm in the current folder, so the readme fallback opens nothing.
+for argument in "$dir/songs" "$dir/songs.mid"; do
+    start_app "$dir" "$(winpath "$argument")"
+    check "$(basename "$argument"): the process exits with 0" exits_zero
+done
+check "nothing is written" test "$before" = "$(listing "$dir")"
+
+echo "-- Japanese system"
+use_language ja
+dir=$work/ja
+fixture "$dir" song.mid
+start_app "$dir" "$(winpath "$dir/song.mid")"
+if question=$(find_window "メッセージ"); then
+    pass "the question appears under the caption メッセージ"
+    texts=$(dialog_texts "メッセージ")
+    check "it asks in Japanese" contains "$texts" \
+        '\n\nすでに同じ名前のファイルがあります。\n上書き保存しますか？\r\n'
+    check "it names the output file" contains "$texts" "song.MID"
+    import -window root "$work/ja-question.png" 2>/dev/null
+    press "$question" y
+else
+    fail "the question appears under the caption メッセージ"
+fi
+check "the process exits with 0" exits_zero
+check "Yes writes the mirrored song" same_file "$dir/song.mid" "$dir.want"
+
+echo "== $passed passed, $failed failed"
+[ "$failed" = 0 ]
