@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# CI for Windows: cross-builds NOTEFLIP.EXE and the tests with MinGW-w64, runs
+# the tests under Wine through CTest, packages the release ZIP, and drives
+# NOTEFLIP.EXE end to end under Wine on a virtual display. Then the same with
+# UndefinedBehaviorSanitizer checks that trap.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+toolchain=cmake/mingw-w64-i686.cmake
+
+scratch=$(mktemp -d /tmp/noteflip-ci-win.XXXXXX)
+export WINEPREFIX=$scratch/prefix
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export LANG=en_US.UTF-8
+cleanup() {
+    [ -d "$WINEPREFIX" ] && wineserver -k 2>/dev/null || true
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+echo "== Wine prefix (the first start takes a while)"
+wineboot -i >/dev/null 2>&1
+wineserver -w
+
+# The song the Windows program must write comes from the Linux program.
+oracle=build/noteflip
+if [ ! -x "$oracle" ]; then
+    cmake -S . -B build-oracle -DNOTEFLIP_TESTS=OFF
+    cmake --build build-oracle -j "$jobs" --target noteflip
+    oracle=build-oracle/noteflip
+fi
+
+for variant in plain ubsan; do
+    dir=build-win
+    flags=()
+    if [ "$variant" = ubsan ]; then
+        dir=build-win-ubsan
+        flags=(-DNOTEFLIP_WIN_UBSAN=ON)
+    fi
+    echo "== Windows build ($variant)"
+    cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$toolchain" "${flags[@]}"
+    cmake --build "$dir" -j "$jobs"
+
+    echo "== Windows tests under Wine ($variant)"
+    xvfb-run -a ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+
+    echo "== NOTEFLIP.EXE end to end ($variant)"
+    bash tests/win/wine_e2e.sh "$dir" "$oracle"
+done
+
+echo "== Release package"
+cmake --build build-win --target package
+python3 - build-win/noteflip-0.94-win32.zip <<'PY'
+import sys, zipfile
+names = sorted(zipfile.ZipFile(sys.argv[1]).namelist())
+print(sys.argv[1], names)
+missing = {"NOTEFLIP.EXE", "readme.htm"} - set(names)
+sys.exit("missing from the package: %s" % sorted(missing) if missing else 0)
+PY
