@@ -1,0 +1,197 @@
+// notemap: writes NOTEMAP.DAT from a text map, shows any map as rules, and
+// checks a text map. The same program on Linux, macOS and Windows.
+#include "mirror/map_text.h"
+#include "smf/file_replace.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+// Room for one problem's line: a long path and the compiler's words.
+constexpr int kProblemLineMax = 8192;
+
+const char kUsage[] =
+    "Usage: notemap make MAP.txt [-o FILE] [-y]\n"
+    "       notemap show [FILE]\n"
+    "       notemap check MAP.txt\n"
+    "\n"
+    "  make   writes the 4,096-byte note map NOTEFLIP reads (NOTEMAP.DAT in the\n"
+    "         current folder unless -o names another file; asks before replacing\n"
+    "         NOTEMAP.DAT, -y answers yes)\n"
+    "  show   prints a map, text or binary, as rules (the built-in map without FILE)\n"
+    "  check  reports every problem of a text map with its line and column\n"
+    "\n"
+    "A text map has one rule a line, such as\n"
+    "  1-9: negative G\n"
+    "  10: map 35=36 38=40\n"
+    "Rules: keep, default, mirror AXIS, octave-mirror, negative KEY [wide],\n"
+    "transpose N, scale-mirror KEY MODE AXIS, map FROM=TO ...\n"
+    "\n"
+    "Exit status: 0 done, 1 a problem in the map or a file, 2 a usage error.\n";
+
+// One problem at a time, in the compiler's words.
+void printProblems(const char *path) {
+    char line[kProblemLineMax];
+    int kept = mapProblemCount < kMaxMapProblems ? mapProblemCount : kMaxMapProblems;
+    for (int i = 0; i < kept; ++i) {
+        formatMapProblem(mapProblems[i], path, line, sizeof line);
+        std::fprintf(stderr, "notemap: %s\n", line);
+    }
+    if (mapProblemCount > kept)
+        std::fprintf(stderr, "notemap: %s: and %d more problems\n", path, mapProblemCount - kept);
+}
+
+int usageError(const char *text, const char *argument) {
+    std::fprintf(stderr, "notemap: %s%s%s%s\nTry 'notemap --help'.\n", text, argument ? " '" : "",
+                 argument ? argument : "", argument ? "'" : "");
+    return kExitUsage;
+}
+
+bool fileExists(const char *path) {
+    std::FILE *file = std::fopen(path, "rb");
+    if (!file) return false;
+    std::fclose(file);
+    return true;
+}
+
+// Asks on the terminal; only y or yes, in any case, is Yes.
+bool askReplace(const char *path) {
+    std::fprintf(stderr, "%s exists. Replace it? [y/N] ", path);
+    std::fflush(stderr);
+    char answer[16];
+    if (!std::fgets(answer, sizeof answer, stdin)) return false;
+    size_t n = std::strcspn(answer, "\r\n");
+    answer[n] = '\0';
+    for (size_t i = 0; i < n; ++i)
+        if (answer[i] >= 'A' && answer[i] <= 'Z') answer[i] = static_cast<char>(answer[i] + 32);
+    return std::strcmp(answer, "y") == 0 || std::strcmp(answer, "yes") == 0;
+}
+
+const char *replaceStepText(int step) {
+    switch (step) {
+    case ReplaceResolve: return "cannot resolve the path";
+    case ReplaceNotRegular: return "it exists and is not a regular file";
+    case ReplaceCreate: return "cannot create a temporary file beside it";
+    case ReplaceWrite: return "write failed";
+    case ReplaceFlush: return "flush failed";
+    case ReplaceClose: return "close failed";
+    case ReplaceRename: return "cannot replace it";
+    default: return "failed";
+    }
+}
+
+// Replaces path whole, so that a failure leaves the old file as it was.
+int writeMap(const unsigned char *image, const char *path) {
+    int step = replaceBegin(path);
+    if (step == ReplaceOk) {
+        step = replaceWrite(image, kNoteMapSize);
+        if (step != ReplaceOk)
+            replaceAbandon();
+        else
+            step = replaceCommit();
+    }
+    if (step == ReplaceOk) return kExitOk;
+    std::fprintf(stderr, "notemap: %s: could not write: %s", path, replaceStepText(step));
+    if (replaceSystemError() != 0)
+        std::fprintf(stderr, ": %s", std::strerror(replaceSystemError()));
+    std::fputs("; nothing was changed\n", stderr);
+    return kExitFailed;
+}
+
+unsigned char image[kNoteMapSize];
+
+int make(int argc, char **argv) {
+    const char *source = nullptr;
+    const char *output = nullptr;
+    bool yes = false;
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-o") == 0 || std::strcmp(argv[i], "--output") == 0) {
+            if (i + 1 >= argc) return usageError("missing FILE after", argv[i]);
+            output = argv[++i];
+        } else if (std::strcmp(argv[i], "-y") == 0 || std::strcmp(argv[i], "--yes") == 0) {
+            yes = true;
+        } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
+            return usageError("unknown option", argv[i]);
+        } else if (source) {
+            return usageError("one map at a time, not also", argv[i]);
+        } else {
+            source = argv[i];
+        }
+    }
+    if (!source) return usageError("make needs a MAP.txt", nullptr);
+    if (loadMapFile(image, source, nullptr) != MapOk) {
+        printProblems(source);
+        std::fprintf(stderr, "notemap: nothing was written\n");
+        return kExitFailed;
+    }
+    const char *target = output ? output : kNoteMapFileName;
+    // Only the file NOTEFLIP reads by itself is asked about; -o names its file on purpose.
+    if (!output && !yes && fileExists(target) && !askReplace(target)) {
+        std::fprintf(stderr, "notemap: %s was not replaced\n", target);
+        return kExitFailed;
+    }
+    int status = writeMap(image, target);
+    if (status == kExitOk) std::printf("notemap: wrote %s\n", target);
+    return status;
+}
+
+char shown[kMapShowMax];
+
+int show(int argc, char **argv) {
+    if (argc > 3) return usageError("show takes one FILE, not also", argv[3]);
+    const char *source = argc == 3 ? argv[2] : nullptr;
+    bool binary = false;
+    if (!source) {
+        startMapImage(image);
+    } else if (loadMapFile(image, source, &binary) != MapOk) {
+        printProblems(source);
+        return kExitFailed;
+    }
+    if (showMap(image, shown, sizeof shown) < 0) {
+        std::fputs("notemap: the description does not fit\n", stderr);
+        return kExitFailed;
+    }
+    if (!source)
+        std::puts("# the built-in note map");
+    else
+        std::printf("# note map %s (%s)\n", source, binary ? "binary" : "text");
+    std::fputs(shown, stdout);
+    return std::fflush(stdout) == 0 ? kExitOk : kExitFailed;
+}
+
+int check(int argc, char **argv) {
+    if (argc != 3)
+        return usageError(argc < 3 ? "check needs a MAP.txt" : "check takes one MAP.txt, not also",
+                          argc < 3 ? nullptr : argv[3]);
+    bool binary = false;
+    if (loadMapFile(image, argv[2], &binary) != MapOk) {
+        printProblems(argv[2]);
+        return kExitFailed;
+    }
+    std::printf("%s: %s\n", argv[2], binary ? "a binary map, fine" : "the map is fine");
+    return kExitOk;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (argc < 2) return usageError("no command: make, show or check", nullptr);
+    const char *command = argv[1];
+    if (std::strcmp(command, "make") == 0) return make(argc, argv);
+    if (std::strcmp(command, "show") == 0) return show(argc, argv);
+    if (std::strcmp(command, "check") == 0) return check(argc, argv);
+    if (std::strcmp(command, "-h") == 0 || std::strcmp(command, "--help") == 0) {
+        std::fputs(kUsage, stdout);
+        return kExitOk;
+    }
+    if (std::strcmp(command, "--version") == 0) {
+        std::puts("notemap 0.94");
+        return kExitOk;
+    }
+    return usageError("unknown command", command);
+}
