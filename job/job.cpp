@@ -116,6 +116,9 @@ const JobReport &runJob(const char *argument) {
     useNoteMap();
     mirrorSong();
     formOutputPath();
+    // A folder, device or pipe of the output's name is never replaced, and
+    // opening a pipe to see whether it exists would wait for ever.
+    if (checkSaveTarget(report.outputPath) != 0) return finish(JobSaveFailed);
     if (outputExists() && !platform->askYesNo(report.outputPath, replaceMessage(uiLanguage)))
         return finish(JobDeclined);
     return finish(saveSong(report.outputPath) == 0 ? JobWritten : JobSaveFailed);

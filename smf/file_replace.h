@@ -21,6 +21,12 @@ enum ReplaceStep {
     ReplaceRename,     // the rename over the target failed
 };
 
+// Whether path may be replaced, before anything else looks at it: ReplaceOk
+// when nothing is there or it is a regular file (links followed), else the
+// failed step (ReplaceNotRegular for a folder, device or pipe). Opening a pipe
+// to see whether it exists would wait for a writer that never comes.
+int replaceCheckTarget(const char *path);
+
 // Starts replacing path. Returns ReplaceOk or the failed step.
 int replaceBegin(const char *path);
 

@@ -16,6 +16,12 @@ static int fail(int step) {
     return 1;
 }
 
+int checkSaveTarget(const char *path) {
+    saveFailure = SaveFailure{ReplaceOk, 0};
+    int step = replaceCheckTarget(path);
+    return step == ReplaceOk ? 0 : fail(step);
+}
+
 int saveSong(const char *path) {
     saveFailure = SaveFailure{ReplaceOk, 0};
     int step = replaceBegin(path);

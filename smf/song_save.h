@@ -9,6 +9,10 @@
 // failed and the system's error number.
 int saveSong(const char *path);
 
+// Checks that path may be replaced (nothing there, or a regular file),
+// without opening it. 0 when it may, else 1 with saveFailure set.
+int checkSaveTarget(const char *path);
+
 struct SaveFailure {
     int step;        // a ReplaceStep
     int systemError; // errno (or the platform's error code)

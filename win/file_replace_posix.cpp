@@ -93,6 +93,12 @@ void removeTemp() {
 
 } // namespace
 
+int replaceCheckTarget(const char *path) {
+    current.systemError = 0;
+    int step = resolveTarget(path);
+    return step == ReplaceOk ? takeMode() : step;
+}
+
 int replaceBegin(const char *path) {
     current.fd = -1;
     current.systemError = 0;

@@ -1,0 +1,186 @@
+#!/usr/bin/env bash
+# End-to-end checks of the command-line program, one case per run:
+#   cli_test.sh NOTEFLIP EXAMPLE CASE
+set -u
+noteflip=$1
+example=$2
+case_name=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+same() { cmp -s "$1" "$2" || fail "$1 and $2 differ"; }
+differ() { cmp -s "$1" "$2" && fail "$1 and $2 are the same"; return 0; }
+no_temp_left() {
+  local left
+  left=$(find . -name '.noteflip-*')
+  [ -z "$left" ] || fail "temporary files left: $left"
+}
+
+# A song whose mirrored form is known: channel 1 note 60 and a bend.
+song() { printf 'MThd\0\0\0\6\0\0\0\1\0\140MTrk\0\0\0\020\0\220\074\144\0\340\0\140\140\200\074\100\0\377\057\0' > "$1"; }
+mirrored() { printf 'MThd\0\0\0\6\0\0\0\1\0\140MTrk\0\0\0\020\0\220\103\144\0\340\0\040\140\200\103\100\0\377\057\0' > "$1"; }
+
+case_quoted_path_with_space() {
+  mkdir "my songs"; song "my songs/a b.mid"; mirrored want.mid
+  "$noteflip" "my songs/a b.mid" </dev/null || fail "exit $?"
+  same "my songs/a b.MID" want.mid
+  rm "my songs/a b.MID"
+  # The Windows way: the argument itself carries the quotes.
+  "$noteflip" "\"my songs/a b.mid\"" </dev/null || fail "exit $?"
+  same "my songs/a b.MID" want.mid
+}
+
+case_existing_output_answered_no() {
+  song in.mid; printf 'keep me' > in.MID; cp in.MID before
+  printf 'n\n' | "$noteflip" in.mid 2> err || fail "exit $?"
+  same in.MID before
+  grep -qF 'in.MID' err || fail "no question: $(cat err)"
+  grep -qF 'Replace file ? [y/N]' err || fail "no question: $(cat err)"
+  # End of input is No as well.
+  "$noteflip" in.mid </dev/null 2>/dev/null || fail "exit $?"
+  same in.MID before
+}
+
+case_existing_output_answered_yes() {
+  song in.mid; mirrored want.mid
+  for answer in y YES Yes; do
+    printf 'old' > in.MID
+    printf '%s\n' "$answer" | "$noteflip" in.mid 2>/dev/null || fail "exit $?"
+    same in.MID want.mid
+  done
+  printf 'old' > in.MID
+  "$noteflip" -y in.mid </dev/null 2>/dev/null || fail "exit $?"
+  same in.MID want.mid
+}
+
+case_japanese_locale() {
+  song in.mid; printf 'old' > in.MID
+  printf 'n\n' | LC_ALL= LC_MESSAGES= LANG=ja_JP.UTF-8 "$noteflip" in.mid 2> err || fail "exit $?"
+  grep -qF 'すでに同じ名前のファイルがあります。' err || fail "no Japanese question: $(cat err)"
+  grep -qF '上書き保存しますか？ [y/N]' err || fail "no Japanese question: $(cat err)"
+  printf 'n\n' | LC_ALL=C LANG=ja_JP.UTF-8 "$noteflip" in.mid 2> err
+  grep -qF 'Replace file ?' err || fail "LC_ALL comes first: $(cat err)"
+}
+
+case_failed_load_keeps_existing_file() {
+  printf 'MThd\0\0\0\6\0\1\0\3\0\140MTrk\0\0\0\4\0\377\057\0' > bad.mid  # three tracks declared, one held
+  cp bad.mid before
+  "$noteflip" -y bad.mid 2> err; status=$?
+  [ "$status" = 1 ] || fail "exit $status"
+  same bad.mid before
+  [ ! -e bad.MID ] || [ bad.MID -ef bad.mid ] || fail "an output was written"
+  grep -qF 'bad.mid: not a Standard MIDI File' err || fail "message: $(cat err)"
+  [ "$(wc -l < err)" = 1 ] || fail "more than one line: $(cat err)"
+  "$noteflip" missing.mid 2> err; [ $? = 1 ] || fail "missing file"
+  grep -qF 'missing.mid: cannot open: No such file or directory' err || fail "message: $(cat err)"
+  head -c 20 /dev/zero > short.mid
+  "$noteflip" short.mid 2> err; [ $? = 1 ] || fail "short file"
+  grep -qF 'shorter than 25 bytes' err || fail "message: $(cat err)"
+  head -c 3000000 /dev/zero > big.mid
+  "$noteflip" big.mid 2> err; [ $? = 1 ] || fail "big file"
+  grep -qF 'too large: 3000000 bytes, the limit is 2092774 bytes' err || fail "message: $(cat err)"
+}
+
+case_failed_save_keeps_existing_file() {
+  # Songs larger than the file-size limit: the write fails half-way.
+  head -c 40000 "$example" > /dev/null
+  python3 - <<'PY' || fail "cannot make the song"
+import struct
+events = b''.join(b'\x00\x90\x3c\x40\x00\x80\x3c\x40' for _ in range(2000)) + b'\x00\xff\x2f\x00'
+open('big.mid', 'wb').write(b'MThd' + struct.pack('>IHHH', 6, 0, 1, 96) + b'MTrk' + struct.pack('>I', len(events)) + events)
+PY
+  head -c 30000 /dev/urandom > big.MID; cp big.MID before
+  ( trap '' XFSZ; ulimit -f 8; "$noteflip" -y big.mid 2> err ); status=$?
+  [ "$status" = 1 ] || fail "exit $status"
+  same big.MID before
+  grep -qF 'big.MID: could not save: write failed: File too large' err || fail "message: $(cat err)"
+  no_temp_left
+}
+
+case_version_help_and_usage() {
+  [ "$("$noteflip" --version)" = "noteflip 0.94" ] || fail "version"
+  "$noteflip" --help | grep -q 'Usage: noteflip' || fail "help"
+  "$noteflip" -h | grep -q -- '--all-tracks' || fail "help"
+  "$noteflip" --bogus 2> err; [ $? = 2 ] || fail "usage status"
+  grep -qF "unknown option '--bogus'" err || fail "usage message: $(cat err)"
+  song ./-y.mid; mirrored want.mid
+  "$noteflip" -- -y.mid </dev/null || fail "-- then a file"
+  same ./-y.MID want.mid
+}
+
+case_files_run_in_order_each_fresh() {
+  song one.mid; mirrored want.mid
+  printf 'junk junk junk junk junk junk' > two.mid
+  cp one.mid three.mid
+  "$noteflip" one.mid two.mid notes.txt three.mid 2> err; status=$?
+  [ "$status" = 1 ] || fail "a failed file must make it 1, got $status"
+  same one.MID want.mid
+  same three.MID want.mid
+  [ ! -e two.MID ] || fail "two.MID written"
+  grep -c noteflip err | grep -qx 1 || fail "one line per failed job: $(cat err)"
+}
+
+case_path_from_standard_input() {
+  song picked.mid; mirrored want.mid
+  printf 'picked.mid\n' | "$noteflip" 2> err || fail "exit $?"
+  same picked.MID want.mid
+  grep -q 'MIDI file' err && fail "prompt shown without a terminal"
+  rm picked.MID
+  printf '\n' | "$noteflip" "" || fail "an empty line cancels"
+  [ ! -e picked.MID ] || fail "written after cancel"
+  "$noteflip" </dev/null || fail "end of input cancels"
+}
+
+case_readme_through_the_opener() {
+  mkdir bin
+  printf '#!/bin/sh\necho "$@" > opened\n' > bin/xdg-open; chmod +x bin/xdg-open
+  cp bin/xdg-open bin/open
+  PATH="$work/bin:$PATH" "$noteflip" "some folder" || fail "exit $?"
+  [ "$(cat opened)" = "readme.htm" ] || fail "opener got: $(cat opened 2>/dev/null)"
+  rm opened
+  PATH="$work/bin:$PATH" "$noteflip" notes.txt a.mi || fail "exit $?"
+  [ ! -e opened ] || fail "readme opened for names that do nothing"
+  PATH=/nonexistent "$noteflip" "some folder" || fail "a missing opener is no error"
+}
+
+case_all_tracks() {
+  printf 'MThd\0\0\0\6\0\1\0\2\0\140MTrk\0\0\0\010\0\220\074\144\0\377\057\0MTrk\0\0\0\010\0\221\074\144\0\377\057\0' > two.mid
+  "$noteflip" two.mid || fail "exit $?"
+  [ "$(od -An -tx1 -j 40 -N 1 two.MID | tr -d ' ')" = 3c ] || fail "second track changed without -a"
+  "$noteflip" -a -y two.mid 2>/dev/null || fail "exit $?"
+  [ "$(od -An -tx1 -j 40 -N 1 two.MID | tr -d ' ')" = 43 ] || fail "second track not mirrored with -a"
+}
+
+case_example_song() {
+  cp "$example" tune.mid
+  "$noteflip" tune.mid || fail "exit $?"
+  [ "$(stat -c %s tune.MID)" = "$(stat -c %s tune.mid)" ] || fail "size changed"
+  differ tune.mid tune.MID
+  # Mirroring twice with the default map gives the song back, byte for byte.
+  mv tune.MID twice.mid
+  "$noteflip" twice.mid || fail "exit $?"
+  same twice.MID tune.mid
+}
+
+case_keeps_mode_and_follows_links() {
+  song in.mid; mirrored want.mid
+  mkdir real; printf 'old' > real/target.MID; chmod 640 real/target.MID
+  ln -s real/target.MID in.MID
+  "$noteflip" -y in.mid 2>/dev/null || fail "exit $?"
+  [ -L in.MID ] || fail "the link was replaced"
+  same real/target.MID want.mid
+  [ "$(stat -c %a real/target.MID)" = 640 ] || fail "mode $(stat -c %a real/target.MID)"
+  no_temp_left
+  rm in.MID; mkdir in.MID
+  "$noteflip" -y in.mid 2> err; [ $? = 1 ] || fail "a folder as output"
+  [ -d in.MID ] || fail "the folder is gone"
+  grep -qF 'not a regular file' err || fail "message: $(cat err)"
+  rmdir in.MID; mkfifo in.MID
+  "$noteflip" -y in.mid 2> err; [ $? = 1 ] || fail "a pipe as output"
+  [ -p in.MID ] || fail "the pipe is gone"
+  no_temp_left
+}
+
+"case_$case_name"

@@ -1,0 +1,98 @@
+#!/usr/bin/python3
+"""Checks the program against an independent MIDI reader (mido) on generated
+songs: in the first track every note is mapped by the default note map and
+every pitch bend mirrored; every other message, every tick and every other
+track stays as it was. Songs come from a fixed seed, so a failure repeats."""
+import os
+import random
+import subprocess
+import sys
+import tempfile
+
+import mido
+
+noteflip = sys.argv[1]
+
+def default_map(channel, note):
+    if channel <= 4:
+        return 127 - note
+    if channel <= 8:
+        return 12 * (note // 12) + 11 - note % 12 if note < 120 else 0
+    return note
+
+def mirror_bend(pitch):  # mido's pitch is the 14-bit value less 8,192
+    value = abs(pitch + 8192 - 16384)
+    return min(value, 16383) - 8192
+
+def random_track(rng, length):
+    track = mido.MidiTrack()
+    for _ in range(length):
+        kind = rng.choice(['note_on', 'note_off', 'pitchwheel', 'control_change',
+                           'program_change', 'polytouch', 'aftertouch', 'text'])
+        channel = rng.randrange(16)
+        delta = rng.choice([0, 0, 1, 48, 96, 200, 5000])
+        if kind in ('note_on', 'note_off'):
+            msg = mido.Message(kind, channel=channel, note=rng.randrange(128),
+                               velocity=rng.randrange(128), time=delta)
+        elif kind == 'pitchwheel':
+            msg = mido.Message(kind, channel=channel, pitch=rng.randrange(-8192, 8192), time=delta)
+        elif kind == 'control_change':
+            msg = mido.Message(kind, channel=channel, control=rng.randrange(120),
+                               value=rng.randrange(128), time=delta)
+        elif kind == 'program_change':
+            msg = mido.Message(kind, channel=channel, program=rng.randrange(128), time=delta)
+        elif kind == 'polytouch':
+            msg = mido.Message(kind, channel=channel, note=rng.randrange(128),
+                               value=rng.randrange(128), time=delta)
+        elif kind == 'aftertouch':
+            msg = mido.Message(kind, channel=channel, value=rng.randrange(128), time=delta)
+        else:
+            msg = mido.MetaMessage('text', text='x' * rng.randrange(5), time=delta)
+        track.append(msg)
+    return track
+
+def absolute(track):
+    tick, out = 0, []
+    for msg in track:
+        tick += msg.time
+        out.append((tick, msg.copy(time=0)))
+    return out
+
+def expected_first(track):
+    out = []
+    for tick, msg in absolute(track):
+        if msg.type in ('note_on', 'note_off'):
+            msg = msg.copy(note=default_map(msg.channel, msg.note))
+        elif msg.type == 'pitchwheel':
+            msg = msg.copy(pitch=mirror_bend(msg.pitch))
+        out.append((tick, msg))
+    return out
+
+def main():
+    rng = random.Random(20261220)
+    failures = 0
+    with tempfile.TemporaryDirectory() as folder:
+        for song_number in range(40):
+            song = mido.MidiFile(type=rng.choice([0, 1]) if song_number else 0, ticks_per_beat=96)
+            for _ in range(1 if song.type == 0 else rng.randrange(1, 5)):
+                song.tracks.append(random_track(rng, rng.randrange(0, 60)))
+            path = os.path.join(folder, 'song%d.mid' % song_number)
+            song.save(path)
+            song = mido.MidiFile(path)  # as written, with its ends of track
+            subprocess.run([noteflip, path], check=True, stdin=subprocess.DEVNULL)
+            out = mido.MidiFile(path[:-3] + 'MID')
+            got_first = absolute(out.tracks[0])
+            want_first = expected_first(song.tracks[0])
+            # The first track now ends where the longest track ends.
+            longest = max(sum(m.time for m in t) for t in song.tracks)
+            if got_first[:-1] != want_first[:-1] or got_first[-1][0] != longest:
+                print('song %d: first track differs' % song_number)
+                failures += 1
+            for i in range(1, len(song.tracks)):
+                if absolute(out.tracks[i]) != absolute(song.tracks[i]):
+                    print('song %d: track %d changed' % (song_number, i))
+                    failures += 1
+    print('%d passed, %d failed' % (40 - min(failures, 40), min(failures, 40)))
+    return 1 if failures else 0
+
+sys.exit(main())
