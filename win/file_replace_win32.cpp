@@ -92,6 +92,15 @@ void removeTemp() {
 
 } // namespace
 
+int replaceCheckTarget(const char *path) {
+    current.systemError = 0;
+    size_t length = std::strlen(path);
+    if (length >= sizeof current.target)
+        return failWith(ReplaceResolve, ERROR_FILENAME_EXCED_RANGE);
+    std::memcpy(current.target, path, length + 1);
+    return checkTarget();
+}
+
 int replaceBegin(const char *path) {
     current.file = INVALID_HANDLE_VALUE;
     current.attributes = 0;
