@@ -31,6 +31,7 @@ if [ ! -x "$oracle" ]; then
     oracle=build-oracle/noteflip
 fi
 
+failed=()
 for variant in plain ubsan; do
     dir=build-win
     flags=()
@@ -42,11 +43,12 @@ for variant in plain ubsan; do
     cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$toolchain" "${flags[@]}"
     cmake --build "$dir" -j "$jobs"
 
+    # A failing step does not stop the others; the script fails at the end.
     echo "== Windows tests under Wine ($variant)"
-    xvfb-run -a ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+    xvfb-run -a ctest --test-dir "$dir" --output-on-failure -j "$jobs" || failed+=("ctest $variant")
 
     echo "== NOTEFLIP.EXE end to end ($variant)"
-    bash tests/win/wine_e2e.sh "$dir" "$oracle"
+    bash tests/win/wine_e2e.sh "$dir" "$oracle" || failed+=("end to end $variant")
 done
 
 echo "== Release package"
@@ -58,3 +60,8 @@ print(sys.argv[1], names)
 missing = {"NOTEFLIP.EXE", "readme.htm"} - set(names)
 sys.exit("missing from the package: %s" % sorted(missing) if missing else 0)
 PY
+
+if [ ${#failed[@]} -gt 0 ]; then
+    echo "== Windows: failed: ${failed[*]}"
+    exit 1
+fi
