@@ -1,0 +1,193 @@
+// The table of bad input (docs/bad-input.md), each row through the whole job:
+// the file (named .bin, so that its output is another file on every system)
+// lands beside an output that already exists, the question is
+// answered Yes, and the row says how the job ends and what the output holds.
+// A refused file never costs the existing output its bytes; a file the job
+// takes is rewritten only inside its first track's chunk.
+#include "job/job.h"
+#include "smf/song_load.h"
+#include "testing/scripted_platform.h"
+#include "testing/song_bytes.h"
+
+#include <cctype>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace {
+
+const Bytes kOld = hex("4F 4C 44"); // what the output held before the job
+const Bytes kEnd = hex("00 FF 2F 00");
+
+struct BadInput {
+    const char *name; // the table's row
+    Bytes file;
+    int outcome;    // a JobOutcome
+    int loadResult; // a LoadResult
+    Bytes output;   // what the output holds afterwards
+};
+
+void PrintTo(const BadInput &row, std::ostream *out) {
+    *out << row.name;
+}
+
+const Bytes kHeader = headerChunk(0, 1, 96);
+const Bytes kTrack = trackChunk(kEnd);
+
+// A second track whose note must come out as it went in: only the first
+// track is mirrored, and no walk of the first may write into it.
+const Bytes kSecond = trackChunk(hex("00 91 3C 64  00 FF 2F 00"));
+
+BadInput refused(const char *name, const Bytes &file, int loadResult) {
+    return {name, file, JobLoadFailed, loadResult, kOld};
+}
+
+BadInput written(const char *name, const Bytes &file, const Bytes &output) {
+    return {name, file, JobWritten, LoadLinked, output};
+}
+
+// One byte more than the free room (2,092,774 bytes): a system-exclusive
+// event pads the one track.
+Bytes largerThanTheRoom() {
+    const int32_t size = kStoreCapacity - kEmptySongsSize + 1;
+    const int32_t padding = size - 14 - 8 - 6 - 1 - 4; // header, track head, 00 F0 length, F7, end
+    const uint32_t n = static_cast<uint32_t>(padding + 1);
+    Bytes sysex = hex("00 F0") + Bytes{static_cast<unsigned char>(0x80 | (n >> 21)),
+                                       static_cast<unsigned char>(0x80 | ((n >> 14) & 0x7F)),
+                                       static_cast<unsigned char>(0x80 | ((n >> 7) & 0x7F)),
+                                       static_cast<unsigned char>(n & 0x7F)};
+    return kHeader +
+           trackChunk(sysex + Bytes(static_cast<size_t>(padding), 0x11) + hex("F7") + kEnd);
+}
+
+std::vector<BadInput> badInputs() {
+    return {
+        refused("shorter than 25 bytes", kHeader + hex("4D 54 72 6B 00 00 00 04 00 FF"),
+                LoadTooShort),
+        refused("larger than the free room", largerThanTheRoom(), LoadTooLarge),
+        refused("no header", chunk("RIFF", Bytes(30, 0x01)), LoadNoHeader),
+        refused("a header-search length that stands still",
+                hex("41 42 43 44  FF FF FF F8") + kHeader + kTrack, LoadNoHeader),
+        refused("a header-search length that goes back, the farthest",
+                hex("41 42 43 44  80 00 00 00") + kHeader + kTrack, LoadNoHeader),
+        refused("a header-search length that goes back, the nearest",
+                hex("41 42 43 44  FF FF FF F7") + kHeader + kTrack, LoadNoHeader),
+        refused("a header whose own length is negative",
+                hex("4D 54 68 64  FF FF FF FF  00 00 00 01 00 60") + kTrack, LoadNoHeader),
+        refused("more tracks declared than the file holds", headerChunk(1, 3, 96) + kTrack + kTrack,
+                LoadTruncated),
+        refused("a track length past the file's end",
+                kHeader + hex("4D 54 72 6B  00 00 00 40  00 FF 2F 00") + Bytes(20, 0x00),
+                LoadTruncated),
+        refused("a negative track length",
+                kHeader + hex("4D 54 72 6B  FF FF FF FC  00 FF 2F 00") + Bytes(20, 0x00),
+                LoadTruncated),
+        // The walks stop where the chunk ends. Lining the first track up with
+        // the longer second one copies its events and gives it an end event.
+        written("a track without an end-of-track event",
+                headerChunk(1, 2, 96) + trackChunk(hex("00 90 3C 64  60 80 3C 40")) +
+                    trackChunk(hex("00 91 3C 64  83 00 81 3C 40  00 FF 2F 00")),
+                headerChunk(1, 2, 96) +
+                    trackChunk(hex("00 90 43 64  60 80 43 40  82 20 FF 2F 00")) + // ends at 384
+                    trackChunk(hex("00 91 3C 64  83 00 81 3C 40  00 FF 2F 00"))),
+        written("a delta time that never ends",
+                headerChunk(1, 2, 96) + trackChunk(hex("00 90 3C 64  FF FF FF FF FF FF")) + kSecond,
+                headerChunk(1, 2, 96) + trackChunk(hex("00 90 43 64  FF FF FF FF FF FF")) +
+                    kSecond),
+        written("a meta length that never ends",
+                headerChunk(1, 2, 96) + trackChunk(hex("00 90 3C 64  00 FF 01 FF FF FF")) + kSecond,
+                headerChunk(1, 2, 96) + trackChunk(hex("00 90 43 64  00 FF 01 FF FF FF")) +
+                    kSecond),
+        // The second track's status (91) is the running status the first
+        // track's walk starts with; its leading data bytes are left alone.
+        written("running status before any status byte",
+                headerChunk(1, 2, 96) + trackChunk(hex("00 3C 64  00 90 3C 64  00 3E 64") + kEnd) +
+                    kSecond,
+                headerChunk(1, 2, 96) + trackChunk(hex("00 3C 64  00 90 43 64  00 41 64") + kEnd) +
+                    kSecond),
+        // Its content would run into the second track: the walk stops before
+        // the event, and the end event hidden inside it is never reached.
+        written("a meta length past its chunk",
+                headerChunk(1, 2, 96) +
+                    trackChunk(hex("00 90 3C 64  00 FF 01 7F 41 42  00 90 3C 64") + kEnd) + kSecond,
+                headerChunk(1, 2, 96) +
+                    trackChunk(hex("00 90 43 64  00 FF 01 7F 41 42  00 90 3C 64") + kEnd) +
+                    kSecond),
+        written("a system-exclusive length past its chunk",
+                headerChunk(1, 2, 96) +
+                    trackChunk(hex("00 90 3C 64  00 F0 7F 7E 7F  00 90 3C 64") + kEnd) + kSecond,
+                headerChunk(1, 2, 96) +
+                    trackChunk(hex("00 90 43 64  00 F0 7F 7E 7F  00 90 3C 64") + kEnd) + kSecond),
+        // A two-byte note event cut by the chunk's end is not rewritten.
+        written("a note event cut by the chunk's end",
+                headerChunk(1, 2, 96) + trackChunk(hex("00 90 3C 64  00 90 3C")) + kSecond,
+                headerChunk(1, 2, 96) + trackChunk(hex("00 90 43 64  00 90 3C")) + kSecond),
+    };
+}
+
+class BadInputJob : public ::testing::TestWithParam<BadInput> {
+  protected:
+    void SetUp() override {
+        useDialogScript();
+        prepareJob();
+        folder = testFolder();
+        dialogScript.folder = folder + "/program/"; // no NOTEMAP.DAT there: the defaults
+        dialogScript.answers = {true};
+    }
+    std::string folder;
+};
+
+TEST_P(BadInputJob, EndsByTheTable) {
+    const BadInput &row = GetParam();
+    writeFile(folder + "/song.bin", row.file);
+    writeFile(folder + "/song.MID", kOld);
+    const JobReport &report = runJob((folder + "/song.bin").c_str());
+    EXPECT_EQ(report.outcome, row.outcome);
+    EXPECT_EQ(report.loadResult, row.loadResult);
+    EXPECT_EQ(readFile(folder + "/song.MID"), row.output);
+    EXPECT_EQ(readFile(folder + "/song.bin"), row.file);
+    // Nothing but the input and the output in the folder: no temporary file.
+    int entries = 0;
+    for (const auto &entry : std::filesystem::directory_iterator(folder)) {
+        (void)entry;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, BadInputJob, ::testing::ValuesIn(badInputs()),
+                         [](const ::testing::TestParamInfo<BadInput> &info) {
+                             std::string name;
+                             for (const char *p = info.param.name; *p; ++p)
+                                 if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+                             return name;
+                         });
+
+// A note map that cannot be used leaves the built-in map: a folder in its
+// place, and (where the file system can refuse its owner) a file that cannot
+// be read. Either would map every note of channel 1 to 0 if it were read.
+TEST_F(BadInputJob, ANoteMapThatCannotBeReadLeavesTheDefaults) {
+    namespace fs = std::filesystem;
+    const Bytes song = kHeader + trackChunk(hex("00 90 3C 64") + kEnd);
+    const Bytes mirrored = kHeader + trackChunk(hex("00 90 43 64") + kEnd);
+    fs::create_directories(folder + "/program/NOTEMAP.DAT");
+    writeFile(folder + "/song.bin", song);
+    EXPECT_EQ(runJob((folder + "/song.bin").c_str()).outcome, JobWritten);
+    EXPECT_EQ(readFile(folder + "/song.MID"), mirrored);
+
+    fs::remove_all(folder + "/program/NOTEMAP.DAT");
+    writeFile(folder + "/program/NOTEMAP.DAT", Bytes(4096, 0x00));
+    fs::permissions(folder + "/program/NOTEMAP.DAT", fs::perms::none);
+    std::FILE *probe = std::fopen((folder + "/program/NOTEMAP.DAT").c_str(), "rb");
+    if (probe) {
+        std::fclose(probe);
+        GTEST_SKIP() << "this user reads files whatever their mode says";
+    }
+    useDialogScript();
+    prepareJob();
+    dialogScript.folder = folder + "/program/";
+    dialogScript.answers = {true};
+    EXPECT_EQ(runJob((folder + "/song.bin").c_str()).outcome, JobWritten);
+    EXPECT_EQ(readFile(folder + "/song.MID"), mirrored);
+}
+
+} // namespace

@@ -1,0 +1,102 @@
+// The store is one fixed region, so AddressSanitizer sees a read past a
+// file's bytes only when the free space above the bytes in use is poisoned.
+// These tests hold the guard to that after every kind of store operation, and
+// show a planted read past a loaded image being caught. Without
+// AddressSanitizer there is nothing to check and they skip.
+#include "smf/song_load.h"
+#include "store/store_guard.h"
+#include "store/track_events.h"
+#include "testing/song_bytes.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define GUARD_ACTIVE 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define GUARD_ACTIVE 1
+#endif
+
+#ifdef GUARD_ACTIVE
+#include <sanitizer/asan_interface.h>
+#endif
+
+namespace {
+
+// Every byte below writePos can be read, and none from there to the end.
+void expectGuarded(const char *after) {
+#ifdef GUARD_ACTIVE
+    const unsigned char *bytes = songStore.bytes;
+    size_t used = static_cast<size_t>(songStore.writePos);
+    EXPECT_EQ(__asan_region_is_poisoned(const_cast<unsigned char *>(bytes), used), nullptr)
+        << "after " << after << ": a byte in use is poisoned";
+    for (size_t at = used; at < static_cast<size_t>(kStoreCapacity); at += 4093)
+        EXPECT_TRUE(__asan_address_is_poisoned(bytes + at)) << "after " << after << ": byte " << at;
+    EXPECT_TRUE(__asan_address_is_poisoned(bytes + used)) << "after " << after;
+#else
+    (void)after;
+#endif
+}
+
+class StoreGuard : public ::testing::Test {
+  protected:
+    void SetUp() override {
+#ifndef GUARD_ACTIVE
+        GTEST_SKIP() << "not an AddressSanitizer build";
+#endif
+        resetSongStore();
+        resetTrackEvents();
+        raiseStoreLimit();
+        folder = testFolder();
+    }
+    int load(const Bytes &file) {
+        writeFile(folder + "/song.mid", file);
+        return loadSong((folder + "/song.mid").c_str());
+    }
+    std::string folder;
+};
+
+const Bytes kEnd = hex("00 FF 2F 00");
+
+TEST_F(StoreGuard, FreeSpaceStaysPoisonedThroughTheJobsOperations) {
+    initSongs();
+    expectGuarded("laying and linking the empty songs");
+    // Bytes after the last track, and a last block far from full.
+    Bytes tail(300, 0x55);
+    EXPECT_EQ(load(headerChunk(0, 1, 96) + trackChunk(hex("00 90 3C 64") + kEnd) + tail),
+              LoadLinked);
+    expectGuarded("a load with bytes after its last track");
+    // The second track ends later, so the first is rebuilt and the old one cut.
+    EXPECT_EQ(load(headerChunk(1, 2, 96) + trackChunk(kEnd) + trackChunk(hex("83 00 FF 2F 00"))),
+              LoadLinked);
+    expectGuarded("a load that rebuilt its first track");
+    EXPECT_EQ(load(headerChunk(1, 3, 96) + trackChunk(kEnd)), LoadTruncated);
+    expectGuarded("a load refused for its track count");
+    EXPECT_EQ(load(Bytes(20, 0x4D)), LoadTooShort);
+    expectGuarded("a load refused as too short");
+    songStore.overflowFlag = false;
+    position d = songStore.writePos + 8;
+    appendBytes(trackTemplate, kEmptyTrackChunkSize);
+    expectGuarded("an append");
+    songStore.storeLimit = songStore.writePos + 4;
+    appendBytes(trackTemplate, kEmptyTrackChunkSize); // does not fit
+    replaceChunk(d, songSlots[0].trackPos[0]);        // rolls the build back
+    expectGuarded("a rolled-back build");
+}
+
+// The guard's point: a linker that trusted a length beyond the bytes it was
+// given (here 100 for an 8-byte image) reads poisoned memory and is stopped
+// at once, where without the guard it would read stale bytes and go on.
+TEST_F(StoreGuard, APlantedReadPastTheImageIsCaught) {
+    initSongs();
+    const Bytes image = hex("41 42 43 44 00 00 00 00"); // one empty foreign chunk
+    stageImage(image);
+    EXPECT_DEATH(linkSong(100), "use-after-poison");
+    // The same image with its true length is no song, and that is all.
+    EXPECT_EQ(linkSong(static_cast<int32_t>(image.size())), LoadNoHeader);
+}
+
+} // namespace
