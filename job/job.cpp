@@ -1,6 +1,7 @@
 #include "job/job.h"
 
 #include "job/job_texts.h"
+#include "mirror/map_text.h"
 #include "mirror/mirror_track.h"
 #include "mirror/note_map.h"
 #include "smf/song_load.h"
@@ -79,10 +80,15 @@ static bool outputExists() {
     return true;
 }
 
-static void useNoteMap() {
+// The note map for the job: the chosen map file, text or binary, or else
+// NOTEMAP.DAT beside the executable. False when the chosen file cannot be
+// used; mapProblems says why.
+static bool useNoteMap() {
+    if (jobOptions.mapPath) return loadMapFile(NoteMap, jobOptions.mapPath, nullptr) == MapOk;
     char folder[kMaxPath];
     bool known = platform->executableFolder(folder, kMaxPath);
     buildNoteMap(known ? folder : nullptr);
+    return true;
 }
 
 static void mirrorSong() {
@@ -113,7 +119,7 @@ const JobReport &runJob(const char *argument) {
     report.loadResult = loadSong(path);
     if (report.loadResult != LoadLinked) return finish(JobLoadFailed);
 
-    useNoteMap();
+    if (!useNoteMap()) return finish(JobMapFailed);
     mirrorSong();
     formOutputPath();
     // A folder, device or pipe of the output's name is never replaced, and

@@ -8,10 +8,16 @@ gtest_discover_tests(map_tests DISCOVERY_MODE PRE_TEST)
 
 if(NOT WIN32)
   # The programs end to end, through a POSIX shell.
-  add_test(NAME notemap_program
-    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/notemap_test.sh $<TARGET_FILE:notemap>
-            ${PROJECT_SOURCE_DIR}/examples/maps)
-  add_test(NAME noteflip_map_option
-    COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/cli/map_option_test.sh $<TARGET_FILE:noteflip>
-            $<TARGET_FILE:notemap>)
+  foreach(case make_writes_notemap_dat make_asks_before_replacing make_to_a_named_file
+               make_refuses_a_bad_map show_defaults_and_files check_reports_every_problem usage)
+    add_test(NAME notemap.${case}
+      COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/notemap_test.sh $<TARGET_FILE:notemap>
+              ${PROJECT_SOURCE_DIR}/examples/maps ${case})
+  endforeach()
+  foreach(case text_map binary_map map_overrides_notemap_dat bad_text_map_writes_nothing
+               unreadable_map missing_file_argument)
+    add_test(NAME cli.map.${case}
+      COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/cli/map_option_test.sh $<TARGET_FILE:noteflip>
+              $<TARGET_FILE:notemap> ${case})
+  endforeach()
 endif()

@@ -1,6 +1,7 @@
 // The command-line program, for Linux and macOS: each FILE is one job, run as
 // if it were the only argument of a fresh process.
 #include "job/job.h"
+#include "mirror/map_text.h"
 #include "smf/file_replace.h"
 #include "smf/song_load.h"
 #include "smf/song_save.h"
@@ -24,12 +25,15 @@ const char kUsage[] = "Usage: noteflip [OPTIONS] [FILE...]\n"
                       "\n"
                       "  -y, --yes         answer Yes when the output exists\n"
                       "  -a, --all-tracks  mirror every track, not only the first\n"
+                      "  -m, --map FILE    use the note map in FILE instead of NOTEMAP.DAT: a\n"
+                      "                    text map (see notemap) or a 4,096-byte binary one\n"
                       "  -h, --help        show this help\n"
                       "      --version     show the version\n"
                       "      --            end of options\n"
                       "\n"
                       "Exit status: 0 when every job ended by the rules (written, declined, or\n"
-                      "nothing to do), 1 when a load or save failed, 2 for a usage error.\n";
+                      "nothing to do), 1 when a load, a save or the note map failed, 2 for a\n"
+                      "usage error.\n";
 
 const char *saveStepText(int step) {
     switch (step) {
@@ -84,6 +88,16 @@ void reportSaveFailure(const JobReport &report) {
     std::fputs("; nothing was changed\n", stderr);
 }
 
+// The first problem of the chosen map, in one line; the others are for notemap check.
+void reportMapFailure() {
+    char line[2 * kMaxPath];
+    formatMapProblem(mapProblems[0], jobOptions.mapPath, line, sizeof line);
+    std::fprintf(stderr, "noteflip: %s; nothing was written", line);
+    if (mapProblemCount > 1)
+        std::fprintf(stderr, " (%d more problems: notemap check lists them)", mapProblemCount - 1);
+    std::fputs("\n", stderr);
+}
+
 // Runs one job in a fresh state and says how it ended; returns its exit status.
 int runOne(const char *argument) {
     resetProcessState();
@@ -92,6 +106,7 @@ int runOne(const char *argument) {
     switch (report.outcome) {
     case JobLoadFailed: reportLoadFailure(report); return kExitFailed;
     case JobSaveFailed: reportSaveFailure(report); return kExitFailed;
+    case JobMapFailed: reportMapFailure(); return kExitFailed;
     case JobPathTooLong:
         std::fprintf(stderr, "noteflip: the path is longer than %d bytes\n", kMaxPath - 1);
         return kExitFailed;
@@ -119,6 +134,9 @@ int parseOptions(int argc, char **argv, char **files, int &fileCount) {
             cliAnswerYes = true;
         } else if (std::strcmp(arg, "-a") == 0 || std::strcmp(arg, "--all-tracks") == 0) {
             jobOptions.allTracks = true;
+        } else if (std::strcmp(arg, "-m") == 0 || std::strcmp(arg, "--map") == 0) {
+            if (i + 1 >= argc) return usageError("missing FILE after", arg);
+            jobOptions.mapPath = argv[++i];
         } else if (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0) {
             std::fputs(kUsage, stdout);
             return kExitOk;

@@ -1,0 +1,134 @@
+#!/usr/bin/env bash
+# End-to-end checks of the notemap program, one case per run:
+#   notemap_test.sh NOTEMAP EXAMPLE_MAPS CASE
+set -u
+notemap=$1
+examples=$2
+case_name=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+same() { cmp -s "$1" "$2" || fail "$1 and $2 differ"; }
+# The byte at offset in file, as a decimal number.
+byte() { od -An -tu1 -j "$2" -N1 "$1" | tr -d ' '; }
+# Entry [channel][note] of a map file, channel counted from 1.
+entry() { byte "$1" $(( ($2 - 1) * 128 + $3 )); }
+size() { wc -c < "$1" | tr -d ' '; }
+no_temp_left() {
+  local left
+  left=$(find . -name '.noteflip-*')
+  [ -z "$left" ] || fail "temporary files left: $left"
+}
+
+bad_map() { printf '1: keep\n2: mirrror C4\n17: keep\n1-5: negative H\n' > "$1"; }
+
+case_make_writes_notemap_dat() {
+  "$notemap" make "$examples/negative-harmony-g.txt" > out </dev/null || fail "exit $?"
+  grep -qF 'wrote NOTEMAP.DAT' out || fail "no word: $(cat out)"
+  [ "$(size NOTEMAP.DAT)" = 4096 ] || fail "size $(size NOTEMAP.DAT)"
+  [ "$(entry NOTEMAP.DAT 1 67)" = 62 ] || fail "G4 on channel 1 should become D4"
+  [ "$(entry NOTEMAP.DAT 16 71)" = 70 ] || fail "B4 on channel 16 should become Bb4"
+  [ "$(entry NOTEMAP.DAT 10 36)" = 36 ] || fail "the kick drum should stay"
+  [ "$(byte NOTEMAP.DAT 2048)" = 0 ] && [ "$(byte NOTEMAP.DAT 4095)" = 0 ] || fail "reserve"
+  no_temp_left
+}
+
+case_make_asks_before_replacing() {
+  printf 'old' > NOTEMAP.DAT; cp NOTEMAP.DAT before
+  printf 'n\n' | "$notemap" make "$examples/drum-remap.txt" 2> err; status=$?
+  [ "$status" = 1 ] || fail "declined should be 1, got $status"
+  same NOTEMAP.DAT before
+  grep -qF 'NOTEMAP.DAT exists. Replace it? [y/N]' err || fail "no question: $(cat err)"
+  grep -qF 'not replaced' err || fail "no word of it: $(cat err)"
+  # End of input is No as well.
+  "$notemap" make "$examples/drum-remap.txt" </dev/null 2>/dev/null; [ $? = 1 ] || fail "eof"
+  same NOTEMAP.DAT before
+  printf 'YES\n' | "$notemap" make "$examples/drum-remap.txt" >/dev/null 2>&1 || fail "yes: $?"
+  [ "$(entry NOTEMAP.DAT 10 35)" = 36 ] || fail "not replaced on yes"
+  # -y answers without reading: the n waiting on input is never read.
+  cp before NOTEMAP.DAT
+  printf 'n\n' | "$notemap" make "$examples/drum-remap.txt" -y >/dev/null 2> err || fail "-y: $?"
+  [ "$(entry NOTEMAP.DAT 10 38)" = 40 ] || fail "not replaced with -y"
+  grep -q 'Replace' err && fail "-y still asked: $(cat err)"
+  no_temp_left
+}
+
+case_make_to_a_named_file() {
+  mkdir out; printf 'old' > out/mine.dat
+  # A file named on purpose is replaced without a question.
+  printf 'n\n' | "$notemap" make "$examples/mirror-middle-c.txt" -o out/mine.dat >/dev/null \
+    || fail "exit $?"
+  [ "$(entry out/mine.dat 1 64)" = 56 ] || fail "E4 around C4 should be G#3"
+  [ ! -e NOTEMAP.DAT ] || fail "NOTEMAP.DAT written too"
+  "$notemap" make "$examples/defaults.txt" -o missing/folder.dat 2> err; status=$?
+  [ "$status" = 1 ] || fail "a missing folder should be 1, got $status"
+  grep -qF 'missing/folder.dat: could not write' err || fail "message: $(cat err)"
+  "$notemap" make "$examples/defaults.txt" -o 2> err; [ $? = 2 ] || fail "-o without FILE"
+  grep -qF "missing FILE after '-o'" err || fail "message: $(cat err)"
+  no_temp_left
+}
+
+case_make_refuses_a_bad_map() {
+  bad_map bad.txt; printf 'old' > NOTEMAP.DAT; cp NOTEMAP.DAT before
+  "$notemap" make bad.txt -y 2> err; status=$?
+  [ "$status" = 1 ] || fail "a bad map should be 1, got $status"
+  same NOTEMAP.DAT before
+  grep -qF 'bad.txt:2:4: unknown rule' err || fail "line 2: $(cat err)"
+  grep -qF 'bad.txt:3:1: channel out of range' err || fail "line 3: $(cat err)"
+  grep -qF 'nothing was written' err || fail "no word of it: $(cat err)"
+  no_temp_left
+}
+
+case_show_defaults_and_files() {
+  "$notemap" show > shown || fail "exit $?"
+  cat > want <<'END'
+# the built-in note map
+1-5: mirror D#4/E4
+6-9: default  # octave-mirror, but notes 120-127 (C9-G9) go to 0 (C-1)
+10-16: keep
+END
+  same shown want
+  # The text and the binary made from it show the same rules.
+  for map in "$examples"/*.txt; do
+    "$notemap" make "$map" -o made.dat >/dev/null || fail "make $map"
+    "$notemap" show "$map" | tail -n +2 > from-text || fail "show $map"
+    "$notemap" show made.dat > from-binary || fail "show made.dat"
+    head -n 1 from-binary | grep -qF '(binary)' || fail "kind: $(head -n 1 from-binary)"
+    tail -n +2 from-binary | cmp -s - from-text || fail "$map shows differently as binary"
+    # What show prints is a text map of the same notes.
+    "$notemap" make from-text -o again.dat >/dev/null || fail "make from show of $map"
+    same again.dat made.dat
+  done
+  "$notemap" show none.txt 2> err; [ $? = 1 ] || fail "a missing file should be 1"
+  grep -qF 'none.txt: cannot open' err || fail "message: $(cat err)"
+}
+
+case_check_reports_every_problem() {
+  bad_map bad.txt
+  "$notemap" check bad.txt > out 2> err; status=$?
+  [ "$status" = 1 ] || fail "a bad map should be 1, got $status"
+  [ "$(grep -c '^notemap: bad.txt:[0-9]*:[0-9]*: ' err)" = 3 ] || fail "three problems: $(cat err)"
+  grep -qF 'bad.txt:4:15: unknown key' err || fail "line 4: $(cat err)"
+  for map in "$examples"/*.txt; do
+    "$notemap" check "$map" > out || fail "$map: $(cat out)"
+    grep -qF 'the map is fine' out || fail "$map: $(cat out)"
+  done
+  "$notemap" make "$examples/defaults.txt" -o made.dat >/dev/null
+  "$notemap" check made.dat | grep -qF 'a binary map, fine' || fail "binary"
+}
+
+case_usage() {
+  "$notemap" 2> err; [ $? = 2 ] || fail "no command"
+  "$notemap" flip x.txt 2> err; [ $? = 2 ] || fail "unknown command"
+  grep -qF "unknown command 'flip'" err || fail "message: $(cat err)"
+  "$notemap" check 2> err; [ $? = 2 ] || fail "check without a file"
+  "$notemap" make 2> err; [ $? = 2 ] || fail "make without a file"
+  "$notemap" make a.txt b.txt 2> err; [ $? = 2 ] || fail "make with two files"
+  "$notemap" make a.txt --bogus 2> err; [ $? = 2 ] || fail "unknown option"
+  "$notemap" --help | grep -qF 'notemap make MAP.txt' || fail "help"
+  [ "$("$notemap" --version)" = "notemap 0.94" ] || fail "version"
+}
+
+"case_$case_name"
