@@ -5,13 +5,20 @@ int lastMetaType;
 
 constexpr unsigned char kMetaStatus = 0xFF;
 
+// Program change and channel pressure (0xC0..0xDF) carry one data byte, all
+// other channel messages two. Computed, not looked up: every event of every
+// walk passes here.
+static inline int messageLength(unsigned char status) {
+    return 3 - ((status & 0xE0) == 0xC0);
+}
+
 void resetTrackEvents() {
     runningStatus = 0;
     lastMetaType = 0;
 }
 
 int channelMessageLength(unsigned char status) {
-    return (status >= 0xC0 && status <= 0xDF) ? 2 : 3;
+    return messageLength(status);
 }
 
 // Ticks wrap rather than overflow: a corrupt track may add up deltas past 2^31.
@@ -33,29 +40,42 @@ static int32_t scanSystemEvent(position pos, position end, int &metaType) {
     return static_cast<int32_t>(n + (q - pos));
 }
 
-int32_t scanEvent(position &pos, int32_t &tick, position end) {
+// The delta time at pos. Most deltas are one byte, so that case is read here
+// and only longer ones go through readVarLen.
+static inline int64_t readDelta(position &pos, position end) {
+    if (pos < end && songStore.bytes[pos] < 0x80) return songStore.bytes[pos++];
+    return readVarLen(pos, end);
+}
+
+// The scanner itself; the walks below call it inline, since a song of short
+// events spends most of its time here.
+static inline int32_t scan(position &pos, int32_t &tick, position end) {
     lastMetaType = 0;
     position at = pos;
-    int64_t delta = readVarLen(at, end);
+    int64_t delta = readDelta(at, end);
     if (delta == kVarLenUnterminated || at >= end) return kNoEvent;
     unsigned char s = songStore.bytes[at];
     int32_t length;
     int metaType = 0;
-    if (s >= 0xF0) {
+    if (s < 0x80) {
+        // Running status: the data bytes of the last channel status seen.
+        length = messageLength(runningStatus) - 1;
+    } else if (s < 0xF0) {
+        length = messageLength(s);
+    } else {
         length = scanSystemEvent(at, end, metaType);
         if (length == kNoEvent) return kNoEvent;
-    } else if (s >= 0x80) {
-        length = channelMessageLength(s);
-    } else {
-        // Running status: the data bytes of the last channel status seen.
-        length = channelMessageLength(runningStatus) - 1;
     }
     if (length > end - at) return kNoEvent;
-    if (s >= 0x80 && s <= 0xEF) runningStatus = s;
+    if (s >= 0x80 && s < 0xF0) runningStatus = s;
     lastMetaType = metaType;
     pos = at;
     tick = addTicks(tick, static_cast<uint32_t>(delta));
     return length;
+}
+
+int32_t scanEvent(position &pos, int32_t &tick, position end) {
+    return scan(pos, tick, end);
 }
 
 int32_t trackEndTick(int slot, int track) {
@@ -63,7 +83,7 @@ int32_t trackEndTick(int slot, int track) {
     position end = chunkEnd(pos);
     int32_t tick = 0;
     for (;;) {
-        int32_t length = scanEvent(pos, tick, end);
+        int32_t length = scan(pos, tick, end);
         if (length == kNoEvent || lastMetaType == kMetaEndOfTrack) return tick;
         pos += length;
     }
@@ -80,7 +100,7 @@ position copyTrackWithEnd(position source, int32_t endTick) {
     int32_t tick = 0;
     int32_t lastTick = 0;
     for (;;) {
-        int32_t length = scanEvent(source, tick, end);
+        int32_t length = scan(source, tick, end);
         if (length == kNoEvent || lastMetaType == kMetaEndOfTrack) break;
         writeVarLen(static_cast<uint32_t>(tick) - static_cast<uint32_t>(lastTick));
         lastTick = tick;
