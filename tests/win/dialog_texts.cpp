@@ -2,7 +2,7 @@
 // is TITLE, with the texts of its child windows, as UTF-8 to OUTPUT, one per
 // line:
 //
-//   window<TAB>title
+//   window<TAB>title<TAB>owner's title
 //   child<TAB>class<TAB>text
 //
 // Usage: dialog_texts.exe OUTPUT TITLE
@@ -61,8 +61,14 @@ BOOL CALLBACK writeWindow(HWND window, LPARAM) {
     windowText(window, title, 256);
     if (std::wcscmp(title, wantedTitle) != 0) return TRUE;
     ++found;
+    // The owner's title tells which window the dialog belongs to.
+    wchar_t owner[256] = L"";
+    HWND ownerWindow = GetWindow(window, GW_OWNER);
+    if (ownerWindow) windowText(ownerWindow, owner, 256);
     std::fputs("window\t", output);
     putUtf8(title);
+    std::fputs("\t", output);
+    putUtf8(owner);
     std::fputs("\n", output);
     EnumChildWindows(window, writeChild, 0);
     return TRUE;

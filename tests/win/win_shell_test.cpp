@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <windows.h>
 
@@ -149,6 +150,11 @@ const FolderCase kFolderCases[] = {
     {"\\\\server\\share\\x.mid", 15},
     {"C:\\Songs\\", 9},
 };
+
+// Names each case by its path in the test list.
+void PrintTo(const FolderCase &c, std::ostream *out) {
+    *out << c.path;
+}
 
 class FolderPart : public ::testing::TestWithParam<FolderCase> {};
 

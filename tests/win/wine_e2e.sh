@@ -190,8 +190,8 @@ EOF
 }
 
 same_file() { cmp -s "$1" "$2"; }
-contains() { grep -qF -- "$2" <<<"$1"; }
-lacks() { ! grep -qF -- "$2" <<<"$1"; }
+contains() { [[ $1 == *"$2"* ]]; }
+lacks() { [[ $1 != *"$2"* ]]; }
 listing() { (cd "$1" && find . -print0 | sort -z | xargs -0 md5sum 2>/dev/null; find . | sort); }
 
 start_display
@@ -208,7 +208,8 @@ if question=$(find_window "メッセージ"); then
     check "it names the output file" contains "$texts" "$(winpath "$dir/song.MID")"
     check "it asks in English, the text ending in \\r\\n" contains "$texts" '\n\nReplace file ?\r\n'
     check "no Japanese on an English system" lacks "$texts" "上書き"
-    check "Yes and No buttons" contains "$texts" "&No"
+    check "Yes and No buttons" contains "$texts" "$(printf 'Button\t&Yes\nchild\tButton\t&No')"
+    check "owned by the main window" contains "$texts" "$(printf 'window\tメッセージ\tNOTEFLIP')"
     main=$(find_window NOTEFLIP)
     # Moving the question aside uncovers the window, which paints its banner again.
     xdotool windowmove "$question" 0 0
@@ -248,15 +249,20 @@ fi
 check "the process exits with 0" exits_zero
 check "the song is written" same_file "$dir/a b.mid" "$dir.want"
 
-echo "-- No argument: the open-file dialog, a typed path"
+echo "-- No argument: the open-file dialog, a path typed without extension"
 dir=$work/en-dialog
 fixture "$dir" pick.mid
 start_app "$dir"
 if chooser=$(find_window Open); then
     pass "the open-file dialog appears"
-    # The file name field has the focus and holds "*.MID", selected.
+    texts=$(dialog_texts Open)
+    check "its file name is *.MID" contains "$texts" "$(printf 'Edit\t*.MID')"
+    check "owned by the main window" contains "$texts" "$(printf 'window\tOpen\tNOTEFLIP')"
+    check "its first filter is chosen" contains "$texts" "$(printf 'ComboBox\tMID Files (*.MID)')"
+    # The file name field has the focus and holds "*.MID", selected. The
+    # default extension makes "pick" pick.MID, on Windows the file pick.mid.
     press "$chooser" ctrl+a
-    xdotool type --delay 20 "$(winpath "$dir/pick.mid")"
+    xdotool type --delay 20 "$(winpath "$dir/pick")"
     press "$chooser" Return
     if question=$(find_window "メッセージ"); then
         press "$question" y
