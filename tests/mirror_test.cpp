@@ -11,11 +11,8 @@ namespace {
 class Mirror : public ::testing::Test {
   protected:
     void SetUp() override {
-        resetSongStore();
-        resetTrackEvents();
+        startJobStore();
         resetNoteMap();
-        raiseStoreLimit();
-        initSongs();
         fillDefaultNoteMap();
     }
     // Links a format 0 song with these events (an end of track is added) and

@@ -9,10 +9,7 @@ namespace {
 class SongLoad : public ::testing::Test {
   protected:
     void SetUp() override {
-        resetSongStore();
-        resetTrackEvents();
-        raiseStoreLimit();
-        initSongs();
+        startJobStore();
         folder = testFolder();
     }
     int load(const Bytes &file) {

@@ -10,10 +10,7 @@ namespace {
 class SongSave : public ::testing::Test {
   protected:
     void SetUp() override {
-        resetSongStore();
-        resetTrackEvents();
-        raiseStoreLimit();
-        initSongs();
+        startJobStore();
         folder = testFolder();
     }
     Bytes loadAndSave(const Bytes &file) {

@@ -1,6 +1,8 @@
 #include "testing/song_bytes.h"
 
+#include "smf/song_load.h"
 #include "store/store_guard.h"
+#include "store/track_events.h"
 
 #include <cctype>
 #include <cstdio>
@@ -56,6 +58,13 @@ Bytes headerChunk(int format, int tracks, int division) {
 
 Bytes trackChunk(const Bytes &events) {
     return chunk("MTrk", events);
+}
+
+void startJobStore() {
+    resetSongStore();
+    resetTrackEvents();
+    raiseStoreLimit();
+    initSongs();
 }
 
 void stageImage(const Bytes &image) {

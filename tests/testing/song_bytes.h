@@ -18,6 +18,10 @@ Bytes chunk(const char *tag, const Bytes &data);
 Bytes headerChunk(int format, int tracks, int division);
 Bytes trackChunk(const Bytes &events);
 
+// The store as a job finds it after its set-up: empty songs laid, the spare
+// one linked, storeLimit raised, the scanner's state as at process start.
+void startJobStore();
+
 // Copies image into the free space at writePos, as the loader's raw read does.
 void stageImage(const Bytes &image);
 
