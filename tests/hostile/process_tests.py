@@ -246,24 +246,33 @@ def case_read_only_folder(work):
 
 
 def case_not_a_file(work):
-    """The output's name is taken by a folder, or by a link to a device."""
+    """The output's name is taken by a folder, a link to a device, or a
+    pipe (which no one writes: opening it to read would wait for ever)."""
     folder = work / "job"
     folder.mkdir()
-    for what in ("a folder", "a link to /dev/null"):
+    for what in ("a folder", "a link to /dev/null", "a pipe"):
         fresh(folder)
         (folder / "song.MID").unlink()
         if what == "a folder":
             (folder / "song.MID").mkdir()
             (folder / "song.MID" / "inside").write_bytes(OLD)
+        elif what == "a pipe":
+            os.mkfifo(folder / "song.MID")
         else:
             (folder / "song.MID").symlink_to("/dev/null")
-        status, err = run(folder)
+        try:
+            status, err = run(folder, timeout=10)
+        except subprocess.TimeoutExpired:
+            fail(f"{what} in the way: the program hangs")
+            continue
         if status != 1 or "not a regular file" not in err:
             fail(f"{what} in the way: exit {status}: {err!r}")
         if what == "a folder" and (folder / "song.MID" / "inside").read_bytes() != OLD:
             fail("the folder in the way was changed")
-        if what != "a folder" and os.readlink(folder / "song.MID") != "/dev/null":
+        if what == "a link to /dev/null" and os.readlink(folder / "song.MID") != "/dev/null":
             fail("the link in the way was changed")
+        if what == "a pipe" and not stat.S_ISFIFO(os.lstat(folder / "song.MID").st_mode):
+            fail("the pipe in the way was replaced")
         if not stat.S_ISCHR(os.stat("/dev/null").st_mode):
             fail("/dev/null is no longer a device")
         if temp_files(folder):
