@@ -908,10 +908,23 @@ void considerAllRules() {
             }
 }
 
-bool isBuiltInRow(const unsigned char *row, int channel) {
+// How many notes of the row differ from the channel's built-in row.
+int builtInMisses(const unsigned char *row, int channel) {
+    int misses = 0;
     for (int n = 0; n < kNotesPerChannel; ++n)
-        if ((row[n] & 0x7F) != builtInEntry(channel, n)) return false;
-    return true;
+        if ((row[n] & 0x7F) != builtInEntry(channel, n)) ++misses;
+    return misses;
+}
+
+// The built-in row names a row that no plain rule comes closer to. Only the
+// rows of channels 6-9 are no plain rule, and they are the same on all four,
+// so "default" never describes two different rows.
+void considerBuiltIn(int c) {
+    int misses = builtInMisses(search.image + c * kNotesPerChannel, c);
+    if (misses < search.misses[c]) {
+        search.misses[c] = misses;
+        search.best[c] = MapRule{RuleDefault, 0, 0, 0, 0, 0};
+    }
 }
 
 // A growing text in a caller's buffer; full once anything did not fit.
@@ -953,12 +966,6 @@ void describeChannel(int c) {
     Text t = {descriptions[c], kDescriptionMax, 0, false};
     descriptions[c][0] = '\0';
     char rule[64];
-    if (search.misses[c] > 0 && isBuiltInRow(row, c)) {
-        put(t, "default");
-        if (c >= 5 && c <= 8) put(t, "  # octave-mirror, but notes 120-127 (C9-G9) go to 0 (C-1)");
-        put(t, "\n");
-        return;
-    }
     if (search.misses[c] <= kMaxExceptions) {
         ruleText(search.best[c], rule, sizeof rule);
         put(t, rule);
@@ -966,6 +973,8 @@ void describeChannel(int c) {
             put(t, "  # the same as negative ");
             put(t, kKeyNames[(search.best[c].tonic + 6) % 12]);
         }
+        if (search.best[c].kind == RuleDefault && c >= 5 && c <= 8)
+            put(t, "  # octave-mirror, but notes 120-127 (C9-G9) go to 0 (C-1)");
         put(t, "\n");
         if (search.misses[c] == 0) return;
         put(t, "map");
@@ -1019,8 +1028,10 @@ int showMap(const unsigned char *image, char *text, int size) {
     for (int c = 0; c < kNoteMapChannels; ++c)
         search.misses[c] = kMaxExceptions + 1;
     considerAllRules();
-    for (int c = 0; c < kNoteMapChannels; ++c)
+    for (int c = 0; c < kNoteMapChannels; ++c) {
+        considerBuiltIn(c);
         describeChannel(c);
+    }
 
     Text t = {text, size, 0, false};
     if (size > 0) text[0] = '\0';

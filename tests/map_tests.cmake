@@ -21,3 +21,20 @@ if(NOT WIN32)
               $<TARGET_FILE:notemap> ${case})
   endforeach()
 endif()
+if(WIN32)
+  # notemap.exe itself, under the build's emulator: each example checks fine,
+  # and a map it writes shows as the rules it was made from.
+  foreach(map defaults negative-harmony-g mirror-middle-c d-dorian drum-remap)
+    add_test(NAME notemap_exe.check.${map}
+      COMMAND notemap check ${PROJECT_SOURCE_DIR}/examples/maps/${map}.txt)
+  endforeach()
+  add_test(NAME notemap_exe.make
+    COMMAND notemap make ${PROJECT_SOURCE_DIR}/examples/maps/negative-harmony-g.txt
+            -o ${CMAKE_CURRENT_BINARY_DIR}/negative-g.dat)
+  add_test(NAME notemap_exe.show COMMAND notemap show ${CMAKE_CURRENT_BINARY_DIR}/negative-g.dat)
+  set_tests_properties(notemap_exe.show PROPERTIES DEPENDS notemap_exe.make
+    PASS_REGULAR_EXPRESSION "\\(binary\\)[\r\n]+1-9,11-16: negative G")
+  add_test(NAME notemap_exe.check_refuses_a_bad_map
+    COMMAND notemap check ${PROJECT_SOURCE_DIR}/tests/map_tests.cmake)
+  set_tests_properties(notemap_exe.check_refuses_a_bad_map PROPERTIES WILL_FAIL TRUE)
+endif()

@@ -518,6 +518,7 @@ TEST(MapShow, RulesAreNamedAndNearMissesListTheirExceptions) {
                       "5: scale-mirror A harmonic-minor E4\n"
                       "6: octave-mirror\n"
                       "7: default\n"
+                      "7: map C4=C#4\n"
                       "8: negative Eb wide\n"),
               0);
     ASSERT_GT(showMap(image, shown, sizeof shown), 0);
@@ -527,6 +528,7 @@ TEST(MapShow, RulesAreNamedAndNearMissesListTheirExceptions) {
                         "5: scale-mirror A harmonic-minor E4\n"
                         "6: octave-mirror\n"
                         "7: default  # octave-mirror, but notes 120-127 (C9-G9) go to 0 (C-1)\n"
+                        "7: map C4=C#4\n"
                         "8: mirror F#4/G4\n"
                         "10: keep\n"
                         "10: map B1=C2 D2=E2\n");
