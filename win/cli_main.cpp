@@ -64,9 +64,14 @@ void reportLoadFailure(const JobReport &report) {
                      path, static_cast<int>(kMinimumSongFile));
         break;
     case LoadTooLarge:
-        std::fprintf(stderr, "noteflip: %s: too large: %lld bytes, the limit is %d bytes\n", path,
-                     static_cast<long long>(loadDetail.fileSize),
-                     static_cast<int>(loadDetail.room));
+        // A pipe or a device such as /dev/zero has no size to tell.
+        if (loadDetail.fileSize <= loadDetail.room)
+            std::fprintf(stderr, "noteflip: %s: too large: more than %d bytes\n", path,
+                         static_cast<int>(loadDetail.room));
+        else
+            std::fprintf(stderr, "noteflip: %s: too large: %lld bytes, the limit is %d bytes\n",
+                         path, static_cast<long long>(loadDetail.fileSize),
+                         static_cast<int>(loadDetail.room));
         break;
     case LoadNoHeader:
         std::fprintf(stderr, "noteflip: %s: not a Standard MIDI File (no MThd header)\n", path);
