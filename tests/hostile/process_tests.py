@@ -305,6 +305,30 @@ def case_input_vanishes(work):
     del new
 
 
+def case_endless_input(work):
+    """The input never ends: a device or a pipe with more than the store
+    holds. Reading stops at the store's room, and the message does not make
+    up a size for a file that has none."""
+    folder = work / "job"
+    folder.mkdir()
+    for what in ("/dev/zero", "a pipe"):
+        fresh(folder)
+        (folder / "song.mid").unlink()
+        if what == "/dev/zero":
+            (folder / "song.mid").symlink_to("/dev/zero")
+            status, err = run(folder)
+        else:
+            (folder / "song.mid").symlink_to("/dev/stdin")
+            result = subprocess.run([args.program, "-y", "song.mid"], cwd=folder,
+                                    input=b"\x55" * 3_000_000, stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.PIPE, timeout=20)
+            status, err = result.returncode, result.stderr.decode(errors="replace")
+        if status != 1 or "song.mid: too large: more than 2092774 bytes" not in err:
+            fail(f"endless input from {what}: exit {status}: {err!r}")
+        if (folder / "song.MID").read_bytes() != OLD:
+            fail(f"endless input from {what}: the output was changed")
+
+
 def case_killed_midway(work):
     """The program is killed as each of its calls begins: the output is
     then the old file or the whole new one."""
