@@ -99,7 +99,7 @@ void reportMapFailure() {
     formatMapProblem(mapProblems[0], jobOptions.mapPath, line, sizeof line);
     std::fprintf(stderr, "noteflip: %s; nothing was written", line);
     if (mapProblemCount > 1)
-        std::fprintf(stderr, " (%d more problems: notemap check lists them)", mapProblemCount - 1);
+        std::fprintf(stderr, " (and %d more: notemap check lists them)", mapProblemCount - 1);
     std::fputs("\n", stderr);
 }
 

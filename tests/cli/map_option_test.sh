@@ -90,7 +90,7 @@ case_bad_text_map_writes_nothing() {
   same in.MID before
   [ "$(wc -l < err)" = 1 ] || fail "one line: $(cat err)"
   grep -qF 'noteflip: bad.txt:2:4: unknown rule' err || fail "message: $(cat err)"
-  grep -qF '1 more problems' err || fail "the rest not counted: $(cat err)"
+  grep -qF '(and 1 more: notemap check lists them)' err || fail "the rest not counted: $(cat err)"
   # Every file of the run is refused, and none is written.
   song two.mid
   "$noteflip" -m bad.txt in.mid two.mid 2>/dev/null; [ $? = 1 ] || fail "two files"
