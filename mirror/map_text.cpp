@@ -36,6 +36,7 @@ const char *const kErrorTexts[MapErrorCount] = {
     "a byte that text does not hold (a binary map is exactly 4,096 bytes long)",
     "cannot open",
     "cannot read",
+    "too large for a text map (at most 1,048,576 bytes)",
 };
 
 void clearProblems() {
@@ -826,16 +827,19 @@ int loadMapFile(unsigned char *image, const char *path, bool *binary) {
     size_t skip = (got >= 3 && std::memcmp(head, kByteOrderMark, 3) == 0) ? 3 : 0;
     for (size_t i = skip; i < got && !failed; ++i)
         feedByte(image, static_cast<char>(head[i]));
+    long total = static_cast<long>(got);
     int c;
-    while (!failed && (c = std::getc(file)) != EOF)
+    while (!failed && total <= kMapTextMax && (c = std::getc(file)) != EOF) {
         feedByte(image, static_cast<char>(c));
+        ++total;
+    }
     if (!failed) failed = std::ferror(file) != 0;
     int systemError = errno;
     std::fclose(file);
-    if (failed) {
+    if (failed || total > kMapTextMax) {
         clearProblems();
-        addFileProblem(MapReadFailed, systemError);
-        return MapReadFailed;
+        addFileProblem(failed ? MapReadFailed : MapTooLarge, failed ? systemError : 0);
+        return mapProblems[0].error;
     }
     finishLines(image);
     return mapProblemCount == 0 ? MapOk : mapProblems[0].error;

@@ -39,11 +39,16 @@ enum MapError {
     MapNotText,           // a control byte, as in a binary file that is not 4,096 bytes long
     MapCannotOpen,        // the file could not be opened
     MapReadFailed,        // reading the file failed
+    MapTooLarge,          // a file longer than kMapTextMax that is no binary map
     MapErrorCount
 };
 
 // The longest line a text map may have, its line end not counted, is one less.
 constexpr int kMapLineMax = 4096;
+
+// The longest text map file read. Every map fits in far less; the bound is
+// there so that a device that never ends, such as /dev/zero, ends the read.
+constexpr long kMapTextMax = 1048576;
 
 // Words quoted in a problem are cut to this many bytes, the NUL included.
 constexpr int kMapWordMax = 32;

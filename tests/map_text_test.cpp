@@ -412,6 +412,14 @@ TEST_F(MapFiles, AMissingFileOrAFolderIsReported) {
 #endif
 }
 
+#ifndef _WIN32
+TEST_F(MapFiles, ADeviceThatNeverEndsIsRefusedAfterAMegabyte) {
+    EXPECT_EQ(loadMapFile(image, "/dev/zero", nullptr), MapTooLarge);
+    EXPECT_EQ(mapProblemCount, 1);
+    EXPECT_EQ(mapProblems[0].line, 0);
+}
+#endif
+
 // --- The example maps ----------------------------------------------------
 
 struct ExampleCase {
