@@ -189,8 +189,13 @@ def inside_namespace(case):
 
 
 def mount_tmpfs(folder, size):
-    subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size}", "noteflip-test", str(folder)],
-                   check=True)
+    """Mounts a tmpfs of size on folder; where the namespace may not mount
+    one, the case is skipped."""
+    result = subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size}", "noteflip-test",
+                             str(folder)], stderr=subprocess.PIPE)
+    if result.returncode != 0:
+        print("cannot mount a tmpfs:", result.stderr.decode(), file=sys.stderr)
+        sys.exit(SKIP)
 
 
 def case_full_disk(work):
