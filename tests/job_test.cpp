@@ -24,32 +24,40 @@ class Job : public ::testing::Test {
         dialogScript.folder = folder + "/program/"; // no NOTEMAP.DAT there: the defaults
     }
     const JobReport &run(const std::string &argument) { return runJob(argument.c_str()); }
+    // Whether song.mid and song.MID name one file here, as on Windows.
+    bool lettersCaseBlind() {
+        writeFile(folder + "/probe.mid", hex("00"));
+        return fileExists(folder + "/probe.MID");
+    }
     std::string folder;
 };
 
-TEST_F(Job, WritesTheMirroredSongBesideTheInputWithoutAsking) {
+TEST_F(Job, WritesTheMirroredSongBesideTheInput) {
+    // Where song.MID is song.mid itself, the input is replaced, after the question.
+    bool oneFile = lettersCaseBlind();
     writeFile(folder + "/song.mid", kSong);
+    dialogScript.answers = {true};
     EXPECT_EQ(run(folder + "/song.mid").outcome, JobWritten);
-    EXPECT_TRUE(dialogScript.questions.empty());
+    EXPECT_EQ(dialogScript.questions.size(), oneFile ? 1u : 0u);
     EXPECT_EQ(readFile(folder + "/song.MID"), kMirrored);
-    EXPECT_EQ(readFile(folder + "/song.mid"), kSong);
+    EXPECT_EQ(readFile(folder + "/song.mid"), oneFile ? kMirrored : kSong);
 }
 
 TEST_F(Job, AQuotedPathWithASpace) {
-    writeFile(folder + "/a b.mid", kSong);
+    writeFile(folder + "/a b.bin", kSong);
     writeFile(folder + "/a b.MID", hex("00"));
     dialogScript.answers = {true};
-    EXPECT_EQ(run("\"" + folder + "/a b.mid\"").outcome, JobWritten);
+    EXPECT_EQ(run("\"" + folder + "/a b.bin\"").outcome, JobWritten);
     ASSERT_EQ(dialogScript.questions.size(), 1u);
     EXPECT_EQ(dialogScript.questions[0], folder + "/a b.MID\n\nReplace file ?");
     EXPECT_EQ(readFile(folder + "/a b.MID"), kMirrored);
 }
 
 TEST_F(Job, NoLeavesTheExistingFileUntouched) {
-    writeFile(folder + "/song.mid", kSong);
+    writeFile(folder + "/song.bin", kSong);
     writeFile(folder + "/song.MID", hex("01 02 03"));
     dialogScript.answers = {false};
-    EXPECT_EQ(run(folder + "/song.mid").outcome, JobDeclined);
+    EXPECT_EQ(run(folder + "/song.bin").outcome, JobDeclined);
     EXPECT_EQ(readFile(folder + "/song.MID"), hex("01 02 03"));
 }
 
@@ -68,9 +76,9 @@ TEST_F(Job, TheWholeQuestionIsAskedForALongPath) {
     for (int i = 0; i < 4; ++i)
         deep += "/" + std::string(100, static_cast<char>('k' + i));
     std::filesystem::create_directories(deep);
-    writeFile(deep + "/song.mid", kSong);
+    writeFile(deep + "/song.bin", kSong);
     writeFile(deep + "/song.MID", kSong);
-    run(deep + "/song.mid");
+    run(deep + "/song.bin");
     ASSERT_EQ(dialogScript.questions.size(), 1u);
     EXPECT_EQ(dialogScript.questions[0], deep + "/song.MID\n\nReplace file ?");
 }
@@ -98,6 +106,7 @@ TEST_F(Job, TheNameRules) {
         std::filesystem::current_path(folder);
         for (const char *name : {"x.mid", "a.bin", "x.MId", "a.kar", "a.rmi", "notes.txt"})
             writeFile(name, kSong);
+        dialogScript.answers = {true}; // x.MID is x.mid itself where letter case is ignored
         const JobReport &report = run(c.argument);
         EXPECT_EQ(report.outcome, c.outcome) << c.argument;
         EXPECT_EQ(dialogScript.readmeCalls, c.readmeCalls) << c.argument;
@@ -124,6 +133,7 @@ TEST_F(Job, AnEmptyArgumentAsksForTheFile) {
     writeFile(folder + "/picked.mid", kSong);
     dialogScript.chooserCancels = false;
     dialogScript.chosenPath = folder + "/picked.mid";
+    dialogScript.answers = {true};
     EXPECT_EQ(run("").outcome, JobWritten);
     EXPECT_EQ(readFile(folder + "/picked.MID"), kMirrored);
 }
@@ -134,12 +144,12 @@ TEST_F(Job, AFailedLoadNeverWrites) {
     for (const Bytes &file : bad) {
         SetUp();
         writeFile(folder + "/bad.mid", file);
-        writeFile(folder + "/bad.bin", file);
+        writeFile(folder + "/other.bin", file);
         dialogScript.answers = {true};
         EXPECT_EQ(run(folder + "/bad.mid").outcome, JobLoadFailed);
-        EXPECT_EQ(readFile(folder + "/bad.mid"), file); // here the output may be the input itself
-        EXPECT_EQ(run(folder + "/bad.bin").outcome, JobLoadFailed);
-        EXPECT_FALSE(fileExists(folder + "/bad.MID"));
+        EXPECT_EQ(readFile(folder + "/bad.mid"), file); // the output may be the input itself
+        EXPECT_EQ(run(folder + "/other.bin").outcome, JobLoadFailed);
+        EXPECT_FALSE(fileExists(folder + "/other.MID"));
         EXPECT_TRUE(dialogScript.questions.empty());
     }
     SetUp();
@@ -150,8 +160,8 @@ TEST_F(Job, AFailedLoadNeverWrites) {
 TEST_F(Job, NoteMapBesideTheExecutable) {
     std::filesystem::create_directory(folder + "/program");
     writeFile(folder + "/program/NOTEMAP.DAT", Bytes(60, 0x00) + hex("30")); // channel 1: 60 -> 48
-    writeFile(folder + "/song.mid", kSong);
-    run(folder + "/song.mid");
+    writeFile(folder + "/song.bin", kSong);
+    run(folder + "/song.bin");
     EXPECT_EQ(readFile(folder + "/song.MID")[14 + 8 + 2], 0x30);
 }
 
