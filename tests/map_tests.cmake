@@ -1,5 +1,5 @@
 # Text note maps, the notemap program and noteflip's --map option.
-add_executable(map_tests map_text_test.cpp)
+add_executable(map_tests map_text_test.cpp map_job_test.cpp)
 target_link_libraries(map_tests PRIVATE noteflip_testing noteflip_replace noteflip_core)
 # The example maps are read where they stand in the source tree.
 target_compile_definitions(map_tests PRIVATE

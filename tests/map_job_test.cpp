@@ -1,0 +1,100 @@
+// The job with a chosen note map: text or binary, it replaces NOTEMAP.DAT
+// for the run; one that cannot be used stops the job before anything is written.
+#include "job/job.h"
+#include "mirror/map_text.h"
+#include "testing/scripted_platform.h"
+#include "testing/song_bytes.h"
+
+#include <cstring>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Channel 1 note-on and note-off 60, a bend, channel 10 note 36.
+const Bytes kSong = headerChunk(0, 1, 96) + trackChunk(hex("00 90 3C 64  00 99 24 64" // notes on
+                                                           "00 E0 00 60"              // bend
+                                                           "60 80 3C 40  00 89 24 40" // notes off
+                                                           "00 FF 2F 00"));
+// Through "1: transpose 2" and "10: map 36=38": 3C -> 3E, 24 -> 26, the bend mirrored.
+const Bytes kThroughMap = headerChunk(0, 1, 96) + trackChunk(hex("00 90 3E 64  00 99 26 64"
+                                                                 "00 E0 00 20"
+                                                                 "60 80 3E 40  00 89 26 40"
+                                                                 "00 FF 2F 00"));
+const char kMapText[] = "1: transpose 2\n10: map 36=38\n";
+
+class JobWithMap : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        useDialogScript();
+        prepareJob();
+        folder = testFolder();
+        // A NOTEMAP.DAT that keeps every note, which a chosen map must override.
+        std::filesystem::create_directory(folder + "/program");
+        Bytes keep(kNoteMapSize, 0);
+        for (int i = 0; i < kNoteMapEntries; ++i)
+            keep[i] = static_cast<unsigned char>(i % 128);
+        writeFile(folder + "/program/NOTEMAP.DAT", keep);
+        dialogScript.folder = folder + "/program/";
+        writeFile(folder + "/song.bin", kSong);
+    }
+    void TearDown() override { jobOptions.mapPath = nullptr; }
+    const JobReport &run() { return runJob((folder + "/song.bin").c_str()); }
+    std::string folder;
+    std::string mapPath;
+};
+
+TEST_F(JobWithMap, ATextMapIsCompiledForTheRun) {
+    mapPath = folder + "/map.txt";
+    writeFile(mapPath, Bytes(kMapText, kMapText + sizeof kMapText - 1));
+    jobOptions.mapPath = mapPath.c_str();
+    EXPECT_EQ(run().outcome, JobWritten);
+    EXPECT_EQ(readFile(folder + "/song.MID"), kThroughMap);
+}
+
+TEST_F(JobWithMap, ABinaryMapIsReadAsNoteMapDatIs) {
+    Bytes rows(kNoteMapSize, 0);
+    for (int i = 0; i < kNoteMapEntries; ++i)
+        rows[i] = static_cast<unsigned char>(i % 128 | 0x80); // every note kept, bit 7 set
+    rows[60] = 0x3E | 0x80;                                   // channel 1: 60 -> 62
+    rows[9 * 128 + 36] = 38;                                  // channel 10: 36 -> 38
+    mapPath = folder + "/map.dat";
+    writeFile(mapPath, rows);
+    jobOptions.mapPath = mapPath.c_str();
+    EXPECT_EQ(run().outcome, JobWritten);
+    EXPECT_EQ(readFile(folder + "/song.MID"), kThroughMap);
+}
+
+TEST_F(JobWithMap, WithoutAChosenMapNoteMapDatCounts) {
+    EXPECT_EQ(run().outcome, JobWritten);
+    Bytes kept = kSong;
+    kept[14 + 8 + 11] = 0x20; // only the bend changes: its high byte, 60 -> 20
+    EXPECT_EQ(readFile(folder + "/song.MID"), kept);
+}
+
+TEST_F(JobWithMap, AMapThatCannotBeUsedWritesNothing) {
+    const struct {
+        const char *name;
+        const char *text; // null: no file
+        int error;
+        int line;
+    } cases[] = {
+        {"bad.txt", "1: keep\n1: mirrror C4\n", MapUnknownRule, 2},
+        {"channel.txt", "# drums\n17: keep\n", MapChannelOutOfRange, 2},
+        {"none.txt", nullptr, MapCannotOpen, 0},
+    };
+    for (const auto &c : cases) {
+        mapPath = folder + "/" + c.name;
+        if (c.text) writeFile(mapPath, Bytes(c.text, c.text + std::strlen(c.text)));
+        writeFile(folder + "/song.MID", hex("01 02 03"));
+        dialogScript.answers = {true};
+        jobOptions.mapPath = mapPath.c_str();
+        EXPECT_EQ(run().outcome, JobMapFailed) << c.name;
+        EXPECT_EQ(readFile(folder + "/song.MID"), hex("01 02 03")) << c.name;
+        EXPECT_TRUE(dialogScript.questions.empty()) << c.name;
+        EXPECT_EQ(mapProblems[0].error, c.error) << c.name;
+        EXPECT_EQ(mapProblems[0].line, c.line) << c.name;
+    }
+}
+
+} // namespace
