@@ -67,9 +67,13 @@ void drawImage(int slot) {
     if (target == nullptr) return;
     HDC source = CreateCompatibleDC(target);
     if (source != nullptr) {
+        // A released image stays in its slot; selecting it fails, and then
+        // nothing is copied rather than the memory context's empty bitmap.
         HGDIOBJ previous = SelectObject(source, image);
-        BitBlt(target, 0, 0, kDrawWidth, kDrawHeight, source, 0, 0, SRCCOPY);
-        SelectObject(source, previous);
+        if (previous != nullptr) {
+            BitBlt(target, 0, 0, kDrawWidth, kDrawHeight, source, 0, 0, SRCCOPY);
+            SelectObject(source, previous);
+        }
         DeleteDC(source);
     }
     if (!painting) ReleaseDC(mainWindow, target);
