@@ -76,6 +76,8 @@ static void formOutputPath() {
 static bool outputExists() {
     std::FILE *file = std::fopen(report.outputPath, "rb");
     if (!file) return false;
+    // It opened, so it exists; a stream that read nothing has nothing to lose
+    // at its close, so the close's result would change nothing.
     std::fclose(file);
     return true;
 }

@@ -34,9 +34,10 @@ int readNoteMapFile(const char *path) {
     std::FILE *file = std::fopen(path, "rb");
     if (!file) return -1;
     size_t got = std::fread(NoteMap, 1, kNoteMapSize, file);
-    // A short read or a failed close counts for nothing more: the bytes read stay.
-    std::fclose(file);
-    return static_cast<int>(got);
+    bool failed = std::ferror(file) != 0;
+    // A failed read or close counts for nothing more: the bytes read stay.
+    if (std::fclose(file) != 0) failed = true;
+    return failed ? -1 : static_cast<int>(got);
 }
 
 void clearNoteMapHighBits() {

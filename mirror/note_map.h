@@ -21,8 +21,9 @@ void resetNoteMap();
 void fillDefaultNoteMap();
 
 // Reads up to 4,096 bytes of the file at path over the start of the region.
-// Returns the number of bytes read, or -1 when the file cannot be opened.
-// A short file leaves the rest of the region as it was.
+// Returns the number of bytes read, or -1 when the file cannot be opened,
+// read or closed (what was read stays). A short file leaves the rest of the
+// region as it was.
 int readNoteMapFile(const char *path);
 
 // Clears bit 7 of the 2,048 row entries.
