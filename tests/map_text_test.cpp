@@ -342,6 +342,14 @@ TEST(MapProblems, TextsNameFileLineColumnAndWord) {
     EXPECT_STREQ(cut, "m.txt:2:4: unkn");
 }
 
+TEST(MapProblems, EveryErrorHasATextOfItsOwn) {
+    for (int e = 0; e < MapErrorCount; ++e) {
+        ASSERT_NE(mapErrorText(e), nullptr) << e;
+        for (int other = 0; other < e; ++other)
+            EXPECT_STRNE(mapErrorText(e), mapErrorText(other)) << e << " and " << other;
+    }
+}
+
 TEST(MapProblems, ALineTooLongIsRefusedAndTheNextIsRead) {
     std::string text = "1: map" + std::string(kMapLineMax, ' ') + "60=61\n2: keep\n";
     ASSERT_EQ(compile(text.c_str()), 1);
