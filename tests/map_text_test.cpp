@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
+#include <vector>
 
 #ifndef NOTEFLIP_EXAMPLE_MAPS
 #error "the build passes the folder of the example maps"
@@ -340,6 +341,81 @@ TEST(MapProblems, TextsNameFileLineColumnAndWord) {
     char cut[16];
     EXPECT_EQ(formatMapProblem(mapProblems[0], "m.txt", cut, sizeof cut), 15);
     EXPECT_STREQ(cut, "m.txt:2:4: unkn");
+}
+
+// Lines shaped like rules, from a fixed seed: channels, a colon, a rule word
+// and its words, each piece now and then swapped for a wrong or stray one.
+std::string tortureText(unsigned seed, std::vector<int> &lineLengths) {
+    const char *channels[] = {"all", "1-5", "10", "1,3,7-9", "16", "0", "17", "9-3", "x", ""};
+    const char *rules[] = {"keep",      "default",      "mirror", "octave-mirror", "negative",
+                           "transpose", "scale-mirror", "map",    "mirrror"};
+    const char *words[] = {"63.5",
+                           "Eb4/E4",
+                           "C4",
+                           "G9",
+                           "B#9",
+                           "C-1",
+                           "127.5",
+                           "Ebm",
+                           "F#",
+                           "H",
+                           "wide",
+                           "-127",
+                           "128",
+                           "+5",
+                           "D",
+                           "dorian",
+                           "blues",
+                           "harmonic-minor",
+                           "E4/F4",
+                           "C4/E4",
+                           "35=36",
+                           "35=",
+                           "=36",
+                           "C4 = D4",
+                           "99999999999",
+                           "#",
+                           "# comment",
+                           "\t",
+                           "\x01",
+                           "\x7F",
+                           "/"};
+    std::mt19937 random(seed);
+    std::string text;
+    for (int n = 0; n < 300; ++n) {
+        std::string line = channels[random() % (sizeof channels / sizeof channels[0])];
+        if (random() % 10 != 0) line += ": ";
+        line += rules[random() % (sizeof rules / sizeof rules[0])];
+        for (int w = static_cast<int>(random() % 4); w > 0; --w) {
+            line += random() % 6 == 0 ? "" : " ";
+            line += words[random() % (sizeof words / sizeof words[0])];
+        }
+        if (random() % 20 == 0) line += "\r";
+        lineLengths.push_back(static_cast<int>(line.size()));
+        text += line + "\n";
+    }
+    return text;
+}
+
+TEST(MapProblems, GarbledTextGivesProblemsInsideItsLinesAndOnlyNotes) {
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        std::vector<int> lengths;
+        std::string text = tortureText(seed, lengths);
+        int problems = compile(text.c_str());
+        int kept = problems < kMaxMapProblems ? problems : kMaxMapProblems;
+        for (int i = 0; i < kept; ++i) {
+            const MapProblem &p = mapProblems[i];
+            ASSERT_GE(p.line, 1) << seed;
+            ASSERT_LE(p.line, static_cast<int>(lengths.size())) << seed;
+            ASSERT_GE(p.column, 1) << seed << ": " << problemText(i);
+            ASSERT_LE(p.column, lengths[p.line - 1] + 1) << seed << ": " << problemText(i);
+            ASSERT_LT(std::strlen(p.word), static_cast<size_t>(kMapWordMax));
+        }
+        for (int i = 0; i < kNoteMapEntries; ++i)
+            ASSERT_LT(image[i], 128) << seed;
+        for (int i = kNoteMapEntries; i < kNoteMapSize; ++i)
+            ASSERT_EQ(image[i], 0) << seed;
+    }
 }
 
 TEST(MapProblems, EveryErrorHasATextOfItsOwn) {
