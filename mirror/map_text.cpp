@@ -977,6 +977,14 @@ void describeChannel(int c) {
             put(t, "  # the same as negative ");
             put(t, kKeyNames[(search.best[c].tonic + 6) % 12]);
         }
+        if (search.best[c].kind == RuleMirror) {
+            // The axis by number too, and the sum every note is taken from.
+            int twice = search.best[c].axisLow + search.best[c].axisHigh;
+            char sum[64];
+            std::snprintf(sum, sizeof sum, "  # around %d%s: n becomes %d - n", twice / 2,
+                          twice % 2 ? ".5" : "", twice);
+            put(t, sum);
+        }
         if (search.best[c].kind == RuleDefault && c >= 5 && c <= 8)
             put(t, "  # octave-mirror, but notes 120-127 (C9-G9) go to 0 (C-1)");
         put(t, "\n");

@@ -596,7 +596,7 @@ void expectShowCompilesBack(const char *what) {
 TEST(MapShow, TheBuiltInMapReadsAsItsRules) {
     startMapImage(image);
     ASSERT_GT(showMap(image, shown, sizeof shown), 0);
-    EXPECT_STREQ(shown, "1-5: mirror D#4/E4\n"
+    EXPECT_STREQ(shown, "1-5: mirror D#4/E4  # around 63.5: n becomes 127 - n\n"
                         "6-9: default  # octave-mirror, but notes 120-127 (C9-G9) go to 0 (C-1)\n"
                         "10-16: keep\n");
 }
@@ -616,12 +616,12 @@ TEST(MapShow, RulesAreNamedAndNearMissesListTheirExceptions) {
     ASSERT_GT(showMap(image, shown, sizeof shown), 0);
     EXPECT_STREQ(shown, "1-2,9,11-16: negative G  # the same as negative Db\n"
                         "3: transpose -5\n"
-                        "4: mirror C4\n"
+                        "4: mirror C4  # around 60: n becomes 120 - n\n"
                         "5: scale-mirror A harmonic-minor E4\n"
                         "6: octave-mirror\n"
                         "7: default  # octave-mirror, but notes 120-127 (C9-G9) go to 0 (C-1)\n"
                         "7: map C4=C#4\n"
-                        "8: mirror F#4/G4\n"
+                        "8: mirror F#4/G4  # around 66.5: n becomes 133 - n\n"
                         "10: keep\n"
                         "10: map B1=C2 D2=E2\n");
 }

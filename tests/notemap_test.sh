@@ -85,7 +85,7 @@ case_show_defaults_and_files() {
   "$notemap" show > shown || fail "exit $?"
   cat > want <<'END'
 # the built-in note map
-1-5: mirror D#4/E4
+1-5: mirror D#4/E4  # around 63.5: n becomes 127 - n
 6-9: default  # octave-mirror, but notes 120-127 (C9-G9) go to 0 (C-1)
 10-16: keep
 END
