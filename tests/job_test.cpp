@@ -72,9 +72,17 @@ TEST_F(Job, TheQuestionFollowsTheSystemLanguage) {
 }
 
 TEST_F(Job, TheWholeQuestionIsAskedForALongPath) {
-    std::string deep = folder;
-    for (int i = 0; i < 4; ++i)
-        deep += "/" + std::string(100, static_cast<char>('k' + i));
+    // Longer than the 256 bytes a question once had room for; on Windows the
+    // path must still stay under its 260 characters.
+#ifdef _WIN32
+    const size_t length = 230;
+#else
+    const size_t length = 430;
+#endif
+    std::string deep = folder + "/";
+    while (deep.size() < length)
+        deep += std::string(20, static_cast<char>('k' + deep.size() % 7)) + "/";
+    deep.resize(length);
     std::filesystem::create_directories(deep);
     writeFile(deep + "/song.bin", kSong);
     writeFile(deep + "/song.MID", kSong);
