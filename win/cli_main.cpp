@@ -6,6 +6,7 @@
 #include "smf/song_load.h"
 #include "smf/song_save.h"
 #include "win/cli_platform.h"
+#include "win/file_replace_posix.h"
 
 #include <cstdio>
 #include <cstring>
@@ -124,16 +125,25 @@ int usageError(const char *text, const char *argument) {
     return kExitUsage;
 }
 
-// Reads the options; returns -1 to go on with the jobs, else the exit status.
-// files receives the arguments that are jobs, in order.
-int parseOptions(int argc, char **argv, char **files, int &fileCount) {
+// Help and version go to standard output; a write that failed (a full disk,
+// a closed pipe) is a failure, not a success.
+int printed() {
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? kExitOk : kExitFailed;
+}
+
+// Reads the options and blanks them out of argv, leaving the jobs' arguments.
+// Returns -1 to go on with the jobs, else the exit status.
+int parseOptions(int argc, char **argv, int &fileCount) {
     bool optionsEnded = false;
     fileCount = 0;
     for (int i = 1; i < argc; ++i) {
         const char *arg = argv[i];
         if (optionsEnded || arg[0] != '-' || arg[1] == '\0') {
-            files[fileCount++] = argv[i];
-        } else if (std::strcmp(arg, "--") == 0) {
+            ++fileCount;
+            continue;
+        }
+        argv[i] = nullptr;
+        if (std::strcmp(arg, "--") == 0) {
             optionsEnded = true;
         } else if (std::strcmp(arg, "-y") == 0 || std::strcmp(arg, "--yes") == 0) {
             cliAnswerYes = true;
@@ -142,12 +152,13 @@ int parseOptions(int argc, char **argv, char **files, int &fileCount) {
         } else if (std::strcmp(arg, "-m") == 0 || std::strcmp(arg, "--map") == 0) {
             if (i + 1 >= argc) return usageError("missing FILE after", arg);
             jobOptions.mapPath = argv[++i];
+            argv[i] = nullptr;
         } else if (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0) {
             std::fputs(kUsage, stdout);
-            return kExitOk;
+            return printed();
         } else if (std::strcmp(arg, "--version") == 0) {
             std::puts("noteflip 0.94");
-            return kExitOk;
+            return printed();
         } else {
             return usageError("unknown option", arg);
         }
@@ -158,16 +169,14 @@ int parseOptions(int argc, char **argv, char **files, int &fileCount) {
 } // namespace
 
 int main(int argc, char **argv) {
-    static char *files[4096];
-    if (argc > static_cast<int>(sizeof files / sizeof files[0]))
-        return usageError("too many files, at most", "4095");
     int fileCount = 0;
-    int early = parseOptions(argc, argv, files, fileCount);
+    int early = parseOptions(argc, argv, fileCount);
     if (early >= 0) return early;
     setJobPlatform(&cliPlatform());
+    removeTemporaryFileOnSignals();
     if (fileCount == 0) return runOne("");
     int status = kExitOk;
-    for (int i = 0; i < fileCount; ++i)
-        if (runOne(files[i]) != kExitOk) status = kExitFailed;
+    for (int i = 1; i < argc; ++i)
+        if (argv[i] && runOne(argv[i]) != kExitOk) status = kExitFailed;
     return status;
 }

@@ -1,9 +1,11 @@
 // Replacing a file whole on Linux and macOS: a temporary file beside the
 // target, synced and closed, then renamed over it.
+#include "win/file_replace_posix.h"
 #include "smf/file_replace.h"
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +27,9 @@ struct Replacement {
 };
 
 Replacement current = {{0}, {0}, -1, 0, 0};
+
+// Whether current.temp names a file of ours, for the signal handler.
+volatile std::sig_atomic_t tempLive;
 
 int failWith(int step, int error) {
     current.systemError = error;
@@ -82,6 +87,7 @@ int createTemp() {
     std::memcpy(current.temp + keep, kTempSuffix, sizeof kTempSuffix);
     current.fd = mkstemp(current.temp);
     if (current.fd < 0) return failWith(ReplaceCreate, errno);
+    tempLive = 1;
     return ReplaceOk;
 }
 
@@ -89,6 +95,7 @@ void removeTemp() {
     if (current.fd >= 0) close(current.fd);
     current.fd = -1;
     unlink(current.temp);
+    tempLive = 0;
 }
 
 } // namespace
@@ -135,6 +142,8 @@ int replaceCommit() {
         step = failWith(ReplaceClose, errno);
     } else if (rename(current.temp, current.target) != 0) {
         step = failWith(ReplaceRename, errno);
+    } else {
+        tempLive = 0;
     }
     if (step != ReplaceOk) removeTemp();
     return step;
@@ -146,4 +155,22 @@ void replaceAbandon() {
 
 int replaceSystemError() {
     return current.systemError;
+}
+
+namespace {
+
+// Only async-signal-safe calls here: the temporary file goes, then the signal
+// takes its usual course. The output is untouched until the rename.
+extern "C" void removeTempAndDie(int signalNumber) {
+    if (tempLive) unlink(current.temp);
+    std::signal(signalNumber, SIG_DFL);
+    std::raise(signalNumber);
+}
+
+} // namespace
+
+void removeTemporaryFileOnSignals() {
+    const int endings[] = {SIGINT, SIGTERM, SIGHUP};
+    for (int signalNumber : endings)
+        std::signal(signalNumber, removeTempAndDie);
 }

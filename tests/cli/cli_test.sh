@@ -101,6 +101,9 @@ PY
 
 case_version_help_and_usage() {
   [ "$("$noteflip" --version)" = "noteflip 0.94" ] || fail "version"
+  if [ -w /dev/full ]; then
+    "$noteflip" --help > /dev/full; [ $? = 1 ] || fail "help into a full disk reported success"
+  fi
   "$noteflip" --help | grep -q 'Usage: noteflip' || fail "help"
   "$noteflip" -h | grep -q -- '--all-tracks' || fail "help"
   "$noteflip" --bogus 2> err; [ $? = 2 ] || fail "usage status"

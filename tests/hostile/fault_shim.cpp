@@ -7,8 +7,9 @@
 // CALL is one of open, fopen, fread, fclose, mkstemp, write, fchmod, fsync,
 // close, rename; N counts that call's uses from 1; WHAT is ENOSPC, EIO, EFBIG
 // EACCES or ENOENT (the call fails with that error), short (a write moves
-// only half its bytes, a read delivers half of what it found) or kill (the
-// process is killed as the call begins). A rule holds for the Nth call only,
+// only half its bytes, a read delivers half of what it found), kill (the
+// process is killed as the call begins) or interrupt (SIGINT is raised as the
+// call begins, as Ctrl-C would). A rule holds for the Nth call only,
 // or with "always" for that call and every later one.
 //
 // NOTEFLIP_FAULT_LOG names a file that receives, at exit, one line
@@ -35,8 +36,9 @@ enum Call { Open, Fopen, Fread, Fclose, Mkstemp, Write, Fchmod, Fsync, Close, Re
 const char *const kCallNames[CallCount] = {"open",  "fopen",  "fread", "fclose", "mkstemp",
                                            "write", "fchmod", "fsync", "close",  "rename"};
 
-constexpr int kShort = -1; // a rule's error for "move half the bytes"
-constexpr int kKill = -2;  // and for "die here"
+constexpr int kShort = -1;     // a rule's error for "move half the bytes"
+constexpr int kKill = -2;      // and for "die here"
+constexpr int kInterrupt = -3; // and for "Ctrl-C here"
 constexpr int kMaxRules = 8;
 constexpr int kMaxMarked = 16;
 
@@ -58,9 +60,9 @@ int errorNamed(const char *name, size_t length) {
         const char *name;
         int error;
     };
-    const Named known[] = {{"ENOSPC", ENOSPC}, {"EIO", EIO},       {"EFBIG", EFBIG},
-                           {"EACCES", EACCES}, {"ENOENT", ENOENT}, {"short", kShort},
-                           {"kill", kKill}};
+    const Named known[] = {
+        {"ENOSPC", ENOSPC}, {"EIO", EIO},      {"EFBIG", EFBIG}, {"EACCES", EACCES},
+        {"ENOENT", ENOENT}, {"short", kShort}, {"kill", kKill},  {"interrupt", kInterrupt}};
     for (const Named &n : known)
         if (std::strlen(n.name) == length && std::strncmp(n.name, name, length) == 0)
             return n.error;
@@ -112,6 +114,10 @@ int faultFor(Call call) {
         const Rule &r = rules[i];
         if (r.call != call || !(n == r.nth || (r.always && n > r.nth))) continue;
         if (r.error == kKill) raise(SIGKILL);
+        if (r.error == kInterrupt) {
+            raise(SIGINT); // as Ctrl-C would, handled or not
+            return 0;
+        }
         return r.error;
     }
     return 0;

@@ -54,7 +54,7 @@ if(NOT WIN32)
     --program $<TARGET_FILE:noteflip> --shim $<TARGET_FILE:noteflip_faults>
     --song ${PROJECT_SOURCE_DIR}/examples/tune.mid)
   foreach(case faults short_read full_disk read_only_folder not_a_file input_vanishes
-               endless_input killed_midway two_at_once)
+               endless_input killed_midway interrupted_midway two_at_once)
     add_test(NAME hostile.${case} COMMAND ${hostile_run} ${case})
     # 77: the machine cannot set the case up (no user namespaces, say).
     set_tests_properties(hostile.${case} PROPERTIES SKIP_RETURN_CODE 77

@@ -351,6 +351,25 @@ def case_killed_midway(work):
             check_outcome(rule, folder, status, err, new, killed=True)
 
 
+def case_interrupted_midway(work):
+    """Ctrl-C as each of the program's calls begins: the output is the old
+    file or the whole new one, and no temporary file is left behind."""
+    folder = work / "job"
+    folder.mkdir()
+    new = new_song()
+    counts = call_counts(folder)
+    for call, count in sorted(counts.items()):
+        for nth in range(1, count + 1):
+            rule = f"{call}:{nth}:interrupt"
+            fresh(folder)
+            status, err = run(folder, env=shim_env(rule))
+            if status != -signal.SIGINT:
+                fail(f"{rule}: not interrupted (exit {status})")
+            check_outcome(rule, folder, status, err, new, killed=True)
+            if temp_files(folder):
+                fail(f"{rule}: temporary files left: {temp_files(folder)}")
+
+
 def case_two_at_once(work):
     """Four programs flip the same file at once, over and over: into one
     output, and in place (the input is its own output). Every run succeeds
