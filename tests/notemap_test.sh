@@ -5,12 +5,7 @@ set -u
 notemap=$1
 examples=$2
 case_name=$3
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
-same() { cmp -s "$1" "$2" || fail "$1 and $2 differ"; }
+source "$(dirname "$0")/testing/case_helpers.sh"
 # The byte at offset in file, as a decimal number.
 byte() { od -An -tu1 -j "$2" -N1 "$1" | tr -d ' '; }
 # Entry [channel][note] of a map file, channel counted from 1.

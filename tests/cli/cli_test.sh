@@ -5,12 +5,7 @@ set -u
 noteflip=$1
 example=$2
 case_name=$3
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
-same() { cmp -s "$1" "$2" || fail "$1 and $2 differ"; }
+source "$(dirname "$0")/../testing/case_helpers.sh"
 differ() { cmp -s "$1" "$2" && fail "$1 and $2 are the same"; return 0; }
 no_temp_left() {
   local left

@@ -5,12 +5,7 @@ set -u
 noteflip=$1
 notemap=$2
 case_name=$3
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work" || exit 1
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
-same() { cmp -s "$1" "$2" || fail "$1 and $2 differ: $(od -An -tx1 "$1")"; }
+source "$(dirname "$0")/../testing/case_helpers.sh"
 
 # A format 0 song, one track of 24 bytes:
 #   00 90 3c 64   note-on C4, channel 1
