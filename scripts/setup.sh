@@ -26,8 +26,10 @@ fi
 todo=$(missing "${want[@]}")
 if [ -n "$todo" ]; then
   sudo_ apt-get update -q
+  # With their recommended packages: Wine and Xvfb need some of them (fonts,
+  # xauth) to run, and this is the set the tests are known to pass with.
   # shellcheck disable=SC2086
-  DEBIAN_FRONTEND=noninteractive sudo_ apt-get install -y -q --no-install-recommends $todo
+  DEBIAN_FRONTEND=noninteractive sudo_ apt-get install -y -q $todo
 fi
 
 if [ "${1:-}" != "--linux-only" ]; then
