@@ -20,8 +20,8 @@ const char *const kErrorTexts[MapErrorCount] = {
     "the channel range runs backwards",
     "no rule after the colon",
     "unknown rule (keep, default, mirror, octave-mirror, negative, transpose, scale-mirror, map)",
-    "the rule needs more: mirror AXIS, negative KEY, transpose N, scale-mirror KEY MODE AXIS, "
-    "map FROM=TO",
+    ("the rule needs more: mirror AXIS, negative KEY, transpose N, scale-mirror KEY MODE AXIS, "
+     "map FROM=TO"),
     "unexpected text after the rule",
     "not a note (a number 0 to 127, or a name such as C4, F#3, Bb5)",
     "note out of range (0 to 127, C-1 to G9)",
