@@ -17,12 +17,7 @@ const Bytes kMirrored =
 
 class Job : public ::testing::Test {
   protected:
-    void SetUp() override {
-        useDialogScript();
-        prepareJob();
-        folder = testFolder();
-        dialogScript.folder = folder + "/program/"; // no NOTEMAP.DAT there: the defaults
-    }
+    void SetUp() override { folder = startScriptedJob(); }
     const JobReport &run(const std::string &argument) { return runJob(argument.c_str()); }
     // Whether song.mid and song.MID name one file here, as on Windows.
     bool lettersCaseBlind() {

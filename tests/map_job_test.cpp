@@ -26,16 +26,13 @@ const char kMapText[] = "1: transpose 2\n10: map 36=38\n";
 class JobWithMap : public ::testing::Test {
   protected:
     void SetUp() override {
-        useDialogScript();
-        prepareJob();
-        folder = testFolder();
+        folder = startScriptedJob();
         // A NOTEMAP.DAT that keeps every note, which a chosen map must override.
         std::filesystem::create_directory(folder + "/program");
         Bytes keep(kNoteMapSize, 0);
         for (int i = 0; i < kNoteMapEntries; ++i)
             keep[i] = static_cast<unsigned char>(i % 128);
         writeFile(folder + "/program/NOTEMAP.DAT", keep);
-        dialogScript.folder = folder + "/program/";
         writeFile(folder + "/song.bin", kSong);
     }
     void TearDown() override { jobOptions.mapPath = nullptr; }

@@ -127,10 +127,7 @@ std::vector<BadInput> badInputs() {
 class BadInputJob : public ::testing::TestWithParam<BadInput> {
   protected:
     void SetUp() override {
-        useDialogScript();
-        prepareJob();
-        folder = testFolder();
-        dialogScript.folder = folder + "/program/"; // no NOTEMAP.DAT there: the defaults
+        folder = startScriptedJob();
         dialogScript.answers = {true};
     }
     std::string folder;

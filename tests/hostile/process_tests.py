@@ -334,40 +334,34 @@ def case_endless_input(work):
             fail(f"endless input from {what}: the output was changed")
 
 
-def case_killed_midway(work):
-    """The program is killed as each of its calls begins: the output is
-    then the old file or the whole new one."""
+def stop_at_every_call(work, action, signal_number, temp_must_go):
+    """Runs the job once for each of its file calls, stopped by the shim's
+    action as that call begins: the output is then the old file or the whole
+    new one."""
     folder = work / "job"
     folder.mkdir()
     new = new_song()
     counts = call_counts(folder)
     for call, count in sorted(counts.items()):
         for nth in range(1, count + 1):
-            rule = f"{call}:{nth}:kill"
+            rule = f"{call}:{nth}:{action}"
             fresh(folder)
             status, err = run(folder, env=shim_env(rule))
-            if status != -signal.SIGKILL:
-                fail(f"{rule}: not killed (exit {status})")
+            if status != -signal_number:
+                fail(f"{rule}: not stopped by signal {signal_number} (exit {status})")
             check_outcome(rule, folder, status, err, new, killed=True)
+            if temp_must_go and temp_files(folder):
+                fail(f"{rule}: temporary files left: {temp_files(folder)}")
+
+
+def case_killed_midway(work):
+    """Killed as each call begins; a kill leaves no chance to tidy up."""
+    stop_at_every_call(work, "kill", signal.SIGKILL, temp_must_go=False)
 
 
 def case_interrupted_midway(work):
-    """Ctrl-C as each of the program's calls begins: the output is the old
-    file or the whole new one, and no temporary file is left behind."""
-    folder = work / "job"
-    folder.mkdir()
-    new = new_song()
-    counts = call_counts(folder)
-    for call, count in sorted(counts.items()):
-        for nth in range(1, count + 1):
-            rule = f"{call}:{nth}:interrupt"
-            fresh(folder)
-            status, err = run(folder, env=shim_env(rule))
-            if status != -signal.SIGINT:
-                fail(f"{rule}: not interrupted (exit {status})")
-            check_outcome(rule, folder, status, err, new, killed=True)
-            if temp_files(folder):
-                fail(f"{rule}: temporary files left: {temp_files(folder)}")
+    """Ctrl-C as each call begins: no temporary file is left behind either."""
+    stop_at_every_call(work, "interrupt", signal.SIGINT, temp_must_go=True)
 
 
 def case_two_at_once(work):

@@ -1,6 +1,7 @@
 #include "testing/scripted_platform.h"
 
 #include "job/job.h"
+#include "testing/song_bytes.h"
 
 #include <cstring>
 
@@ -47,4 +48,12 @@ void useDialogScript() {
     resetProcessState();
     jobOptions = JobOptions{false, nullptr};
     setJobPlatform(&kScriptedPlatform);
+}
+
+std::string startScriptedJob() {
+    useDialogScript();
+    prepareJob();
+    std::string folder = testFolder();
+    dialogScript.folder = folder + "/program/";
+    return folder;
 }

@@ -27,3 +27,8 @@ extern DialogScript dialogScript;
 
 // Resets the script and the process state, and makes the job use the script.
 void useDialogScript();
+
+// useDialogScript, then the job's preparation, and a fresh folder for the
+// test's files, whose "program/" subfolder the job takes for the executable's
+// (with no NOTEMAP.DAT there, the defaults apply). Returns the folder.
+std::string startScriptedJob();
