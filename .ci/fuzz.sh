@@ -14,6 +14,6 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=cl
   -DNOTEFLIP_FUZZ=ON -DCMAKE_CXX_FLAGS="$flags"
 cmake --build "$build" --target noteflip_fuzz -j "$(nproc)"
 python3 tests/hostile/make_seeds.py "$build/corpus"
-"$build/tests/noteflip_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+"$build/tests/hostile/noteflip_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
   -max_len=8192 -dict=tests/hostile/midi.dict -print_final_stats=1 \
   -artifact_prefix="$build/" "$build/corpus"

@@ -1,7 +1,7 @@
 #include "job/job.h"
 
 #include "job/job_texts.h"
-#include "mirror/map_text.h"
+#include "maps/map_text.h"
 #include "mirror/mirror_track.h"
 #include "mirror/note_map.h"
 #include "smf/song_load.h"
@@ -93,16 +93,34 @@ static bool useNoteMap() {
     return true;
 }
 
+// When the first track holds no note, the notes are likely in the tracks
+// after it (a format 1 song's conductor track), which the user may want to know.
+static void countNotesLeftAlone() {
+    report.otherNoteTracks = 0;
+    report.otherNotes = 0;
+    if (report.notes != 0) return;
+    for (int t = report.tracksMirrored; t < trackCount; ++t) {
+        int32_t notes = countTrackNotes(t);
+        report.otherNoteTracks += notes > 0;
+        report.otherNotes += notes;
+    }
+}
+
 static void mirrorSong() {
+    bendsChoice = jobOptions.bends;
     if (jobOptions.allTracks)
         mirrorAllTracks();
     else
         mirrorFirstTrack();
+    report.tracks = trackCount;
+    report.tracksMirrored = jobOptions.allTracks ? trackCount : (trackCount > 0 ? 1 : 0);
+    report.notes = mirrorCounts.notes;
+    report.bends = mirrorCounts.bends;
+    countNotesLeftAlone();
 }
 
 const JobReport &runJob(const char *argument) {
-    report.loadResult = LoadLinked;
-    report.outputPath[0] = '\0';
+    report = JobReport{};
     initSongs();
 
     bool cancelled = false;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "job/job_platform.h"
+#include "mirror/mirror_track.h"
 #include <cstdint>
 
 // Paths up to this many bytes (with the NUL) are taken; longer ones are refused.
@@ -26,6 +27,13 @@ enum JobOutcome {
 struct JobReport {
     int outcome;    // a JobOutcome
     int loadResult; // a LoadResult, when the load failed
+    // What the mirror did, once the song was loaded and mirrored.
+    int tracks;          // the song's tracks
+    int tracksMirrored;  // 1, or every track with allTracks
+    int32_t notes;       // note-ons rewritten in those tracks
+    int32_t bends;       // pitch bends mirrored in those tracks
+    int otherNoteTracks; // tracks left as they were that hold notes; counted
+    int32_t otherNotes;  // only when the mirrored tracks hold none
     char inputPath[kMaxPath];
     char outputPath[kMaxPath];
 };
@@ -35,6 +43,7 @@ struct JobReport {
 struct JobOptions {
     bool allTracks;      // mirror every track, not only the first
     const char *mapPath; // a note map file to use instead of NOTEMAP.DAT, or null
+    int bends;           // a BendsChoice; BendsMirror is the plain behaviour
 };
 extern JobOptions jobOptions;
 

@@ -3,10 +3,31 @@
 #include "mirror/note_map.h"
 #include "store/track_events.h"
 
+#include <cstring>
+
 constexpr int kNoteOff = 0x80;
 constexpr int kNoteOn = 0x90;
+constexpr int kKeyPressure = 0xA0;
 constexpr int kPitchBend = 0xE0;
 constexpr int kBendRange = 16384; // 14 bits; the centre is 8,192
+
+int bendsChoice = BendsMirror;
+MirrorCounts mirrorCounts;
+
+// Per channel, whether the running transform mirrors its bends.
+static bool bendMirrored[kNoteMapChannels];
+
+static const char *const kBendsChoiceNames[kBendsChoiceCount] = {"mirror", "keep", "follow"};
+
+const char *bendsChoiceName(int choice) {
+    return choice >= 0 && choice < kBendsChoiceCount ? kBendsChoiceNames[choice] : "?";
+}
+
+int parseBendsChoice(const char *word) {
+    for (int c = 0; c < kBendsChoiceCount; ++c)
+        if (std::strcmp(word, kBendsChoiceNames[c]) == 0) return c;
+    return -1;
+}
 
 int mirrorBendValue(int value) {
     int v = value - kBendRange;
@@ -14,28 +35,55 @@ int mirrorBendValue(int value) {
     return v == kBendRange ? kBendRange - 1 : v;
 }
 
+bool rowRunsDownward(const unsigned char *row) {
+    int falls = 0;
+    int rises = 0;
+    for (int n = 0; n + 1 < kNotesPerChannel; ++n) {
+        int a = row[n] & 0x7F;
+        int b = row[n + 1] & 0x7F;
+        falls += b < a;
+        rises += b > a;
+    }
+    return falls > rises;
+}
+
+bool bendsMirroredOn(int choice, const unsigned char *image, int channel) {
+    if (choice == BendsKeep) return false;
+    if (choice == BendsFollow) return rowRunsDownward(image + channel * kNotesPerChannel);
+    return true;
+}
+
+static void chooseBendChannels() {
+    for (int c = 0; c < kNoteMapChannels; ++c)
+        bendMirrored[c] = bendsMirroredOn(bendsChoice, NoteMap, c);
+}
+
 // Rewrites one channel event in place. d1 is the position of its first data byte.
 static void mirrorEvent(unsigned char status, position d1) {
     unsigned char *bytes = songStore.bytes;
     int kind = status & 0xF0;
     int channel = status & 0x0F;
-    if (kind == kNoteOff || kind == kNoteOn) {
-        // Note-ons (velocity 0 too) and note-offs go through the same map, so
-        // every note-off still meets its note-on.
+    if (kind == kNoteOff || kind == kNoteOn || kind == kKeyPressure) {
+        // Note-ons (velocity 0 too), note-offs and key pressures go through
+        // the same map, so each still meets the note it belongs to.
+        if (kind == kNoteOn && bytes[d1 + 1] != 0) ++mirrorCounts.notes;
         bytes[d1] = noteMapLookup(bytes[d1], channel);
-    } else if (kind == kPitchBend) {
+    } else if (kind == kPitchBend && bendMirrored[channel]) {
+        ++mirrorCounts.bends;
         int v = mirrorBendValue(bytes[d1 + 1] * 128 + bytes[d1]);
         bytes[d1 + 1] = static_cast<unsigned char>(v / 128);
         bytes[d1] = static_cast<unsigned char>(v % 128);
     }
 }
 
-void mirrorTrack(int slot, int track) {
+// Walks one track and calls visit for each channel event with its status and
+// the position of its first data byte. Data bytes ahead of the track's first
+// status byte would be read under whatever status an earlier walk left
+// behind; they are left alone.
+template <typename Visit> static void walkChannelEvents(int slot, int track, Visit visit) {
     position pos = songSlots[slot].trackPos[track];
     position end = chunkEnd(pos);
     int32_t tick = 0;
-    // Data bytes ahead of the track's first status byte would be read under
-    // whatever status an earlier walk left behind; they are left alone.
     bool statusSeen = false;
     for (;;) {
         int32_t length = scanEvent(pos, tick, end);
@@ -43,20 +91,35 @@ void mirrorTrack(int slot, int track) {
         unsigned char first = songStore.bytes[pos];
         if (first >= 0x80 && first <= 0xEF) {
             statusSeen = true;
-            mirrorEvent(first, pos + 1);
+            visit(first, pos + 1);
         } else if (first < 0x80 && statusSeen) {
-            mirrorEvent(runningStatus, pos);
+            visit(runningStatus, pos);
         }
         if (lastMetaType == kMetaEndOfTrack) return;
         pos += length;
     }
 }
 
+void mirrorTrack(int slot, int track) {
+    chooseBendChannels();
+    walkChannelEvents(slot, track, mirrorEvent);
+}
+
 void mirrorFirstTrack() {
+    mirrorCounts = MirrorCounts{};
     if (trackCount > 0) mirrorTrack(currentSlot, 0);
 }
 
 void mirrorAllTracks() {
+    mirrorCounts = MirrorCounts{};
     for (int i = 0; i < trackCount; ++i)
         mirrorTrack(currentSlot, i);
+}
+
+int32_t countTrackNotes(int track) {
+    int32_t notes = 0;
+    walkChannelEvents(currentSlot, track, [&notes](unsigned char status, position d1) {
+        if ((status & 0xF0) == kNoteOn && songStore.bytes[d1 + 1] != 0) ++notes;
+    });
+    return notes;
 }

@@ -2,7 +2,32 @@
 // place in the store, with no byte inserted or removed.
 #pragma once
 
-// Rewrites the notes and pitch bends of one track of the slot's song.
+#include <cstdint>
+
+// Which pitch bends the transform mirrors.
+enum BendsChoice {
+    BendsMirror = 0, // every bend, on every channel
+    BendsKeep,       // none
+    BendsFollow,     // those on channels whose map row runs downward
+};
+constexpr int kBendsChoiceCount = 3;
+
+// The choice's word, "mirror", "keep" or "follow"; and back, -1 for another word.
+const char *bendsChoiceName(int choice);
+int parseBendsChoice(const char *word);
+
+// The bends choice of the next transform; BendsMirror at process start.
+extern int bendsChoice;
+
+// What the last transform changed, summed over the tracks it walked.
+struct MirrorCounts {
+    int32_t notes; // note-ons of a velocity above 0
+    int32_t bends; // pitch bends mirrored
+};
+extern MirrorCounts mirrorCounts;
+
+// Rewrites the notes, polyphonic key pressures and pitch bends of one track
+// of the slot's song, adding to mirrorCounts.
 void mirrorTrack(int slot, int track);
 
 // Rewrites track 0 of the current song.
@@ -14,3 +39,14 @@ void mirrorAllTracks();
 // The pitch-bend mirror on a 14-bit value: b becomes 16,384 - b, with 0 going
 // to 16,383 and the centre 8,192 staying.
 int mirrorBendValue(int value);
+
+// True when more neighbouring notes of the 128-entry row fall than rise: a
+// mirror of the keyboard, of each octave or of a scale, but not a kept row, a
+// transposition or a drum remap.
+bool rowRunsDownward(const unsigned char *row);
+
+// Whether the choice mirrors bends on channel (0-15) of the note map image.
+bool bendsMirroredOn(int choice, const unsigned char *image, int channel);
+
+// The note-ons of a velocity above 0 in one track of the current song.
+int32_t countTrackNotes(int track);

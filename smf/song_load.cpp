@@ -63,7 +63,12 @@ int linkSong(int32_t imageLength) {
     // it is no header.
     if (readBE(header + 4, 4) < 4) return LoadTruncated;
     int count = readBE(header + 10, 2) & 0xFFFF;
-    if (count > kMaxTracks) count = kMaxTracks;
+    // The slot holds 32 tracks. Saving fewer than the header declares would
+    // write a file that no reader can take, so such a song is not loaded.
+    if (count > kMaxTracks) {
+        loadDetail.declaredTracks = count;
+        return LoadTooManyTracks;
+    }
     position heads[kMaxTracks];
     if (!findTracks(header, end, count, heads)) return LoadTruncated;
 
@@ -140,7 +145,7 @@ static int32_t readRaw(std::FILE *file) {
 }
 
 int loadSong(const char *path) {
-    loadDetail = LoadDetail{0, -1, 0};
+    loadDetail = LoadDetail{0, -1, 0, 0};
     clearCurrentSong();
     errno = 0;
     std::FILE *file = std::fopen(path, "rb");

@@ -8,12 +8,13 @@
 // empty song, and the job writes nothing.
 enum LoadResult {
     LoadLinked = 0,
-    LoadCannotOpen, // the file could not be opened (systemError says why)
-    LoadTooShort,   // fewer than 25 bytes
-    LoadTooLarge,   // more bytes than the store's free room (fileSize, room)
-    LoadReadFailed, // a read or the close failed (systemError)
-    LoadNoHeader,   // no "MThd" chunk among the bytes read
-    LoadTruncated,  // a chunk length leads outside the bytes read
+    LoadCannotOpen,    // the file could not be opened (systemError says why)
+    LoadTooShort,      // fewer than 25 bytes
+    LoadTooLarge,      // more bytes than the store's free room (fileSize, room)
+    LoadReadFailed,    // a read or the close failed (systemError)
+    LoadNoHeader,      // no "MThd" chunk among the bytes read
+    LoadTruncated,     // a chunk length leads outside the bytes read
+    LoadTooManyTracks, // the header declares more than kMaxTracks tracks (declaredTracks)
 };
 
 // The files shorter than this are not songs: a header chunk and the smallest track.
@@ -21,9 +22,10 @@ constexpr int32_t kMinimumSongFile = 25;
 constexpr int32_t kReadBlockSize = 1024;
 
 struct LoadDetail {
-    int systemError;  // errno of the failed open, read or close
-    int64_t fileSize; // the file's size when it was too large, else -1
-    int32_t room;     // the free room the file had to fit into
+    int systemError;    // errno of the failed open, read or close
+    int64_t fileSize;   // the file's size when it was too large, else -1
+    int32_t room;       // the free room the file had to fit into
+    int declaredTracks; // the header's track count, when there were too many
 };
 extern LoadDetail loadDetail;
 
@@ -37,6 +39,6 @@ int loadSong(const char *path);
 // Links the song image of imageLength bytes that lies at writePos into the
 // current slot, cutting the slot's previous chunks out, then aligns the track
 // ends. A file that begins with a zero byte is taken to carry a 128-byte
-// preamble. Returns LoadLinked, LoadNoHeader or LoadTruncated; on failure
+// preamble. Returns LoadLinked, LoadNoHeader, LoadTruncated or LoadTooManyTracks; on failure
 // writePos, the slot and trackCount are as before.
 int linkSong(int32_t imageLength);

@@ -2,7 +2,7 @@
 // then the track chunks in table order, each whole as stored.
 #pragma once
 
-#include "smf/file_replace.h"
+#include "replace/file_replace.h"
 
 // 0 on success, 1 on any failure. The output is replaced whole or not at all:
 // on failure an existing file keeps its bytes. saveFailure tells which step

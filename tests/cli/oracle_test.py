@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Checks the program against an independent MIDI reader (mido) on generated
-songs: in the first track every note is mapped by the default note map and
+songs: in the first track every note and key pressure is mapped by the default note map and
 every pitch bend mirrored; every other message, every tick and every other
 track stays as it was. Songs come from a fixed seed, so a failure repeats."""
 import os
@@ -61,7 +61,7 @@ def absolute(track):
 def expected_first(track):
     out = []
     for tick, msg in absolute(track):
-        if msg.type in ('note_on', 'note_off'):
+        if msg.type in ('note_on', 'note_off', 'polytouch'):
             msg = msg.copy(note=default_map(msg.channel, msg.note))
         elif msg.type == 'pitchwheel':
             msg = msg.copy(pitch=mirror_bend(msg.pitch))

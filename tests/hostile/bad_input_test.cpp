@@ -18,6 +18,14 @@ namespace {
 const Bytes kOld = hex("4F 4C 44"); // what the output held before the job
 const Bytes kEnd = hex("00 FF 2F 00");
 
+// A song whose header declares count tracks and holds them all.
+Bytes manyTracks(int count) {
+    Bytes song = headerChunk(1, count, 96);
+    for (int i = 0; i < count; ++i)
+        song = song + trackChunk(hex("00 90 3C 64  00 FF 2F 00"));
+    return song;
+}
+
 struct BadInput {
     const char *name; // the table's row
     Bytes file;
@@ -75,6 +83,7 @@ std::vector<BadInput> badInputs() {
                 hex("4D 54 68 64  FF FF FF FF  00 00 00 01 00 60") + kTrack, LoadNoHeader),
         refused("more tracks declared than the file holds", headerChunk(1, 3, 96) + kTrack + kTrack,
                 LoadTruncated),
+        refused("more than 32 tracks", manyTracks(40), LoadTooManyTracks),
         refused("a track length past the file's end",
                 kHeader + hex("4D 54 72 6B  00 00 00 40  00 FF 2F 00") + Bytes(20, 0x00),
                 LoadTruncated),

@@ -2,7 +2,7 @@
 // file whole, splitting a path at its folder, and finding the executable's
 // folder.
 #include "job/job.h"
-#include "smf/file_replace.h"
+#include "replace/file_replace.h"
 #include "win/win32_dialogs.h"
 #include "win/win32_paths.h"
 

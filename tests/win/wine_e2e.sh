@@ -5,8 +5,8 @@
 # status are checked.
 #
 # Usage: tests/win/wine_e2e.sh BUILD_DIR ORACLE
-#   BUILD_DIR  the Windows build (NOTEFLIP.EXE, tests/dialog_texts.exe,
-#              pictures/banner.bmp)
+#   BUILD_DIR  the Windows build (NOTEFLIP.EXE, tests/win/dialog_texts.exe,
+#              win/pictures/banner.bmp)
 #   ORACLE     the Linux command-line program, which writes the song the
 #              Windows program must write
 # Needs wine, Xvfb, xdotool, ImageMagick, python3 and the en_US.UTF-8 and
@@ -16,8 +16,8 @@ set -uo pipefail
 build=$(cd "$1" && pwd)
 oracle=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
 exe=$build/NOTEFLIP.EXE
-texts_exe=$build/tests/dialog_texts.exe
-banner=$build/pictures/banner.bmp
+texts_exe=$build/tests/win/dialog_texts.exe
+banner=$build/win/pictures/banner.bmp
 here=$(cd "$(dirname "$0")" && pwd)
 tune=$here/../../examples/tune.mid
 

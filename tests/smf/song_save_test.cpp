@@ -38,13 +38,11 @@ TEST_F(SongSave, ALoadedSongSavesAsItsChunksWereRead) {
     EXPECT_EQ(loadAndSave(preamble + foreign + song + hex("00 00 00")), song);
 }
 
-TEST_F(SongSave, TracksPast32AreDroppedButTheHeaderIsKept) {
-    Bytes song = headerChunk(1, 40, 96);
-    for (int i = 0; i < 40; ++i)
+TEST_F(SongSave, ThirtyTwoTracksAreSavedWhole) {
+    Bytes song = headerChunk(1, 32, 96);
+    for (int i = 0; i < 32; ++i)
         song = song + trackChunk(kEnd);
-    Bytes saved = loadAndSave(song);
-    EXPECT_EQ(saved.size(), 14u + 32 * 12);
-    EXPECT_EQ(Bytes(saved.begin(), saved.begin() + 14), headerChunk(1, 40, 96));
+    EXPECT_EQ(loadAndSave(song), song);
 }
 
 TEST_F(SongSave, ASongWithoutTracksIsItsHeader) {

@@ -47,7 +47,10 @@ const MirrorCase kMirrors[] = {
     {"bend 12,287 becomes 4,097", "00 E0 7F 5F", "00 E0 01 20"},
     {"bend on the drum channel", "00 E9 00 60", "00 E9 00 20"},
     {"bend under running status", "00 E1 00 60  10 00 50", "00 E1 00 20  10 00 30"},
-    {"key pressure untouched", "00 A0 3C 40", "00 A0 3C 40"},
+    {"key pressure follows its note", "00 90 3C 64  00 A0 3C 40  00 3C 30",
+     "00 90 43 64  00 A0 43 40  00 43 30"},
+    {"key pressure on channel 7 and the drums", "00 A6 3C 40  00 A9 24 40",
+     "00 A6 47 40  00 A9 24 40"},
     {"controllers and programs untouched", "00 B0 07 64  00 C0 3C  00 D0 3C",
      "00 B0 07 64  00 C0 3C  00 D0 3C"},
     {"a tempo first, then notes", "00 FF 51 03 07 A1 20  00 90 3C 64",
@@ -68,6 +71,40 @@ TEST_F(Mirror, BendValuesMirrorAroundTheCentre) {
                             {8191, 8193}, {8192, 8192}, {16383, 1}};
     for (const auto &c : cases)
         EXPECT_EQ(mirrorBendValue(c[0]), c[1]) << c[0];
+}
+
+TEST_F(Mirror, TheBendsChoiceSaysWhichChannelsBendsMirror) {
+    // Channel 1 mirrored, 7 octave-mirrored, 10 kept, 11 transposed up.
+    for (int n = 0; n < 128; ++n)
+        NoteMap[10 * 128 + n] = static_cast<unsigned char>(n < 126 ? n + 2 : n);
+    const Bytes bends = hex("00 E0 00 60  00 E6 00 60  00 E9 00 60  00 EA 00 60");
+    struct {
+        int choice;
+        const char *after;
+    } cases[] = {
+        {BendsMirror, "00 E0 00 20  00 E6 00 20  00 E9 00 20  00 EA 00 20"},
+        {BendsKeep, "00 E0 00 60  00 E6 00 60  00 E9 00 60  00 EA 00 60"},
+        {BendsFollow, "00 E0 00 20  00 E6 00 20  00 E9 00 60  00 EA 00 60"},
+    };
+    for (const auto &c : cases) {
+        bendsChoice = c.choice;
+        EXPECT_EQ(mirrored(bends), hex(c.after)) << bendsChoiceName(c.choice);
+    }
+    bendsChoice = BendsMirror;
+    EXPECT_EQ(parseBendsChoice("follow"), BendsFollow);
+    EXPECT_EQ(parseBendsChoice("Follow"), -1);
+}
+
+TEST_F(Mirror, CountsTheNotesAndBendsItRewrote) {
+    mirrored(hex("00 90 3C 64  00 90 3C 00  00 3E 64  00 80 3E 00  00 E0 00 60  00 E9 00 60"));
+    EXPECT_EQ(mirrorCounts.notes, 2); // velocity-0 note-ons are note-offs
+    EXPECT_EQ(mirrorCounts.bends, 2);
+    Bytes t0 = trackChunk(hex("00 FF 51 03 07 A1 20  00 FF 2F 00"));
+    Bytes t1 = trackChunk(hex("00 91 3C 64  00 3D 64  00 3E 00  00 FF 2F 00"));
+    link(headerChunk(1, 2, 96) + t0 + t1);
+    mirrorFirstTrack();
+    EXPECT_EQ(mirrorCounts.notes, 0);
+    EXPECT_EQ(countTrackNotes(1), 2);
 }
 
 TEST_F(Mirror, DataBytesBeforeTheTracksFirstStatusAreLeftAlone) {

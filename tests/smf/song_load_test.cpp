@@ -47,13 +47,27 @@ TEST_F(SongLoad, AFormatOneSongLinksWhereItLies) {
     EXPECT_EQ(storedChunk(songSlots[10].headerPos), Bytes(headerTemplate, headerTemplate + 14));
 }
 
-TEST_F(SongLoad, OnlyTheFirst32TracksAreLinked) {
-    Bytes song = headerChunk(1, 40, 96);
-    for (int i = 0; i < 40; ++i)
+Bytes songOfTracks(int declared, int held) {
+    Bytes song = headerChunk(1, declared, 96);
+    for (int i = 0; i < held; ++i)
         song = song + trackChunk(kEnd);
-    ASSERT_EQ(load(song), LoadLinked);
+    return song;
+}
+
+TEST_F(SongLoad, ThirtyTwoTracksLoadAndMoreAreRefused) {
+    ASSERT_EQ(load(songOfTracks(32, 32)), LoadLinked);
     EXPECT_EQ(trackCount, 32);
-    EXPECT_EQ(readBE(songSlots[0].headerPos + 2, 2), 40);
+    // Chunks beyond the declared count are not the song's.
+    SetUp();
+    ASSERT_EQ(load(songOfTracks(2, 5)), LoadLinked);
+    EXPECT_EQ(trackCount, 2);
+    for (int declared : {33, 40, 65535}) {
+        SetUp();
+        EXPECT_EQ(load(songOfTracks(declared, 40)), LoadTooManyTracks) << declared;
+        EXPECT_EQ(loadDetail.declaredTracks, declared);
+        EXPECT_EQ(songStore.writePos, 4378);
+        EXPECT_EQ(trackCount, 1);
+    }
 }
 
 TEST_F(SongLoad, AForeignChunkAheadOfTheHeaderIsSteppedOver) {

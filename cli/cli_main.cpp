@@ -1,12 +1,9 @@
 // The command-line program, for Linux and macOS: each FILE is one job, run as
 // if it were the only argument of a fresh process.
+#include "cli/cli_platform.h"
 #include "job/job.h"
-#include "mirror/map_text.h"
-#include "smf/file_replace.h"
-#include "smf/song_load.h"
-#include "smf/song_save.h"
-#include "win/cli_platform.h"
-#include "win/file_replace_posix.h"
+#include "job/job_messages.h"
+#include "replace/file_replace_posix.h"
 
 #include <cstdio>
 #include <cstring>
@@ -36,88 +33,15 @@ const char kUsage[] = "Usage: noteflip [OPTIONS] [FILE...]\n"
                       "nothing to do), 1 when a load, a save or the note map failed, 2 for a\n"
                       "usage error.\n";
 
-const char *saveStepText(int step) {
-    switch (step) {
-    case ReplaceResolve: return "cannot resolve the output path";
-    case ReplaceNotRegular: return "the output exists and is not a regular file";
-    case ReplaceCreate: return "cannot create a temporary file beside it";
-    case ReplaceWrite: return "write failed";
-    case ReplaceFlush: return "flush failed";
-    case ReplaceClose: return "close failed";
-    case ReplaceRename: return "cannot replace the output";
-    default: return "failed";
-    }
-}
-
-void reportLoadFailure(const JobReport &report) {
-    const char *path = report.inputPath;
-    switch (report.loadResult) {
-    case LoadCannotOpen:
-        std::fprintf(stderr, "noteflip: %s: cannot open: %s\n", path,
-                     std::strerror(loadDetail.systemError));
-        break;
-    case LoadReadFailed:
-        std::fprintf(stderr, "noteflip: %s: cannot read: %s\n", path,
-                     std::strerror(loadDetail.systemError));
-        break;
-    case LoadTooShort:
-        std::fprintf(stderr, "noteflip: %s: not a Standard MIDI File (shorter than %d bytes)\n",
-                     path, static_cast<int>(kMinimumSongFile));
-        break;
-    case LoadTooLarge:
-        // A pipe or a device such as /dev/zero has no size to tell.
-        if (loadDetail.fileSize <= loadDetail.room)
-            std::fprintf(stderr, "noteflip: %s: too large: more than %d bytes\n", path,
-                         static_cast<int>(loadDetail.room));
-        else
-            std::fprintf(stderr, "noteflip: %s: too large: %lld bytes, the limit is %d bytes\n",
-                         path, static_cast<long long>(loadDetail.fileSize),
-                         static_cast<int>(loadDetail.room));
-        break;
-    case LoadNoHeader:
-        std::fprintf(stderr, "noteflip: %s: not a Standard MIDI File (no MThd header)\n", path);
-        break;
-    default:
-        std::fprintf(stderr,
-                     "noteflip: %s: not a Standard MIDI File (a chunk length leads outside "
-                     "the file)\n",
-                     path);
-        break;
-    }
-}
-
-void reportSaveFailure(const JobReport &report) {
-    std::fprintf(stderr, "noteflip: %s: could not save: %s", report.outputPath,
-                 saveStepText(saveFailure.step));
-    if (saveFailure.systemError != 0)
-        std::fprintf(stderr, ": %s", std::strerror(saveFailure.systemError));
-    std::fputs("; nothing was changed\n", stderr);
-}
-
-// The first problem of the chosen map, in one line; the others are for notemap check.
-void reportMapFailure() {
-    char line[2 * kMaxPath];
-    formatMapProblem(mapProblems[0], jobOptions.mapPath, line, sizeof line);
-    std::fprintf(stderr, "noteflip: %s; nothing was written", line);
-    if (mapProblemCount > 1)
-        std::fprintf(stderr, " (and %d more: notemap check lists them)", mapProblemCount - 1);
-    std::fputs("\n", stderr);
-}
-
 // Runs one job in a fresh state and says how it ended; returns its exit status.
 int runOne(const char *argument) {
     resetProcessState();
     prepareJob();
     const JobReport &report = runJob(argument);
-    switch (report.outcome) {
-    case JobLoadFailed: reportLoadFailure(report); return kExitFailed;
-    case JobSaveFailed: reportSaveFailure(report); return kExitFailed;
-    case JobMapFailed: reportMapFailure(); return kExitFailed;
-    case JobPathTooLong:
-        std::fprintf(stderr, "noteflip: the path is longer than %d bytes\n", kMaxPath - 1);
-        return kExitFailed;
-    default: return kExitOk;
-    }
+    static char message[kJobMessageMax];
+    if (!formatJobFailure(report, message, sizeof message)) return kExitOk;
+    std::fprintf(stderr, "noteflip: %s\n", message);
+    return kExitFailed;
 }
 
 int usageError(const char *text, const char *argument) {

@@ -1,7 +1,7 @@
 // Text note maps: notes and names, each rule's entries worked out by hand,
 // where problems are reported, files of both kinds, the example maps, and
 // descriptions that compile back to the map they describe.
-#include "mirror/map_text.h"
+#include "maps/map_text.h"
 #include "testing/song_bytes.h"
 
 #include <cerrno>

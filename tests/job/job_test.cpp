@@ -1,4 +1,5 @@
 #include "job/job.h"
+#include "job/job_messages.h"
 #include "job/job_texts.h"
 #include "smf/song_load.h"
 #include "testing/scripted_platform.h"
@@ -171,6 +172,42 @@ TEST_F(Job, NoteMapBesideTheExecutable) {
 TEST_F(Job, ATooLongArgumentIsRefused) {
     std::string path = folder + "/" + std::string(kMaxPath, 'x') + ".mid";
     EXPECT_EQ(run(path).outcome, JobPathTooLong);
+}
+
+TEST_F(Job, ReportsWhatTheMirrorDidAndTheNotesLeftAlone) {
+    // A format 1 song whose first track is the conductor track.
+    Bytes conductor = trackChunk(hex("00 FF 51 03 07 A1 20  00 FF 2F 00"));
+    Bytes melody = trackChunk(hex("00 90 3C 64  00 E0 00 60  60 80 3C 40  00 FF 2F 00"));
+    Bytes bass = trackChunk(hex("00 96 30 64  60 86 30 40  00 FF 2F 00"));
+    writeFile(folder + "/song.bin", headerChunk(1, 4, 96) + conductor + melody + bass + conductor);
+    const JobReport &report = run(folder + "/song.bin");
+    EXPECT_EQ(report.outcome, JobWritten);
+    EXPECT_EQ(report.tracks, 4);
+    EXPECT_EQ(report.tracksMirrored, 1);
+    EXPECT_EQ(report.notes, 0);
+    EXPECT_EQ(report.otherNoteTracks, 2);
+    EXPECT_EQ(report.otherNotes, 2);
+    jobOptions.allTracks = true;
+    const JobReport &all = run(folder + "/song.bin");
+    jobOptions.allTracks = false;
+    EXPECT_EQ(all.tracksMirrored, 4);
+    EXPECT_EQ(all.notes, 2);
+    EXPECT_EQ(all.bends, 1);
+    EXPECT_EQ(all.otherNoteTracks, 0);
+}
+
+TEST_F(Job, ASongOfMoreThan32TracksIsRefusedAndNothingIsWritten) {
+    Bytes song = headerChunk(1, 40, 96);
+    for (int i = 0; i < 40; ++i)
+        song = song + trackChunk(hex("00 90 3C 64  00 FF 2F 00"));
+    writeFile(folder + "/big.bin", song);
+    const JobReport &report = run(folder + "/big.bin");
+    EXPECT_EQ(report.outcome, JobLoadFailed);
+    EXPECT_FALSE(fileExists(folder + "/big.MID"));
+    char text[kJobMessageMax];
+    ASSERT_TRUE(formatJobFailure(report, text, sizeof text));
+    EXPECT_EQ(std::string(text),
+              folder + "/big.bin: more than 32 tracks (40); nothing was written");
 }
 
 } // namespace

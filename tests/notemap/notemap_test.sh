@@ -5,7 +5,8 @@ set -u
 notemap=$1
 examples=$2
 case_name=$3
-source "$(dirname "$0")/testing/case_helpers.sh"
+source "$(dirname "$0")/../testing/case_helpers.sh"
+[ "$(type -t fail)" = function ] || { echo "case_helpers.sh not found" >source "$(dirname "$0")/testing/case_helpers.sh"2; exit 1; }
 # The byte at offset in file, as a decimal number.
 byte() { od -An -tu1 -j "$2" -N1 "$1" | tr -d ' '; }
 # Entry [channel][note] of a map file, channel counted from 1.

@@ -1,7 +1,7 @@
 // Replacing a file whole on Linux and macOS: a temporary file beside the
 // target, synced and closed, then renamed over it.
-#include "win/file_replace_posix.h"
-#include "smf/file_replace.h"
+#include "replace/file_replace_posix.h"
+#include "replace/file_replace.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,7 +1,7 @@
 // notemap: writes NOTEMAP.DAT from a text map, shows any map as rules, and
 // checks a text map. The same program on Linux, macOS and Windows.
-#include "mirror/map_text.h"
-#include "smf/file_replace.h"
+#include "maps/map_text.h"
+#include "replace/file_replace.h"
 
 #include <cstdio>
 #include <cstring>

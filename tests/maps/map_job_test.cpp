@@ -1,7 +1,7 @@
 // The job with a chosen note map: text or binary, it replaces NOTEMAP.DAT
 // for the run; one that cannot be used stops the job before anything is written.
 #include "job/job.h"
-#include "mirror/map_text.h"
+#include "maps/map_text.h"
 #include "testing/scripted_platform.h"
 #include "testing/song_bytes.h"
 

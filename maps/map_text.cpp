@@ -1,4 +1,4 @@
-#include "mirror/map_text.h"
+#include "maps/map_text.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -7,7 +7,7 @@
 // away, deletes it and then moves the new file in, so a failure in between
 // loses the file. FlushFileBuffers, not the C runtime's fclose, says whether
 // the bytes reached the disk: under Wine fclose reports success on a full disk.
-#include "smf/file_replace.h"
+#include "replace/file_replace.h"
 
 #include "win/win32_paths.h"
 

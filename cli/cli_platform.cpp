@@ -1,6 +1,6 @@
 // The job's dialogs on a terminal (Linux and macOS): lines on standard input,
 // questions on standard error, the desktop's document opener for the readme.
-#include "win/cli_platform.h"
+#include "cli/cli_platform.h"
 
 #include "job/job_texts.h"
 
