@@ -67,14 +67,16 @@ int openLiveClient(const char *name, void (*notify)()) {
     shutdownNotify = notify;
     jack_set_error_function(quiet);
     jack_set_info_function(quiet);
+    // Without JackUseExactName: jackd2 says "server error", not "name not
+    // unique", when an exact name is taken, so the name given back tells.
     jack_status_t status;
-    client = jack_client_open(
-        name, static_cast<jack_options_t>(JackNoStartServer | JackUseExactName), &status);
+    client = jack_client_open(name, JackNoStartServer, &status);
     jack_set_error_function(printJackError);
-    if (!client) {
-        if (status & JackNameNotUnique) return LiveJackNameTaken;
-        if (status & (JackServerFailed | JackServerError)) return LiveJackNoServer;
-        return LiveJackFailed;
+    if (!client) return status & JackServerFailed ? LiveJackNoServer : LiveJackFailed;
+    if (std::strcmp(jack_get_client_name(client), name) != 0) {
+        jack_client_close(client);
+        client = nullptr;
+        return LiveJackNameTaken;
     }
     inPort = jack_port_register(client, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
     outPort = jack_port_register(client, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);

@@ -162,23 +162,29 @@ void printProblems(const char *path) {
                      mapProblemCount - kept);
 }
 
+// Where the map in play came from, for the messages.
+char mapSource[kMaxFolder + 64];
+
 // The map the options name into image: the -m file, else NOTEMAP.DAT beside
 // the program over the built-in rows. False, with the problems said, when the
 // -m file has one.
 bool buildImage() {
     if (options.mapPath) {
+        std::snprintf(mapSource, sizeof mapSource, "%s", options.mapPath);
         if (loadMapFile(image, options.mapPath, nullptr) == MapOk) return true;
         printProblems(options.mapPath);
         return false;
     }
     static char folder[kMaxFolder];
-    buildNoteMap(executableFolder(folder, sizeof folder) ? folder : nullptr);
+    if (!executableFolder(folder, sizeof folder)) folder[0] = '\0';
+    buildNoteMap(folder[0] ? folder : nullptr);
     std::memcpy(image, NoteMap, sizeof image);
+    std::snprintf(mapSource, sizeof mapSource, "%s%s", folder, kNoteMapFileName);
+    // Only said: the map built is the same whether the file is there or not.
+    if (access(mapSource, R_OK) != 0)
+        std::snprintf(mapSource, sizeof mapSource, "the built-in map (no %s beside the program)",
+                      kNoteMapFileName);
     return true;
-}
-
-const char *mapSource() {
-    return options.mapPath ? options.mapPath : kNoteMapFileName;
 }
 
 void sleepMilliseconds(int milliseconds) {
@@ -206,12 +212,12 @@ void reloadMap() {
     }
     if (!buildImage()) {
         std::fprintf(stderr, "noteflip-live: %s not reloaded; the map in play stays\n",
-                     mapSource());
+                     options.mapPath);
         return;
     }
     prepareLiveMap(*spare, image, options.bends);
     publishLiveMap(liveState);
-    std::fprintf(stderr, "noteflip-live: map reloaded from %s\n", mapSource());
+    std::fprintf(stderr, "noteflip-live: map reloaded: %s\n", mapSource);
 }
 
 // --- Signals ---------------------------------------------------------------
@@ -308,8 +314,8 @@ int main(int argc, char **argv) {
     if (error != LiveJackOk) return startFailure(error, nullptr);
     int status = connectPorts();
     if (status == kExitOk) {
-        std::fprintf(stderr, "noteflip-live: running as %s:in and %s:out\n", liveClientName(),
-                     liveClientName());
+        std::fprintf(stderr, "noteflip-live: running as %s:in and %s:out, with %s\n",
+                     liveClientName(), liveClientName(), mapSource);
         status = serve(set);
     }
     if (!liveServerGone.load()) endNotes();
