@@ -36,7 +36,11 @@ bool jackWriteEvent(void *output, uint32_t frame, const unsigned char *bytes, si
     return jack_midi_event_write(output, frame, bytes, size) == 0;
 }
 
+} // namespace
+
 const LivePorts kJackPorts = {jackEventCount, jackReadEvent, jackWriteEvent};
+
+namespace {
 
 int process(jack_nframes_t frames, void *) {
     void *input = jack_port_get_buffer(inPort, frames);

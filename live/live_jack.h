@@ -4,6 +4,10 @@
 
 #include "live/live_filter.h"
 
+// libjack's MIDI buffer calls as the filter's ports: the buffers are those of
+// jack_port_get_buffer, the output cleared first.
+extern const LivePorts kJackPorts;
+
 // What the main thread hands over; it outlives the client.
 extern LiveState liveState;
 
