@@ -8,7 +8,8 @@ cd "$(dirname "$0")/.."
 build=${NOTEFLIP_LIVE_BUILD:-build}
 
 bash scripts/setup.sh --linux-only
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# A build folder already there (CI's, or a sanitizer build) keeps its settings.
+[ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build" -j 4 --target noteflip-live notemap live_tests
 ctest --test-dir "$build" --output-on-failure -j 4 -R '^Live'
 mandoc -T lint live/noteflip-live.1
@@ -28,6 +29,7 @@ stop_server() {
   wait "$jackd_pid" 2>/dev/null || true
 }
 trap stop_server EXIT
+trap 'exit 1' INT TERM # through the EXIT trap
 export JACK_DEFAULT_SERVER=$server
 for _ in $(seq 100); do
   jack_lsp >/dev/null 2>&1 && break
