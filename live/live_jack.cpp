@@ -57,13 +57,10 @@ void serverShutdown(void *) {
 
 // --- Messages --------------------------------------------------------------
 
-// libjack says why it failed to reach a server on its own; the program says
-// it once, in its own words, instead.
+// libjack says on its own, in its words and often several times over, why it
+// could not reach a server or lost one ("Cannot read socket fd = 9 err =
+// Success"); the program says each of those once, in its own words, instead.
 void quiet(const char *) {}
-
-void printJackError(const char *text) {
-    std::fprintf(stderr, "noteflip-live: JACK: %s\n", text);
-}
 
 } // namespace
 
@@ -75,7 +72,6 @@ int openLiveClient(const char *name, void (*notify)()) {
     // unique", when an exact name is taken, so the name given back tells.
     jack_status_t status;
     client = jack_client_open(name, JackNoStartServer, &status);
-    jack_set_error_function(printJackError);
     if (!client) return status & JackServerFailed ? LiveJackNoServer : LiveJackFailed;
     if (std::strcmp(jack_get_client_name(client), name) != 0) {
         jack_client_close(client);

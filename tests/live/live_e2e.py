@@ -360,6 +360,28 @@ class StartFailures(unittest.TestCase):
         finally:
             self.assertEqual(f.stop(), 0)
 
+    def test_the_end_of_the_server_ends_the_program(self):
+        # A second private server of this test's own, to stop under the program.
+        name = f"noteflip-e2e-{os.getpid()}"
+        server = subprocess.Popen(["jackd", "--no-realtime", "-n", name, "-d", "dummy"],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            env = {**os.environ, "JACK_DEFAULT_SERVER": name}
+            deadline = time.monotonic() + WAIT
+            while subprocess.run(["jack_lsp"], env=env, capture_output=True).returncode != 0:
+                self.assertLess(time.monotonic(), deadline, "the second server did not start")
+                time.sleep(0.1)
+            f = Filter(env=env)
+            server.terminate()
+            server.wait(WAIT)
+            self.assertEqual(f.proc.wait(WAIT), 1)
+            f.reader.join(WAIT)
+            self.assertEqual(f.lines[1:], ["noteflip-live: the JACK server has shut down"])
+        finally:
+            if server.poll() is None:
+                server.kill()
+                server.wait()
+
 
 if __name__ == "__main__":
     if len(sys.argv) != 2 or not SERVER:
