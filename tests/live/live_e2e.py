@@ -186,22 +186,24 @@ def every_key(key_of):
 
 SYSEX = bytes([0xF0, 0x7E, 0x7F, 0x09, 0x01] + [i % 128 for i in range(700)] + [0xF7])
 
-# One cycle of everything that is not a note, with the notes among it:
-# (offset, bytes sent, bytes back under mirror, keep, follow).
+# One cycle of everything that is not a note, with notes among it:
+# (offset, bytes sent, bytes back under --bends=mirror, keep, follow), None
+# for the bytes sent.
+CHOICES = ("mirror", "keep", "follow")
 MIXED = [
-    (0, b"\xfa", None),                   # start
-    (0, b"\xf8", None),                   # clock, same frame, after it
-    (1, b"\xb0\x07\x64", None),           # volume
-    (1, b"\xc0\x05", None),               # program
-    (2, b"\xd0\x30", None),               # channel pressure
-    (2, b"\xf2\x10\x20", None),           # song position
-    (3, SYSEX, None),                     # 706 bytes
-    (3, b"\x90\x3c\x64", b"\x90\x43\x64"),
-    (4, b"\xa0\x3c\x20", b"\xa0\x43\x20"),  # key pressure follows its note
-    (9, b"\xe0\x00\x60", "bend"),
-    (9, b"\xe9\x00\x60", "bend"),         # the drums: mirrored only under mirror
-    (10, b"\x80\x3c\x40", b"\x80\x43\x40"),
-    (200, b"\xfc", None),                 # stop
+    (0, b"\xfa", (None, None, None)),          # start
+    (0, b"\xf8", (None, None, None)),          # clock, same frame, after it
+    (1, b"\xb0\x07\x64", (None, None, None)),  # volume
+    (1, b"\xc0\x05", (None, None, None)),      # program
+    (2, b"\xd0\x30", (None, None, None)),      # channel pressure
+    (2, b"\xf2\x10\x20", (None, None, None)),  # song position
+    (3, SYSEX, (None, None, None)),            # 706 bytes
+    (3, b"\x90\x3c\x64", (b"\x90\x43\x64",) * 3),
+    (4, b"\xa0\x3c\x20", (b"\xa0\x43\x20",) * 3),  # key pressure follows its note
+    (9, b"\xe0\x00\x60", (b"\xe0\x00\x20", None, b"\xe0\x00\x20")),  # 12,288 to 4,096
+    (9, b"\xe9\x00\x60", (b"\xe9\x00\x20", None, None)),  # the drums' row is kept
+    (10, b"\x80\x3c\x40", (b"\x80\x43\x40",) * 3),
+    (200, b"\xfc", (None, None, None)),        # stop
 ]
 
 
@@ -231,7 +233,8 @@ class Live(unittest.TestCase):
             self.assertEqual(f.stop(), 0)
 
     def test_every_key_of_a_text_map(self):
-        path = write_map(self.folder, "1-4: negative G\n5: transpose -5\n6-9: scale-mirror D dorian D4\n"
+        path = write_map(self.folder, "1-4: negative G\n5: transpose -5\n"
+                                      "6-9: scale-mirror D dorian D4\n"
                                       "10: map 36=38 38=36 42=46\n11-16: mirror C4\n")
         image = compiled(self.folder, path)
         f = wired(self.rig, "-m", path)
@@ -242,18 +245,12 @@ class Live(unittest.TestCase):
             self.assertEqual(f.stop(), 0)
 
     def test_other_events_pass_untouched_and_bends_follow_the_choice(self):
-        for choice, drums_mirrored in (("mirror", True), ("keep", None), ("follow", False)):
+        for i, choice in enumerate(CHOICES):
             with self.subTest(bends=choice):
                 f = wired(self.rig, f"--bends={choice}")
                 try:
-                    want = []
-                    for offset, data, back in MIXED:
-                        if back == "bend":
-                            on_drums = data[0] == 0xE9
-                            mirror = drums_mirrored is not None and (not on_drums or drums_mirrored)
-                            back = bytes([data[0], *mirrored_bend(data[1], data[2])]) if mirror else data
-                        want.append((offset, back or data))
-                    pairs = self.rig.play([[(o, d) for o, d, _ in MIXED]])
+                    pairs = self.rig.play([[(o, sent) for o, sent, _ in MIXED]])
+                    want = [(o, back[i] or sent) for o, sent, back in MIXED]
                     self.assertCyclesEqual(pairs, [want])
                 finally:
                     self.assertEqual(f.stop(), 0)
@@ -277,9 +274,11 @@ class Live(unittest.TestCase):
             write_map(self.folder, "1: transpose 12\n")
             f.reload("map reloaded")
             self.rig.wait_cycles(2)
-            got = self.rig.play([[(7, b"\x80\x3c\x40"), (8, b"\x90\x3c\x64")], [(1, b"\x80\x3c\x40")]])
-            self.assertEqual([g for _, g in got],
-                             [[(7, b"\x80\x3c\x40"), (8, b"\x90\x48\x64")], [(1, b"\x80\x48\x40")]])
+            # The held note ends on 60; struck again, it goes to 72 and ends there.
+            got = self.rig.play([[(7, b"\x80\x3c\x40"), (8, b"\x90\x3c\x64")],
+                                 [(1, b"\x80\x3c\x40")]])
+            self.assertEqual([g for _, g in got], [[(7, b"\x80\x3c\x40"), (8, b"\x90\x48\x64")],
+                                                   [(1, b"\x80\x48\x40")]])
         finally:
             self.assertEqual(f.stop(), 0)
 
