@@ -65,6 +65,7 @@ void quiet(const char *) {}
 } // namespace
 
 int openLiveClient(const char *name, void (*notify)()) {
+    if (static_cast<int>(std::strlen(name)) > liveClientNameMax()) return LiveJackNameTooLong;
     shutdownNotify = notify;
     jack_set_error_function(quiet);
     jack_set_info_function(quiet);
@@ -102,6 +103,10 @@ int connectLiveOutput(const char *destination) {
     if (!jack_port_by_name(client, destination)) return LiveJackNoSuchPort;
     int result = jack_connect(client, jack_port_name(outPort), destination);
     return result == 0 || result == EEXIST ? LiveJackOk : LiveJackNotConnected;
+}
+
+int liveClientNameMax() {
+    return jack_client_name_size() - 1; // the size counts the NUL
 }
 
 const char *liveClientName() {

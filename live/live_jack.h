@@ -17,10 +17,11 @@ extern std::atomic<bool> liveServerGone;
 // Why the client could not be started: 0 when it was.
 enum LiveJackError {
     LiveJackOk = 0,
-    LiveJackNoServer,   // no JACK server running to connect to
-    LiveJackNameTaken,  // a client of that name is already there
-    LiveJackFailed,     // the server refused the client, its ports or its activation
-    LiveJackNoSuchPort, // a port named by --in or --out does not exist
+    LiveJackNoServer,    // no JACK server running to connect to
+    LiveJackNameTaken,   // a client of that name is already there
+    LiveJackNameTooLong, // longer than liveClientNameMax()
+    LiveJackFailed,      // the server refused the client, its ports or its activation
+    LiveJackNoSuchPort,  // a port named by --in or --out does not exist
     LiveJackNotConnected,
 };
 
@@ -33,6 +34,9 @@ int openLiveClient(const char *name, void (*notify)());
 // destination). Returns a LiveJackError.
 int connectLiveInput(const char *source);
 int connectLiveOutput(const char *destination);
+
+// The longest client name the server takes.
+int liveClientNameMax();
 
 // The client's name as the server gave it, such as "noteflip".
 const char *liveClientName();

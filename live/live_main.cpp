@@ -272,6 +272,10 @@ int startFailure(int error, const char *port) {
                      "name with --name\n",
                      options.name);
         break;
+    case LiveJackNameTooLong:
+        std::fprintf(stderr, "noteflip-live: a JACK client name has at most %d characters\n",
+                     liveClientNameMax());
+        break;
     case LiveJackNoSuchPort:
         std::fprintf(stderr, "noteflip-live: no JACK port named '%s' (jack_lsp lists them)\n",
                      port);

@@ -333,6 +333,7 @@ class StartFailures(unittest.TestCase):
         ("a port of the wrong direction", {}, ["--in", "system:playback_1"],
          "cannot connect 'system:playback_1'"),
         ("a map with a mistake", {}, ["-m", "MAP"], ":1:1: expected CHANNELS: RULE"),
+        ("a name too long", {}, ["--name", "x" * 100], "a JACK client name has at most"),
     ]
 
     def test_start_failures(self):
