@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs what building and testing NOTEFLIP needs on Debian 12, from
 # Debian's packages: the Linux build and its tests, the Windows cross build
-# and Wine to run it, and the fuzzer's clang. Safe to run again.
+# and Wine to run it, the fuzzer's clang, and JACK for noteflip-live and its
+# tests (a private server with the dummy backend). Safe to run again.
 set -euo pipefail
 
 linux_packages=(cmake g++ make googletest libgtest-dev libbenchmark-dev python3 midicsv
-  python3-mido valgrind clang libclang-rt-14-dev)
+  python3-mido valgrind clang libclang-rt-14-dev
+  pkg-config jackd2 libjack-jackd2-dev python3-jack-client mandoc)
 windows_packages=(g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386 xvfb xdotool
   locales fonts-ipafont-gothic imagemagick x11-apps zip xauth fonts-wine)
 

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# CI: noteflip-live end to end against a private JACK server (the dummy
+# backend: no sound card, no real-time rights), stopped again however the
+# tests end. The server's name is this run's own, so a JACK server of the
+# machine's user is never touched.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${NOTEFLIP_LIVE_BUILD:-build}
+
+bash scripts/setup.sh --linux-only
+# A build folder already there (CI's, or a sanitizer build) keeps its settings.
+[ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$build" -j 4 --target noteflip-live notemap live_tests
+ctest --test-dir "$build" --output-on-failure -j 4 -R '^Live'
+mandoc -T lint live/noteflip-live.1
+
+# Debian's python3-jack-client is for Debian's Python; another python3 may be first on PATH.
+python=
+for candidate in /usr/bin/python3 python3; do
+  if "$candidate" -c 'import jack' 2>/dev/null; then python=$candidate; break; fi
+done
+[ -n "$python" ] || { echo "live.sh: no python3 with the jack module (python3-jack-client)" >&2; exit 1; }
+
+server="noteflip-ci-$$"
+jackd --no-realtime -n "$server" -d dummy -r 48000 -p 1024 >"$build/jackd.log" 2>&1 &
+jackd_pid=$!
+stop_server() {
+  kill "$jackd_pid" 2>/dev/null || true
+  wait "$jackd_pid" 2>/dev/null || true
+}
+trap stop_server EXIT
+trap 'exit 1' INT TERM # through the EXIT trap
+export JACK_DEFAULT_SERVER=$server
+for _ in $(seq 100); do
+  jack_lsp >/dev/null 2>&1 && break
+  kill -0 "$jackd_pid" 2>/dev/null || { cat "$build/jackd.log" >&2; exit 1; }
+  sleep 0.1
+done
+jack_lsp >/dev/null 2>&1 || { echo "live.sh: the JACK server did not start" >&2; cat "$build/jackd.log" >&2; exit 1; }
+
+"$python" tests/live/live_e2e.py "$build"

@@ -1,0 +1,105 @@
+// The live filter's portable part: MIDI events one at a time through the note
+// map as they are played, with the key each sounding note went to remembered,
+// so that its note-off reaches that key even when the map changes meanwhile.
+// No allocation, no lock, no system call: all of it runs in the audio thread.
+#pragma once
+
+#include "mirror/note_map.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+// A note map as the filter plays it: the image's 16 rows, and for each
+// channel whether its pitch bends are mirrored under the bends choice.
+struct LiveMap {
+    unsigned char rows[kNoteMapEntries];
+    bool bendsMirrored[kNoteMapChannels];
+};
+
+// Takes the rows of a 4,096-byte note map image and decides each channel's
+// bends by the choice (a BendsChoice), as the file job does.
+void prepareLiveMap(LiveMap &map, const unsigned char *image, int bendsChoice);
+
+// The notes sounding at the output, by channel and incoming key: the key the
+// first note-on went to, and how many note-ons of that key have had no
+// note-off yet. A key struck again while it sounds goes to the same key.
+struct SoundingNotes {
+    unsigned char key[kNoteMapChannels][kNotesPerChannel];
+    unsigned char count[kNoteMapChannels][kNotesPerChannel]; // stays at 255 once there
+};
+
+void clearSoundingNotes(SoundingNotes &notes);
+
+// The longest event the filter rewrites: a three-byte channel message.
+constexpr size_t kChannelMessageMax = 3;
+
+// The event of size bytes at event as it goes out. Note-on, note-off and
+// polyphonic key pressure get their key from the sounding notes, or else
+// from the map row of their channel; a pitch bend is mirrored when the map
+// says so for its channel; every other event, and any channel message that
+// is malformed (short, or a data byte with bit 7 set), is left as it is.
+// Returns out (kChannelMessageMax bytes of room) when the event changed, else
+// event itself; notes is updated either way.
+const unsigned char *filterEvent(const LiveMap &map, SoundingNotes &notes,
+                                 const unsigned char *event, size_t size, unsigned char *out);
+
+// One event of a port's buffer: its frame offset in the cycle and its bytes.
+struct LiveEvent {
+    uint32_t frame;
+    const unsigned char *bytes;
+    size_t size;
+};
+
+// How a cycle reaches the ports' buffers: the JACK shell gives libjack's MIDI
+// buffer calls, tests and the benchmark give arrays.
+struct LivePorts {
+    uint32_t (*eventCount)(void *input);
+    bool (*readEvent)(void *input, uint32_t index, LiveEvent &event); // false: no such event
+    bool (*writeEvent)(void *output, uint32_t frame, const unsigned char *bytes,
+                       size_t size); // false: the output has no room left
+};
+
+// Every event of input, in order, to output at its frame.
+void filterEvents(const LiveMap &map, SoundingNotes &notes, const LivePorts &ports, void *input,
+                  void *output);
+
+// Writes a note-off (velocity 64) at frame for every note-on still owed one,
+// as many as output takes, and forgets those written. Returns true when none
+// is left owing.
+bool endSoundingNotes(SoundingNotes &notes, const LivePorts &ports, void *output, uint32_t frame);
+
+// --- What the audio thread and the main thread share ----------------------
+
+static_assert(std::atomic<int>::is_always_lock_free, "the audio thread may not wait on a lock");
+static_assert(std::atomic<bool>::is_always_lock_free, "the audio thread may not wait on a lock");
+
+// Two maps: the one in play and a spare the main thread builds the next one
+// in. The audio thread reads current at the start of each cycle and tells
+// which it took in taken; the main thread writes the spare only once the
+// audio thread has taken the current one, so no cycle ever reads a map while
+// it is being written.
+struct LiveState {
+    LiveMap maps[2];
+    std::atomic<int> current;
+    std::atomic<int> taken;
+    std::atomic<bool> closing; // set by the main thread: end every sounding note
+    std::atomic<bool> closed;  // set by the audio thread once it has; nothing goes out after
+    SoundingNotes notes;       // the audio thread's alone once running
+};
+
+// Both maps from one image, nothing sounding, not closing.
+void startLiveState(LiveState &state, const unsigned char *image, int bendsChoice);
+
+// The map the main thread may write, or null while the audio thread has not
+// yet taken the one last published.
+LiveMap *spareLiveMap(LiveState &state);
+
+// Makes the spare the map of the next cycle.
+void publishLiveMap(LiveState &state);
+
+// One process cycle of frames frames: the current map taken, every event
+// filtered; when closing, the owed note-offs at the cycle's last frame, and
+// once all have gone, closed and silent from then on.
+void runLiveCycle(LiveState &state, const LivePorts &ports, void *input, void *output,
+                  uint32_t frames);

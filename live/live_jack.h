@@ -1,0 +1,45 @@
+// The JACK side of noteflip-live: the client, its two MIDI ports, the process
+// callback that runs the filter, and the connections asked for at start.
+#pragma once
+
+#include "live/live_filter.h"
+
+// libjack's MIDI buffer calls as the filter's ports: the buffers are those of
+// jack_port_get_buffer, the output cleared first.
+extern const LivePorts kJackPorts;
+
+// What the main thread hands over; it outlives the client.
+extern LiveState liveState;
+
+// Set by the server's shutdown callback when the server goes away.
+extern std::atomic<bool> liveServerGone;
+
+// Why the client could not be started: 0 when it was.
+enum LiveJackError {
+    LiveJackOk = 0,
+    LiveJackNoServer,    // no JACK server running to connect to
+    LiveJackNameTaken,   // a client of that name is already there
+    LiveJackNameTooLong, // longer than liveClientNameMax()
+    LiveJackFailed,      // the server refused the client, its ports or its activation
+    LiveJackNoSuchPort,  // a port named by --in or --out does not exist
+    LiveJackNotConnected,
+};
+
+// Opens the client (never starting a server), registers "in" and "out",
+// activates it. notify is called from a JACK thread when the server shuts the
+// client down. Returns a LiveJackError.
+int openLiveClient(const char *name, void (*notify)());
+
+// Connects the port named source to our "in" (or our "out" to the port named
+// destination). Returns a LiveJackError.
+int connectLiveInput(const char *source);
+int connectLiveOutput(const char *destination);
+
+// The longest client name the server takes.
+int liveClientNameMax();
+
+// The client's name as the server gave it, such as "noteflip".
+const char *liveClientName();
+
+// Deactivates and closes the client.
+void closeLiveClient();

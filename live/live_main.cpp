@@ -1,0 +1,328 @@
+// noteflip-live: a JACK MIDI filter that plays what comes in through the note
+// map, for Linux and macOS. The main thread parses the options, builds the
+// maps and waits for signals; the audio thread only filters.
+#include "live/live_jack.h"
+#include "maps/map_text.h"
+#include "mirror/mirror_track.h"
+
+#include <getopt.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+#ifdef __APPLE__
+#include <mach-o/dyld.h>
+#endif
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+const char kUsage[] =
+    "Usage: noteflip-live [OPTIONS]\n"
+    "Plays MIDI through the note map as it comes: a JACK client with a MIDI input\n"
+    "port \"in\" and an output port \"out\". Notes go through the map of their\n"
+    "channel (NOTEMAP.DAT beside the program, else the built-in map), pitch bends\n"
+    "are mirrored, everything else passes unchanged. Runs until Ctrl-C or SIGTERM;\n"
+    "SIGHUP reads the map again.\n"
+    "\n"
+    "  -m, --map FILE       use the note map in FILE: a text map (see notemap) or a\n"
+    "                       4,096-byte binary one\n"
+    "      --bends=CHOICE   mirror (every bend, the default), keep (none), or\n"
+    "                       follow (bends on channels whose map runs downward)\n"
+    "      --name NAME      the JACK client's name instead of noteflip\n"
+    "      --in PORT        connect PORT to our input at start; may be repeated\n"
+    "      --out PORT       connect our output to PORT at start; may be repeated\n"
+    "  -h, --help           show this help\n"
+    "      --version        show the version\n"
+    "\n"
+    "Exit status: 0 after Ctrl-C or SIGTERM, 1 when no JACK server runs, a port\n"
+    "is missing or the map has a problem at start, 2 for a usage error.\n";
+
+// Far more connections than a command line of a sane length asks for.
+constexpr int kMaxPorts = 64;
+
+// A problem line: the path, the position and the text, with room to spare.
+constexpr int kProblemLineMax = 8192;
+
+// The longest path of the program, for NOTEMAP.DAT beside it.
+constexpr int kMaxFolder = 4096;
+
+// How long the main thread waits for the audio thread: to take a new map
+// before another may be built, and to send the last note-offs at exit.
+constexpr int kWaitMilliseconds = 2000;
+
+struct Options {
+    const char *mapPath = nullptr;
+    int bends = BendsMirror;
+    const char *name = "noteflip";
+    const char *inputs[kMaxPorts];
+    int inputCount = 0;
+    const char *outputs[kMaxPorts];
+    int outputCount = 0;
+};
+
+Options options;
+pthread_t mainThread;
+
+// The image a map is built in before it goes to the spare map.
+unsigned char image[kNoteMapSize];
+
+int usageError(const char *text, const char *argument) {
+    std::fprintf(stderr, "noteflip-live: %s '%s'\nTry 'noteflip-live --help'.\n", text, argument);
+    return kExitUsage;
+}
+
+int printed() {
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? kExitOk : kExitFailed;
+}
+
+bool addPort(const char **ports, int &count, const char *name) {
+    if (count >= kMaxPorts) return false;
+    ports[count++] = name;
+    return true;
+}
+
+enum { OptionBends = 256, OptionName, OptionIn, OptionOut, OptionVersion };
+
+const struct option kLongOptions[] = {{"map", required_argument, nullptr, 'm'},
+                                      {"bends", required_argument, nullptr, OptionBends},
+                                      {"name", required_argument, nullptr, OptionName},
+                                      {"in", required_argument, nullptr, OptionIn},
+                                      {"out", required_argument, nullptr, OptionOut},
+                                      {"help", no_argument, nullptr, 'h'},
+                                      {"version", no_argument, nullptr, OptionVersion},
+                                      {nullptr, 0, nullptr, 0}};
+
+// Returns -1 to go on, else the exit status.
+int parseOptions(int argc, char **argv) {
+    opterr = 0;
+    int c;
+    while ((c = getopt_long(argc, argv, ":m:h", kLongOptions, nullptr)) != -1) {
+        switch (c) {
+        case 'm': options.mapPath = optarg; break;
+        case OptionBends:
+            options.bends = parseBendsChoice(optarg);
+            if (options.bends < 0)
+                return usageError("--bends takes mirror, keep or follow, not", optarg);
+            break;
+        case OptionName:
+            if (optarg[0] == '\0') return usageError("an empty client name", optarg);
+            options.name = optarg;
+            break;
+        case OptionIn:
+            if (!addPort(options.inputs, options.inputCount, optarg))
+                return usageError("too many --in ports at", optarg);
+            break;
+        case OptionOut:
+            if (!addPort(options.outputs, options.outputCount, optarg))
+                return usageError("too many --out ports at", optarg);
+            break;
+        case 'h': std::fputs(kUsage, stdout); return printed();
+        case OptionVersion: std::puts("noteflip-live 0.94"); return printed();
+        case ':': return usageError("missing argument after", argv[optind - 1]);
+        default: return usageError("unknown option", argv[optind - 1]);
+        }
+    }
+    if (optind < argc) return usageError("unexpected argument", argv[optind]);
+    return -1;
+}
+
+// --- The map ---------------------------------------------------------------
+
+bool executableFolder(char *folder, int size) {
+#ifdef __APPLE__
+    uint32_t room = static_cast<uint32_t>(size);
+    if (_NSGetExecutablePath(folder, &room) != 0) return false;
+#else
+    ssize_t n = readlink("/proc/self/exe", folder, static_cast<size_t>(size));
+    if (n < 0 || n >= size) return false;
+    folder[n] = '\0';
+#endif
+    char *slash = std::strrchr(folder, '/');
+    if (!slash) return false;
+    slash[1] = '\0';
+    return true;
+}
+
+void printProblems(const char *path) {
+    static char line[kProblemLineMax];
+    int kept = mapProblemCount < kMaxMapProblems ? mapProblemCount : kMaxMapProblems;
+    for (int i = 0; i < kept; ++i) {
+        formatMapProblem(mapProblems[i], path, line, sizeof line);
+        std::fprintf(stderr, "noteflip-live: %s\n", line);
+    }
+    if (mapProblemCount > kept)
+        std::fprintf(stderr, "noteflip-live: %s: and %d more problems\n", path,
+                     mapProblemCount - kept);
+}
+
+// Where the map in play came from, for the messages.
+char mapSource[kMaxFolder + 64];
+
+// The map the options name into image: the -m file, else NOTEMAP.DAT beside
+// the program over the built-in rows. False, with the problems said, when the
+// -m file has one.
+bool buildImage() {
+    if (options.mapPath) {
+        std::snprintf(mapSource, sizeof mapSource, "%s", options.mapPath);
+        if (loadMapFile(image, options.mapPath, nullptr) == MapOk) return true;
+        printProblems(options.mapPath);
+        return false;
+    }
+    static char folder[kMaxFolder];
+    if (!executableFolder(folder, sizeof folder)) folder[0] = '\0';
+    buildNoteMap(folder[0] ? folder : nullptr);
+    std::memcpy(image, NoteMap, sizeof image);
+    std::snprintf(mapSource, sizeof mapSource, "%s%s", folder, kNoteMapFileName);
+    // Only said: the map built is the same whether the file is there or not.
+    if (access(mapSource, R_OK) != 0)
+        std::snprintf(mapSource, sizeof mapSource, "the built-in map (no %s beside the program)",
+                      kNoteMapFileName);
+    return true;
+}
+
+void sleepMilliseconds(int milliseconds) {
+    timespec pause = {0, milliseconds * 1000000L};
+    while (nanosleep(&pause, &pause) != 0) {
+    }
+}
+
+// Waits, a millisecond at a time, until done says so or time runs out.
+template <typename Done> bool waitFor(Done done) {
+    for (int waited = 0; !done(); ++waited) {
+        if (waited >= kWaitMilliseconds || liveServerGone.load()) return done();
+        sleepMilliseconds(1);
+    }
+    return true;
+}
+
+// SIGHUP: the map read again into the spare, then swapped in. The notes
+// sounding keep the keys they went to until their note-offs.
+void reloadMap() {
+    LiveMap *spare = nullptr;
+    if (!waitFor([&] { return (spare = spareLiveMap(liveState)) != nullptr; })) {
+        std::fprintf(stderr, "noteflip-live: the last map is not in play yet; not reloaded\n");
+        return;
+    }
+    if (!buildImage()) {
+        std::fprintf(stderr, "noteflip-live: %s not reloaded; the map in play stays\n",
+                     options.mapPath);
+        return;
+    }
+    prepareLiveMap(*spare, image, options.bends);
+    publishLiveMap(liveState);
+    std::fprintf(stderr, "noteflip-live: map reloaded: %s\n", mapSource);
+}
+
+// --- Signals ---------------------------------------------------------------
+
+// Blocked in every thread, the JACK threads among them, and taken by sigwait
+// in the main thread alone: no handler ever interrupts the audio thread.
+// SIGUSR1 is how the server's shutdown callback wakes the main thread.
+void blockSignals(sigset_t &set) {
+    sigemptyset(&set);
+    const int taken[] = {SIGINT, SIGTERM, SIGHUP, SIGUSR1};
+    for (int s : taken)
+        sigaddset(&set, s);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+void wakeMainThread() {
+    pthread_kill(mainThread, SIGUSR1);
+}
+
+// Until Ctrl-C, SIGTERM or the server's end; returns the exit status.
+int serve(const sigset_t &set) {
+    for (;;) {
+        int signal = 0;
+        if (sigwait(&set, &signal) != 0) continue;
+        if (liveServerGone.load()) {
+            std::fprintf(stderr, "noteflip-live: the JACK server has shut down\n");
+            return kExitFailed;
+        }
+        if (signal == SIGHUP) reloadMap();
+        if (signal == SIGINT || signal == SIGTERM) return kExitOk;
+    }
+}
+
+// Asks the audio thread for the note-offs still owed and waits for them.
+void endNotes() {
+    liveState.closing.store(true);
+    if (!waitFor([] { return liveState.closed.load(); }))
+        std::fprintf(stderr, "noteflip-live: the last note-offs could not be sent\n");
+}
+
+// --- Start -----------------------------------------------------------------
+
+int startFailure(int error, const char *port) {
+    switch (error) {
+    case LiveJackNoServer:
+        std::fprintf(stderr, "noteflip-live: no JACK server is running (start one with jackd or "
+                             "qjackctl, or run under PipeWire's JACK)\n");
+        break;
+    case LiveJackNameTaken:
+        std::fprintf(stderr,
+                     "noteflip-live: a JACK client named '%s' is already there; choose another "
+                     "name with --name\n",
+                     options.name);
+        break;
+    case LiveJackNameTooLong:
+        std::fprintf(stderr, "noteflip-live: a JACK client name has at most %d characters\n",
+                     liveClientNameMax());
+        break;
+    case LiveJackNoSuchPort:
+        std::fprintf(stderr, "noteflip-live: no JACK port named '%s' (jack_lsp lists them)\n",
+                     port);
+        break;
+    case LiveJackNotConnected:
+        std::fprintf(stderr,
+                     "noteflip-live: cannot connect '%s' (is it a MIDI port of the "
+                     "right direction?)\n",
+                     port);
+        break;
+    default: std::fprintf(stderr, "noteflip-live: the JACK server refused the client\n");
+    }
+    return kExitFailed;
+}
+
+int connectPorts() {
+    for (int i = 0; i < options.inputCount; ++i) {
+        int error = connectLiveInput(options.inputs[i]);
+        if (error != LiveJackOk) return startFailure(error, options.inputs[i]);
+    }
+    for (int i = 0; i < options.outputCount; ++i) {
+        int error = connectLiveOutput(options.outputs[i]);
+        if (error != LiveJackOk) return startFailure(error, options.outputs[i]);
+    }
+    return kExitOk;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    int early = parseOptions(argc, argv);
+    if (early >= 0) return early;
+    if (!buildImage()) return kExitFailed;
+    startLiveState(liveState, image, options.bends);
+
+    mainThread = pthread_self();
+    sigset_t set;
+    blockSignals(set);
+    int error = openLiveClient(options.name, wakeMainThread);
+    if (error != LiveJackOk) return startFailure(error, nullptr);
+    int status = connectPorts();
+    if (status == kExitOk) {
+        std::fprintf(stderr, "noteflip-live: running as %s:in and %s:out, with %s\n",
+                     liveClientName(), liveClientName(), mapSource);
+        status = serve(set);
+    }
+    if (!liveServerGone.load()) endNotes();
+    closeLiveClient();
+    return status;
+}

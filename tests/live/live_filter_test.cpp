@@ -1,0 +1,342 @@
+#include "live/live_filter.h"
+#include "maps/map_text.h"
+#include "mirror/mirror_track.h"
+#include "testing/song_bytes.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+// --- Ports made of arrays ---------------------------------------------------
+
+struct Recorded {
+    uint32_t frame;
+    Bytes bytes;
+};
+
+// The events a cycle reads, each with its frame and its own bytes.
+struct InputEvents {
+    std::vector<uint32_t> frames;
+    std::vector<Bytes> events;
+    void add(uint32_t frame, const Bytes &bytes) {
+        frames.push_back(frame);
+        events.push_back(bytes);
+    }
+};
+
+// What a cycle wrote, up to room events (as a full JACK buffer refuses more).
+struct OutputEvents {
+    std::vector<Recorded> written;
+    size_t room = 100000;
+};
+
+uint32_t countOf(void *input) {
+    return static_cast<uint32_t>(static_cast<InputEvents *>(input)->events.size());
+}
+
+bool readOf(void *input, uint32_t index, LiveEvent &event) {
+    InputEvents &in = *static_cast<InputEvents *>(input);
+    if (index >= in.events.size()) return false;
+    event = {in.frames[index], in.events[index].data(), in.events[index].size()};
+    return true;
+}
+
+bool writeTo(void *output, uint32_t frame, const unsigned char *bytes, size_t size) {
+    OutputEvents &out = *static_cast<OutputEvents *>(output);
+    if (out.written.size() >= out.room) return false;
+    out.written.push_back({frame, Bytes(bytes, bytes + size)});
+    return true;
+}
+
+const LivePorts kArrayPorts = {countOf, readOf, writeTo};
+
+// --- Maps --------------------------------------------------------------------
+
+// The built-in rows, as the README gives them, independently of the code.
+int builtInKey(int channel, int n) {
+    if (channel <= 4) return 127 - n;
+    if (channel <= 8) return n < 120 ? 12 * (n / 12) + 11 - n % 12 : 0;
+    return n;
+}
+
+LiveMap builtInMap(int bends = BendsMirror) {
+    unsigned char image[kNoteMapSize];
+    startMapImage(image);
+    LiveMap map;
+    prepareLiveMap(map, image, bends);
+    return map;
+}
+
+LiveMap textMap(const char *text, int bends = BendsMirror) {
+    unsigned char image[kNoteMapSize];
+    startMapImage(image);
+    EXPECT_EQ(compileMapText(image, text), 0) << text;
+    LiveMap map;
+    prepareLiveMap(map, image, bends);
+    return map;
+}
+
+Bytes filtered(const LiveMap &map, SoundingNotes &notes, const Bytes &event) {
+    unsigned char out[kChannelMessageMax];
+    const unsigned char *got = filterEvent(map, notes, event.data(), event.size(), out);
+    return Bytes(got, got + event.size());
+}
+
+class LiveFilter : public ::testing::Test {
+  protected:
+    void SetUp() override { clearSoundingNotes(notes); }
+    SoundingNotes notes;
+};
+
+// --- Single events -------------------------------------------------------------
+
+TEST_F(LiveFilter, EveryKeyOfTheBuiltInMapOnEveryChannelGoesToItsRowAndBack) {
+    LiveMap map = builtInMap();
+    for (int c = 0; c < 16; ++c)
+        for (int n = 0; n < 128; ++n) {
+            unsigned char key = static_cast<unsigned char>(builtInKey(c, n));
+            unsigned char on = static_cast<unsigned char>(0x90 | c);
+            unsigned char off = static_cast<unsigned char>(0x80 | c);
+            ASSERT_EQ(filtered(map, notes, {on, static_cast<unsigned char>(n), 0x64}),
+                      (Bytes{on, key, 0x64}))
+                << "channel " << c + 1 << " note " << n;
+            ASSERT_EQ(filtered(map, notes, {off, static_cast<unsigned char>(n), 0x21}),
+                      (Bytes{off, key, 0x21}))
+                << "channel " << c + 1 << " note " << n;
+        }
+}
+
+TEST_F(LiveFilter, EveryKeyOfATextMapGoesWhereItsRuleSays) {
+    // Channel 1 a mirror around middle C, channel 2 up a fifth (folded at the
+    // top), channel 10 two drums swapped; the rest stay built in.
+    LiveMap map = textMap("1: mirror C4\n2: transpose 7\n10: map 36=38 38=36\n");
+    for (int n = 0; n < 128; ++n) {
+        int mirrored = 120 - n;
+        int expectations[3][2] = {
+            {0, mirrored < 0 ? mirrored + 12 * ((11 - mirrored) / 12) : mirrored},
+            {1, n + 7 <= 127 ? n + 7 : n + 7 - 12},
+            {9, n == 36   ? 38
+                : n == 38 ? 36
+                          : n}};
+        for (auto &expected : expectations) {
+            unsigned char on = static_cast<unsigned char>(0x90 | expected[0]);
+            Bytes got = filtered(map, notes, {on, static_cast<unsigned char>(n), 0x40});
+            ASSERT_EQ(got[1], expected[1]) << "channel " << expected[0] + 1 << " note " << n;
+        }
+    }
+}
+
+struct EventCase {
+    const char *what;
+    int bends;
+    const char *in;
+    const char *out;
+};
+
+const EventCase kEvents[] = {
+    {"note-on, channel 1", BendsMirror, "90 3C 64", "90 43 64"},
+    {"note-on, channel 7, octave mirror", BendsMirror, "96 3C 64", "96 47 64"},
+    {"drums kept", BendsMirror, "99 24 7F", "99 24 7F"},
+    {"note-on of velocity 0 is an end", BendsMirror, "90 3C 00", "90 43 00"},
+    {"key pressure without a note", BendsMirror, "A0 3C 40", "A0 43 40"},
+    {"bend centre stays", BendsMirror, "E0 00 40", "E0 00 40"},
+    {"lowest bend becomes highest", BendsMirror, "E0 00 00", "E0 7F 7F"},
+    {"bend 12,287 becomes 4,097", BendsMirror, "E0 7F 5F", "E0 01 20"},
+    {"bend on the drums, mirror", BendsMirror, "E9 00 60", "E9 00 20"},
+    {"bend kept", BendsKeep, "E0 00 60", "E0 00 60"},
+    {"follow: channel 1 runs downward", BendsFollow, "E0 00 60", "E0 00 20"},
+    {"follow: channel 7 runs downward", BendsFollow, "E6 00 60", "E6 00 20"},
+    {"follow: the drums do not", BendsFollow, "E9 00 60", "E9 00 60"},
+    {"controller", BendsMirror, "B0 07 64", "B0 07 64"},
+    {"program change", BendsMirror, "C0 3C", "C0 3C"},
+    {"channel pressure", BendsMirror, "D0 3C", "D0 3C"},
+    {"short sysex with note bytes in it", BendsMirror, "F0 90 3C 64 F7", "F0 90 3C 64 F7"},
+    {"song position", BendsMirror, "F2 10 20", "F2 10 20"},
+    {"clock, start, stop", BendsMirror, "F8", "F8"},
+    {"start", BendsMirror, "FA", "FA"},
+    {"stop", BendsMirror, "FC", "FC"},
+    {"a note-on cut short", BendsMirror, "90 3C", "90 3C"},
+    {"a key with bit 7 set", BendsMirror, "90 BC 64", "90 BC 64"},
+    {"a velocity with bit 7 set", BendsMirror, "90 3C E4", "90 3C E4"},
+    {"a bend with bit 7 set", BendsMirror, "E0 80 60", "E0 80 60"},
+};
+
+TEST_F(LiveFilter, EachKindOfEventComesOutAsItsRuleSays) {
+    for (const EventCase &c : kEvents) {
+        clearSoundingNotes(notes);
+        EXPECT_EQ(filtered(builtInMap(c.bends), notes, hex(c.in)), hex(c.out)) << c.what;
+    }
+}
+
+TEST_F(LiveFilter, FollowDecidesByTheRowsOfATextMap) {
+    // Channel 1 kept, channel 10 mirrored: follow turns the bends around.
+    LiveMap map = textMap("1: keep\n10: mirror E4\n", BendsFollow);
+    EXPECT_EQ(filtered(map, notes, hex("E0 00 60")), hex("E0 00 60"));
+    EXPECT_EQ(filtered(map, notes, hex("E9 00 60")), hex("E9 00 20"));
+}
+
+// --- Sounding notes ---------------------------------------------------------------
+
+struct StepCase {
+    const char *what;
+    // Each step: the map it is played under (0 built in, 1 all kept), in, out.
+    struct Step {
+        int map;
+        const char *in;
+        const char *out;
+    } steps[6];
+};
+
+const StepCase kSequences[] = {
+    {"a note-off after a map change goes to the old key",
+     {{0, "90 3C 64", "90 43 64"}, {1, "80 3C 40", "80 43 40"}, {1, "90 3C 64", "90 3C 64"}}},
+    {"a note-on of velocity 0 ends it as well",
+     {{0, "91 30 64", "91 4F 64"}, {1, "91 30 00", "91 4F 00"}}},
+    {"a key struck again before its end goes to the first key, ended twice",
+     {{0, "90 3C 64", "90 43 64"},
+      {1, "90 3C 50", "90 43 50"},
+      {1, "80 3C 40", "80 43 40"},
+      {1, "80 3C 40", "80 43 40"},
+      {1, "90 3C 64", "90 3C 64"}}},
+    {"key pressure reaches the key that sounds, old map or new",
+     {{0, "A2 3C 10", "A2 43 10"},
+      {1, "92 3C 64", "92 3C 64"},
+      {0, "A2 3C 20", "A2 3C 20"},
+      {0, "82 3C 40", "82 3C 40"},
+      {0, "A2 3C 30", "A2 43 30"}}},
+    {"a note-off for a note never started goes through the map in play",
+     {{0, "80 3C 40", "80 43 40"}, {1, "80 3C 40", "80 3C 40"}}},
+    {"channels are apart: the same key on two channels",
+     {{0, "90 3C 64", "90 43 64"},
+      {1, "95 3C 64", "95 3C 64"},
+      {0, "85 3C 40", "85 3C 40"},
+      {1, "80 3C 40", "80 43 40"}}},
+};
+
+TEST_F(LiveFilter, NoteOffsAndPressureFollowTheKeysTheirNotesWentTo) {
+    LiveMap maps[2] = {builtInMap(), textMap("all: keep\n")};
+    for (const StepCase &c : kSequences) {
+        clearSoundingNotes(notes);
+        for (const StepCase::Step &step : c.steps) {
+            if (!step.in) break;
+            EXPECT_EQ(filtered(maps[step.map], notes, hex(step.in)), hex(step.out))
+                << c.what << ": " << step.in;
+        }
+    }
+}
+
+TEST_F(LiveFilter, AKeyStruckMoreThan255TimesStillEnds) {
+    LiveMap map = builtInMap();
+    for (int i = 0; i < 300; ++i)
+        filtered(map, notes, hex("90 3C 64"));
+    OutputEvents out;
+    EXPECT_TRUE(endSoundingNotes(notes, kArrayPorts, &out, 0));
+    ASSERT_EQ(out.written.size(), 255u);
+    EXPECT_EQ(out.written.back().bytes, hex("80 43 40"));
+}
+
+// --- Cycles ----------------------------------------------------------------------
+
+TEST_F(LiveFilter, ACycleKeepsEveryEventItsFrameAndItsOrder) {
+    Bytes sysex = hex("F0 7E 7F 09 01");
+    for (int i = 0; i < 600; ++i)
+        sysex.push_back(static_cast<unsigned char>(i % 128));
+    sysex.push_back(0xF7);
+    InputEvents in;
+    in.add(0, hex("F8"));       // clock
+    in.add(0, hex("90 3C 64")); // note-on at the same frame, after it
+    in.add(17, sysex);          // 606 bytes
+    in.add(17, hex("B0 40 7F"));
+    in.add(255, hex("E0 00 00"));
+    in.add(1023, hex("80 3C 40"));
+    OutputEvents out;
+    filterEvents(builtInMap(), notes, kArrayPorts, &in, &out);
+    const Recorded expected[] = {
+        {0, hex("F8")},        {0, hex("90 43 64")},   {17, sysex},
+        {17, hex("B0 40 7F")}, {255, hex("E0 7F 7F")}, {1023, hex("80 43 40")}};
+    ASSERT_EQ(out.written.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(out.written[i].frame, expected[i].frame) << "event " << i;
+        EXPECT_EQ(out.written[i].bytes, expected[i].bytes) << "event " << i;
+    }
+}
+
+TEST_F(LiveFilter, TheEndSendsEveryOwedNoteOffEvenWhenTheOutputFillsUp) {
+    LiveMap map = builtInMap();
+    const char *strikes[] = {"90 3C 64", "90 3C 64", "96 3C 64", "9F 7F 01", "90 40 64"};
+    for (const char *strike : strikes)
+        filtered(map, notes, hex(strike));
+    filtered(map, notes, hex("80 40 40")); // ended already: owes nothing
+    OutputEvents out;
+    out.room = 2;
+    EXPECT_FALSE(endSoundingNotes(notes, kArrayPorts, &out, 99));
+    out.room = 100;
+    EXPECT_TRUE(endSoundingNotes(notes, kArrayPorts, &out, 99));
+    const char *offs[] = {"80 43 40", "80 43 40", "86 47 40", "8F 7F 40"};
+    ASSERT_EQ(out.written.size(), std::size(offs));
+    for (size_t i = 0; i < std::size(offs); ++i) {
+        EXPECT_EQ(out.written[i].bytes, hex(offs[i]));
+        EXPECT_EQ(out.written[i].frame, 99u);
+    }
+    OutputEvents again;
+    EXPECT_TRUE(endSoundingNotes(notes, kArrayPorts, &again, 0));
+    EXPECT_TRUE(again.written.empty());
+}
+
+class LiveCycles : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        startMapImage(image);
+        startLiveState(state, image, BendsMirror);
+    }
+    // One cycle of 256 frames with one event at frame 5; what came out.
+    std::vector<Recorded> cycle(const char *event = nullptr) {
+        InputEvents in;
+        if (event) in.add(5, hex(event));
+        OutputEvents out;
+        runLiveCycle(state, kArrayPorts, &in, &out, 256);
+        return out.written;
+    }
+    unsigned char image[kNoteMapSize];
+    LiveState state;
+};
+
+TEST_F(LiveCycles, ANewMapPlaysFromTheNextCycleAndTheSpareWaitsUntilThen) {
+    LiveMap *spare = spareLiveMap(state);
+    ASSERT_NE(spare, nullptr);
+    EXPECT_EQ(cycle("90 3C 64")[0].bytes, hex("90 43 64"));
+    unsigned char kept[kNoteMapSize];
+    startMapImage(kept);
+    ASSERT_EQ(compileMapText(kept, "all: keep\n"), 0);
+    prepareLiveMap(*spare, kept, BendsKeep);
+    publishLiveMap(state);
+    EXPECT_EQ(spareLiveMap(state), nullptr); // the audio thread has not taken it yet
+    EXPECT_EQ(cycle("90 30 64")[0].bytes, hex("90 30 64"));
+    EXPECT_EQ(cycle("E0 00 60")[0].bytes, hex("E0 00 60")); // the new map's bends choice
+    EXPECT_EQ(cycle("80 3C 40")[0].bytes, hex("80 43 40")); // struck under the old map
+    LiveMap *next = spareLiveMap(state);
+    EXPECT_NE(next, nullptr);
+    EXPECT_NE(next, spare);
+}
+
+TEST_F(LiveCycles, ClosingEndsTheSoundingNotesAtTheLastFrameThenStaysSilent) {
+    cycle("90 3C 64");
+    cycle("99 24 64");
+    state.closing.store(true);
+    std::vector<Recorded> last = cycle("91 30 64"); // struck in the very cycle that closes
+    ASSERT_EQ(last.size(), 4u);
+    EXPECT_EQ(last[0].bytes, hex("91 4F 64"));
+    EXPECT_EQ(last[0].frame, 5u);
+    const char *offs[] = {"80 43 40", "81 4F 40", "89 24 40"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(last[i + 1].bytes, hex(offs[i]));
+        EXPECT_EQ(last[i + 1].frame, 255u);
+    }
+    EXPECT_TRUE(state.closed.load());
+    EXPECT_TRUE(cycle("90 3C 64").empty());
+}
+
+} // namespace
