@@ -304,6 +304,7 @@ int nf_read_notes(const char *name, const unsigned char *song, int size) {
     notesTruncated = false;
     message[0] = '\0';
     writeWhole(name, song, size);
+    initSongs(); // as the job lays the store out before its load
     int result = loadSong(name);
     unlink(name);
     if (result != LoadLinked) {

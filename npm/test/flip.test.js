@@ -166,3 +166,12 @@ test('readNotes lists each note with its channel, start, length and velocity', (
   ]);
   assert.throws(() => readNotes(new Uint8Array(40)), /no MThd header/);
 });
+
+test('readNotes loads as the job does: the same reason for every song it refuses', () => {
+  const refused = [...brokenSongs, generatedSongs().find((c) => c.name === 'too-large.mid')];
+  for (const c of refused) {
+    const want = packageFlip(c.name, c.song).failure;
+    assert.ok(want, c.name);
+    assert.throws(() => readNotes(c.song, c.name), (error) => error.message === want, c.name);
+  }
+});

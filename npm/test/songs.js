@@ -57,7 +57,8 @@ export function song(format, division, tracks) {
 // A little generator that gives the same numbers on every run.
 function random(seed) {
   let x = seed;
-  return (n) => { x = (x * 1103515245 + 12345) & 0x7fffffff; return x % n; };
+  // The high bits: the low ones of such a generator repeat after a few steps.
+  return (n) => { x = (x * 1103515245 + 12345) & 0x7fffffff; return (x >>> 12) % n; };
 }
 
 // A track of notes, bends and pressures on the given channels, with running
@@ -102,6 +103,6 @@ export const brokenSongs = [
   { name: 'short.mid', song: Uint8Array.from([0x4d, 0x54, 0x68, 0x64]) },
   { name: 'noheader.mid', song: new TextEncoder().encode('This is a text file and no song at all, long enough.') },
   // A header whose track chunk claims more bytes than follow.
-  { name: 'truncated.mid', song: Uint8Array.from([...song(0, 96, [track([0x00, 0x90, 0x3c, 0x40])])].slice(0, 30)) },
+  { name: 'truncated.mid', song: Uint8Array.from([...song(0, 96, [track([0x00, 0x90, 0x3c, 0x40])])].slice(0, 27)) },
   { name: 'many-tracks.mid', song: song(1, 96, Array.from({ length: 40 }, () => track([]))) },
 ];
