@@ -23,6 +23,29 @@ export function pitchRange(...songs) {
   return { low: Math.max(0, low - 2), high: Math.min(127, high + 2) };
 }
 
+// Each note's start and end in seconds and the notes sorted into one list
+// per channel and kind (mirrored or kept), worked out once a song and
+// choice: a redraw for a new width or scheme only scales them.
+const layouts = new WeakMap();
+function layOut(song, view) {
+  const key = [...view.mirrored].join(',');
+  const cached = layouts.get(song);
+  if (cached && cached.key === key && cached.seconds === view.seconds) return cached;
+  const count = song.notes.length;
+  const start = new Float64Array(count);
+  const end = new Float64Array(count);
+  const lists = Array.from({ length: 32 }, () => []);
+  for (let i = 0; i < count; i++) {
+    const n = song.notes[i];
+    start[i] = view.seconds(n.start);
+    end[i] = view.seconds(n.start + n.length);
+    lists[(view.mirrored.has(n.track) ? 0 : 16) + n.channel].push(i);
+  }
+  const laid = { key, seconds: view.seconds, start, end, buckets: lists.map((l) => Int32Array.from(l)) };
+  layouts.set(song, laid);
+  return laid;
+}
+
 /** Draws the song; returns how many notes were drawn. view holds the shared
  * axis: { seconds (tick to seconds), duration, range, mirrored (Set of track
  * numbers), dark, cursor (seconds or null) }. */
@@ -42,7 +65,8 @@ export function drawRoll(canvas, song, view) {
   const keysHeight = hasDrums ? height - DRUM_LANE - 4 : height;
   const { low, high } = view.range;
   const rowHeight = keysHeight / (high - low + 1);
-  const xOf = (seconds) => (seconds / view.duration) * width;
+  const scale = width / view.duration;
+  const xOf = (seconds) => seconds * scale;
 
   // Octave lines at every C, so that a mirror reads as one.
   g.fillStyle = style.getPropertyValue('--roll-grid') || '#ddd';
@@ -55,29 +79,31 @@ export function drawRoll(canvas, song, view) {
     g.fillText('drums (channel 10)', 4, height - 4);
   }
 
+  // Mirrored notes over the faint notes of tracks left as they are; one path
+  // a colour, since a fill per note is what a large song's draw spends most on.
+  const laid = layOut(song, view);
   let drawn = 0;
-  const minWidth = 1;
   for (const kept of [true, false]) {
-    // Notes of tracks left as they are first and faint, the mirrored ones over them.
     g.globalAlpha = kept ? 0.3 : 1;
     for (let channel = 0; channel < 16; channel++) {
+      const notes = laid.buckets[(kept ? 16 : 0) + channel];
+      if (notes.length === 0) continue;
       g.fillStyle = channelColour(channel, view.dark);
-      for (const n of song.notes) {
-        if (n.channel !== channel || view.mirrored.has(n.track) === kept) continue;
-        const x = xOf(view.seconds(n.start));
-        const w = Math.max(minWidth, xOf(view.seconds(n.start + n.length)) - x);
-        let y, h;
+      g.beginPath();
+      for (let k = 0; k < notes.length; k++) {
+        const i = notes[k];
+        const n = song.notes[i];
+        const x = laid.start[i] * scale;
+        const w = Math.max(1, laid.end[i] * scale - x);
         if (channel === DRUMS) {
-          y = keysHeight + 4 + ((127 - n.note) / 128) * (DRUM_LANE - 4);
-          h = 3;
+          g.rect(x, keysHeight + 4 + ((127 - n.note) / 128) * (DRUM_LANE - 4), w, 3);
         } else {
           if (n.note < low || n.note > high) continue;
-          y = keysHeight - (n.note - low + 1) * rowHeight;
-          h = Math.max(1, rowHeight - 0.5);
+          g.rect(x, keysHeight - (n.note - low + 1) * rowHeight, w, Math.max(1, rowHeight - 0.5));
         }
-        g.fillRect(x, y, w, h);
         drawn++;
       }
+      g.fill();
     }
   }
   g.globalAlpha = 1;
