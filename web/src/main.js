@@ -235,8 +235,10 @@ async function start() {
     select.replaceChildren(...names.map((n) => new Option(n, n)));
   });
   $('#status').textContent = 'Ready: drop or choose MIDI files.';
-  document.body.dataset.ready = String(performance.now() - began);
-  window.noteflipPage = { songs, flipAll, draw, takeFiles }; // for the tests and the benchmark
+  // Milliseconds from the start of navigation, and of the module's start.
+  document.body.dataset.ready = String(performance.now());
+  document.body.dataset.coreStart = String(performance.now() - began);
+  window.noteflipPage = { core, songs, flipAll, draw, takeFiles }; // for the tests and the benchmark
 }
 
 start().catch((error) => {
