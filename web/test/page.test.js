@@ -9,6 +9,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
+import { unzipSync } from 'fflate';
 import { root, native, fuzzCases, generatedSongs } from '../../npm/test/songs.js';
 
 const page_ = path.join(root, 'web', 'dist', 'index.html');
@@ -122,6 +123,41 @@ test('dropped and chosen songs download as the native program writes them, both 
   await page.click('input[name=tracks][value=first]');
   const hinted = (await songStates()).find((s) => s.name === 'format1.mid');
   assert.match(hinted.line, /track 1 holds no notes; 3 other tracks \([\d,]+ notes\) left as they are/);
+});
+
+test('all songs as one ZIP, each with the native program\'s bytes', async () => {
+  await page.click('input[name=tracks][value=all]');
+  const file = path.join(downloads, 'noteflip.zip');
+  fs.rmSync(file, { force: true });
+  await page.click('#zip');
+  for (let tries = 0; tries < 100 && !fs.existsSync(file); tries++) await new Promise((r) => setTimeout(r, 50));
+  await new Promise((r) => setTimeout(r, 100));
+  const entries = unzipSync(new Uint8Array(fs.readFileSync(file)));
+  const written = (await songStates()).filter((s) => !s.failed);
+  assert.deepEqual(Object.keys(entries).sort(), written.map((s) => s.name.replace(/\.mid$/, '.MID')).sort());
+  for (const s of written)
+    assert.ok(Buffer.from(entries[s.name.replace(/\.mid$/, '.MID')]).equals(nativeRun(s.name, ['-a']).bytes), s.name);
+  await page.click('input[name=tracks][value=first]');
+});
+
+test('the choices are reached and changed from the keyboard, and the rolls redraw', async () => {
+  const drawnAfter = () => page.evaluate(() => {
+    const li = [...document.querySelectorAll('#results > li')].find((l) => l.querySelector('.name').textContent === 'format1.mid');
+    return Number(li.querySelector('canvas.after').dataset.notes);
+  });
+  await page.focus('input[name=tracks][value=first]');
+  await page.keyboard.press('ArrowDown'); // to "All tracks", as radio buttons go
+  assert.equal(await page.$eval('input[name=tracks]:checked', (i) => i.value), 'all');
+  const line = (await songStates()).find((s) => s.name === 'format1.mid').line;
+  assert.match(line, /4 tracks mirrored/);
+  await page.keyboard.press('ArrowUp');
+  assert.match((await songStates()).find((s) => s.name === 'format1.mid').line, /holds no notes/);
+  assert.ok((await drawnAfter()) > 0);
+  // Every control has a name a screen reader can say.
+  const unnamed = await page.evaluate(() => [...document.querySelectorAll('input, select, textarea, button, a[href]')]
+    .filter((e) => !(e.labels?.length || e.getAttribute('aria-label') || e.textContent.trim()))
+    .map((e) => e.outerHTML.slice(0, 60)));
+  assert.deepEqual(unnamed, []);
 });
 
 test('a broken song shows its reason in place and offers no download', async () => {
