@@ -72,12 +72,7 @@ export function drawRoll(canvas, song, view) {
   g.fillStyle = style.getPropertyValue('--roll-grid') || '#ddd';
   for (let n = Math.ceil(low / 12) * 12; n <= high; n += 12)
     g.fillRect(0, keysHeight - (n - low + 1) * rowHeight, width, 1);
-  if (hasDrums) {
-    g.fillRect(0, keysHeight + 1, width, 2);
-    g.fillStyle = style.getPropertyValue('--roll-text') || '#555';
-    g.font = '11px system-ui, sans-serif';
-    g.fillText('drums (channel 10)', 4, height - 4);
-  }
+  if (hasDrums) g.fillRect(0, keysHeight + 1, width, 2);
 
   // Mirrored notes over the faint notes of tracks left as they are; one path
   // a colour, since a fill per note is what a large song's draw spends most on.
@@ -107,6 +102,16 @@ export function drawRoll(canvas, song, view) {
     }
   }
   g.globalAlpha = 1;
+  if (hasDrums) {
+    // The lane's name over the notes, on a patch of the background.
+    const label = 'drums (channel 10)';
+    g.font = '11px system-ui, sans-serif';
+    const labelWidth = g.measureText(label).width + 8;
+    g.fillStyle = style.getPropertyValue('--roll-bg') || '#fff';
+    g.fillRect(width - labelWidth, height - 15, labelWidth, 15);
+    g.fillStyle = style.getPropertyValue('--roll-text') || '#555';
+    g.fillText(label, width - labelWidth + 4, height - 4);
+  }
   if (view.cursor !== null && view.cursor !== undefined) {
     g.fillStyle = style.getPropertyValue('--accent') || '#c00';
     g.fillRect(xOf(view.cursor), 0, 2, height);
