@@ -175,3 +175,36 @@ test('readNotes loads as the job does: the same reason for every song it refuses
     assert.throws(() => readNotes(c.song, c.name), (error) => error.message === want, c.name);
   }
 });
+
+// The example song with a few bytes changed here and there: each mutant is
+// flipped as the native program flips it, and its notes stay in range.
+function mutants(count) {
+  const tune = fs.readFileSync(path.join(root, 'examples', 'tune.mid'));
+  let x = 7;
+  const next = (n) => { x = (x * 1103515245 + 12345) & 0x7fffffff; return (x >>> 12) % n; };
+  return Array.from({ length: count }, (_, i) => {
+    const bytes = Uint8Array.from(tune);
+    for (let k = 0; k <= i % 4; k++) bytes[next(bytes.length)] = next(256);
+    return { name: `mutant${i}.mid`, song: bytes };
+  });
+}
+
+test('damaged songs: the native outcome, and notes in range when they load', () => {
+  for (const c of [...songCases(), ...mutants(60)]) {
+    const want = nativeFlip(c.name, c.song);
+    const got = packageFlip(c.name, c.song);
+    if (want.failure !== undefined) assert.equal(got.failure, want.failure, c.name);
+    else assert.ok(got.bytes && got.bytes.equals(want.bytes), c.name);
+    let song;
+    try {
+      song = readNotes(c.song, c.name);
+    } catch (error) {
+      assert.equal(error.message, want.failure, c.name);
+      continue;
+    }
+    for (const n of song.notes) {
+      assert.ok(n.track < song.tracks && n.channel < 16 && n.note < 128 && n.velocity > 0, c.name);
+      assert.ok(n.start >= 0 && n.length >= 0 && n.start + n.length <= song.endTick, c.name);
+    }
+  }
+});
