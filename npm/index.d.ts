@@ -70,7 +70,8 @@ export interface Song {
   division: number;
   tracks: number;
   endTick: number;
-  /** True when the song held more notes than are listed (262,144). */
+  /** True when the song held more notes (262,144) or tempo changes (4,096)
+   * than are listed. */
   truncated: boolean;
   notes: Note[];
   tempos: { tick: number; microsecondsPerQuarter: number }[];

@@ -89,7 +89,8 @@ void startJob() {
 // --- Notes for drawing -------------------------------------------------------
 
 // Enough for a song that fills the store with short notes; the rest of a
-// larger one is not drawn, and notesTruncated says so.
+// larger one is not listed, nor tempo changes past the table's end, and
+// notesTruncated says so.
 constexpr int kMaxNotes = 262144;
 constexpr int kMaxTempos = 4096;
 
@@ -139,7 +140,11 @@ void openNote(int track, int channel, int note, int velocity, int32_t tick) {
 
 void noteTempo(position pos, int32_t length, int32_t tick) {
     const unsigned char *b = songStore.bytes + pos;
-    if (length < 6 || b[2] != 3 || tempoCount >= kMaxTempos) return;
+    if (length < 6 || b[2] != 3) return;
+    if (tempoCount >= kMaxTempos) {
+        notesTruncated = true;
+        return;
+    }
     tempos[tempoCount++] = TempoChange{tick, (b[3] << 16) | (b[4] << 8) | b[5]};
 }
 

@@ -43,6 +43,7 @@ test('the lines it says and the files it writes', () => {
     { args: ['--map=drums.txt', 'tune.mid'], status: 0, stderr: /mirrored/, out: 'tune.MID', same: ['-m', 'drums.txt'] },
     { args: ['x.kar', 'song.midi'], status: 0, stderr: "x.kar: skipped (not a .mid name)\nsong.midi: not a song name (no three-letter extension); try 'noteflip --help'\n" },
     { args: ['bad.mid'], status: 1, stderr: 'noteflip: bad.mid: not a Standard MIDI File (shorter than 25 bytes)\n', none: 'bad.MID' },
+    { args: ['-q', 'bad.mid', 'tune.mid'], status: 1, stderr: 'noteflip: bad.mid: not a Standard MIDI File (shorter than 25 bytes)\n', out: 'tune.MID', same: [] },
     { args: ['missing.mid'], status: 1, stderr: 'noteflip: missing.mid: cannot open: No such file or directory\n' },
     { args: ['-m', 'none.txt', 'tune.mid'], status: 1, stderr: 'noteflip: none.txt: cannot open: No such file or directory; nothing was written\n', none: 'tune.MID' },
     { args: ['--bends=sideways', 'tune.mid'], status: 2, stderr: /--bends takes mirror, keep or follow/, none: 'tune.MID' },
