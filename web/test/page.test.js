@@ -6,6 +6,7 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
+import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
@@ -53,6 +54,11 @@ test.before(async () => {
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
   page.errors = errors;
+  // Nothing leaves the machine: every request the page makes is for a file
+  // of its own or for the page's own blobs and data.
+  const away = [];
+  page.on('request', (r) => { if (!/^(file|blob|data):/.test(r.url())) away.push(r.url()); });
+  page.away = away;
   const cdp = await page.createCDPSession();
   await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
   await page.setViewport({ width: 1280, height: 900 });
@@ -237,4 +243,30 @@ test('screenshots at 320 and 1280 pixels, light and dark', async () => {
     assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), `${width}: wider than the window`);
   }
   assert.deepEqual(page.errors, []);
+  assert.deepEqual(page.away, []);
+});
+
+test('the same page from a static web server: ready, a song flipped, no request elsewhere', async () => {
+  const types = { '.html': 'text/html', '.css': 'text/css', '.js': 'text/javascript' };
+  const server = http.createServer((request, response) => {
+    const file = path.join(root, 'web', 'dist', path.basename(new URL(request.url, 'http://x').pathname) || 'index.html');
+    if (!fs.existsSync(file)) { response.writeHead(404).end(); return; }
+    response.writeHead(200, { 'content-type': types[path.extname(file)] ?? 'application/octet-stream' }).end(fs.readFileSync(file));
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const origin = `http://127.0.0.1:${server.address().port}`;
+  const served = await browser.newPage();
+  const elsewhere = [];
+  served.on('request', (r) => { if (!r.url().startsWith(origin) && !/^(blob|data):/.test(r.url())) elsewhere.push(r.url()); });
+  try {
+    await served.goto(`${origin}/index.html`);
+    await served.waitForSelector('body[data-ready]');
+    await (await served.$('#files')).uploadFile(path.join(songsFolder, 'tune.mid'));
+    await served.waitForSelector('#results > li .download[href]');
+    assert.equal(await served.$eval('#results > li .line', (e) => e.textContent), 'tune.mid -> tune.MID: track 1 mirrored (48 notes, 5 bends)');
+    assert.deepEqual(elsewhere, []);
+  } finally {
+    await served.close();
+    server.close();
+  }
 });
