@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
 # Installs what building and testing NOTEFLIP needs on Debian 12, from
 # Debian's packages: the Linux build and its tests, the Windows cross build
-# and Wine to run it, the fuzzer's clang, and JACK for noteflip-live and its
-# tests (a private server with the dummy backend). Safe to run again.
+# and Wine to run it, the fuzzer's clang, JACK for noteflip-live and its
+# tests (a private server with the dummy backend), and emscripten and
+# chromium for the page. Safe to run again.
 set -euo pipefail
 
 linux_packages=(cmake g++ make googletest libgtest-dev libbenchmark-dev python3 midicsv
   python3-mido valgrind clang libclang-rt-14-dev
   pkg-config jackd2 libjack-jackd2-dev python3-jack-client mandoc)
+# The page and the npm package: the WebAssembly build and the browser its
+# tests drive. npm comes with the Node used here; a machine without one gets
+# Debian's.
+web_packages=(emscripten node-acorn chromium)
 windows_packages=(g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386 xvfb xdotool
   locales fonts-ipafont-gothic imagemagick x11-apps zip xauth fonts-wine)
 
@@ -23,7 +28,8 @@ sudo_() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 want=("${linux_packages[@]}")
 if [ "${1:-}" != "--linux-only" ]; then
   dpkg --print-foreign-architectures | grep -qx i386 || sudo_ dpkg --add-architecture i386
-  want+=("${windows_packages[@]}")
+  want+=("${windows_packages[@]}" "${web_packages[@]}")
+  command -v npm >/dev/null 2>&1 || want+=(npm)
 fi
 todo=$(missing "${want[@]}")
 if [ -n "$todo" ]; then

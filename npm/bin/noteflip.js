@@ -1,0 +1,309 @@
+#!/usr/bin/env node
+// noteflip for Node: the command line's options and messages around the
+// WebAssembly job. Each FILE is one job; the output replaces its file whole
+// (a temporary file beside it, synced, then renamed over it).
+import fs from 'node:fs';
+import path from 'node:path';
+import { flipSong, isSongName, outputName } from '../index.js';
+
+const EXIT_OK = 0;
+const EXIT_FAILED = 1;
+const EXIT_USAGE = 2;
+
+const USAGE = `Usage: noteflip [OPTIONS] FILE...
+Turns each Standard MIDI File upside down and saves it as FILE with the
+extension MID: notes go through the note map (channels 1-5 mirrored around
+the middle of the keyboard, 6-9 inside each octave, 10-16 kept, unless -m
+names another), pitch bends are mirrored.
+
+  -a, --all-tracks     mirror every track, not only the first
+  -m, --map=FILE       use the note map in FILE: a text map or a 4,096-byte
+                       binary one
+      --bends=WHICH    mirror (every bend, the default), keep (none) or
+                       follow (only on channels whose map row runs downward)
+  -o, --output=FILE    save the one FILE's result as FILE; DIR/ for many
+  -y, --yes            replace an existing output without asking
+  -q, --quiet          say only what failed
+  -h, --help           show this help
+      --version        show the version
+      --               end of options
+
+Exit status: 0 when every job ended by the rules (written, kept, or nothing
+to do), 1 when a load, a save or the note map failed, 2 for a usage error.
+`;
+
+// The C library's words for the errors a file operation here meets, so that
+// the lines read as the native program's.
+const SYSTEM_TEXT = {
+  ENOENT: 'No such file or directory',
+  EACCES: 'Permission denied',
+  EPERM: 'Operation not permitted',
+  EISDIR: 'Is a directory',
+  ENOTDIR: 'Not a directory',
+  ELOOP: 'Too many levels of symbolic links',
+  ENAMETOOLONG: 'File name too long',
+  ENOSPC: 'No space left on device',
+  EROFS: 'Read-only file system',
+  EEXIST: 'File exists',
+  EIO: 'Input/output error',
+  EXDEV: 'Invalid cross-device link',
+  EDQUOT: 'Disk quota exceeded',
+};
+const systemText = (error) => SYSTEM_TEXT[error.code] ?? error.message;
+
+class UsageError extends Error {}
+
+const LONG = {
+  'all-tracks': { key: 'allTracks' },
+  map: { key: 'map', value: true },
+  bends: { key: 'bends', value: true },
+  output: { key: 'output', value: true },
+  yes: { key: 'yes' },
+  quiet: { key: 'quiet' },
+  help: { key: 'help' },
+  version: { key: 'version' },
+};
+const SHORT = { a: 'all-tracks', m: 'map', o: 'output', y: 'yes', q: 'quiet', h: 'help' };
+
+function longOption(word) {
+  if (word in LONG) return word;
+  const matches = Object.keys(LONG).filter((name) => name.startsWith(word));
+  if (matches.length === 1) return matches[0];
+  throw new UsageError(matches.length ? `option '--${word}' is ambiguous` : `unknown option '--${word}'`);
+}
+
+// getopt_long's forms: bundled short options (-ay), -mFILE and -m FILE,
+// --map=FILE and --map FILE, unambiguous abbreviations, and -- to end them.
+function parseArguments(args) {
+  const options = { files: [] };
+  const set = (name, value) => { options[LONG[name].key] = value ?? true; };
+  for (let i = 0; i < args.length; i++) {
+    const arg = args[i];
+    if (arg === '--') { options.files.push(...args.slice(i + 1)); break; }
+    if (arg.startsWith('--')) {
+      const eq = arg.indexOf('=');
+      const name = longOption(eq < 0 ? arg.slice(2) : arg.slice(2, eq));
+      if (LONG[name].value) {
+        if (eq >= 0) set(name, arg.slice(eq + 1));
+        else if (i + 1 < args.length) set(name, args[++i]);
+        else throw new UsageError(`option '--${name}' requires an argument`);
+      } else if (eq >= 0) {
+        throw new UsageError(`option '--${name}' doesn't allow an argument`);
+      } else {
+        set(name);
+      }
+    } else if (arg.startsWith('-') && arg.length > 1) {
+      for (let j = 1; j < arg.length; j++) {
+        const name = SHORT[arg[j]];
+        if (!name) throw new UsageError(`invalid option -- '${arg[j]}'`);
+        if (!LONG[name].value) { set(name); continue; }
+        if (j + 1 < arg.length) set(name, arg.slice(j + 1));
+        else if (i + 1 < args.length) set(name, args[++i]);
+        else throw new UsageError(`option requires an argument -- '${arg[j]}'`);
+        break;
+      }
+    } else {
+      options.files.push(arg);
+    }
+  }
+  if (options.bends !== undefined && !['mirror', 'keep', 'follow'].includes(options.bends))
+    throw new UsageError(`--bends takes mirror, keep or follow, not '${options.bends}'`);
+  return options;
+}
+
+const count = (n, one, many) => `${n.toLocaleString('en-US')} ${n === 1 ? one : many}`;
+
+// What the job did, as the one line the command line says for it.
+function doneLine(input, output, report) {
+  const head = `${input} -> ${output}: `;
+  if (report.notes === 0 && report.otherNotes > 0) {
+    return `${head}track 1 holds no notes; ${count(report.otherNoteTracks, 'other track', 'other tracks')} ` +
+      `(${count(report.otherNotes, 'note', 'notes')}) left as they are; -a mirrors them`;
+  }
+  const which = report.tracksMirrored === 1 ? 'track 1' : `${report.tracksMirrored} tracks`;
+  return `${head}${which} mirrored (${count(report.notes, 'note', 'notes')}, ${count(report.bends, 'bend', 'bends')})`;
+}
+
+// One line of standard input, read without waiting for more than that line.
+function readAnswer() {
+  const bytes = [];
+  const one = Buffer.alloc(1);
+  for (;;) {
+    let n;
+    try {
+      n = fs.readSync(0, one, 0, 1, null);
+    } catch (error) {
+      if (error.code === 'EAGAIN') continue;
+      return null;
+    }
+    if (n === 0) return bytes.length ? Buffer.from(bytes).toString() : null;
+    if (one[0] === 0x0a) return Buffer.from(bytes).toString();
+    bytes.push(one[0]);
+  }
+}
+
+function ask(outputPath, options) {
+  if (options.yes) return true;
+  process.stderr.write(`${outputPath}\n\nReplace file ? [y/N] `);
+  const answer = readAnswer();
+  if (answer === null) {
+    process.stderr.write('\n');
+    return false;
+  }
+  return ['y', 'yes'].includes(answer.trim().toLowerCase());
+}
+
+class SaveError extends Error {}
+
+// The file links lead to, so that the links stay and their file is replaced.
+function resolveTarget(target) {
+  try {
+    return fs.realpathSync(target);
+  } catch {
+    return target;
+  }
+}
+
+// The temporary file beside the target, synced and closed, then renamed over it.
+function replaceWhole(target, bytes) {
+  const real = resolveTarget(target);
+  let mode = 0o666 & ~process.umask();
+  try {
+    const info = fs.statSync(real);
+    if (!info.isFile()) throw new SaveError('the output exists and is not a regular file: File exists');
+    mode = info.mode & 0o7777;
+  } catch (error) {
+    if (error instanceof SaveError) throw error;
+    if (error.code !== 'ENOENT') throw new SaveError(`cannot resolve the output path: ${systemText(error)}`);
+  }
+  const temp = path.join(path.dirname(real), `.noteflip-${process.pid}-${Date.now().toString(36)}`);
+  let fd;
+  try {
+    fd = fs.openSync(temp, 'wx', 0o600);
+  } catch (error) {
+    throw new SaveError(`cannot create a temporary file beside it: ${systemText(error)}`);
+  }
+  const step = (words, work) => {
+    try {
+      work();
+    } catch (error) {
+      if (fd !== undefined) fs.closeSync(fd);
+      fd = undefined;
+      fs.rmSync(temp, { force: true });
+      throw new SaveError(`${words}: ${systemText(error)}`);
+    }
+  };
+  step('write failed', () => fs.writeSync(fd, bytes));
+  step('flush failed', () => { fs.fchmodSync(fd, mode); fs.fsyncSync(fd); });
+  step('close failed', () => { const f = fd; fd = undefined; fs.closeSync(f); });
+  step('cannot replace the output', () => fs.renameSync(temp, real));
+}
+
+function outputFor(input, options) {
+  if (options.output === undefined) return outputName(input);
+  const output = options.output;
+  const isFolder = output.endsWith('/') || (fs.existsSync(output) && fs.statSync(output).isDirectory());
+  if (!isFolder) return output;
+  fs.mkdirSync(output, { recursive: true }); // a name ending in / is a folder to make
+  return path.join(output, path.basename(outputName(input)));
+}
+
+function readSong(input) {
+  try {
+    return { bytes: fs.readFileSync(input) };
+  } catch (error) {
+    const verb = error.code === 'EISDIR' ? 'cannot read' : 'cannot open';
+    return { failure: `${input}: ${verb}: ${systemText(error)}` };
+  }
+}
+
+function readMap(file) {
+  try {
+    return { bytes: fs.readFileSync(file) };
+  } catch (error) {
+    return { error };
+  }
+}
+
+// The job met the map as a missing file; the line says what really failed.
+function mapFailureLine(message, map) {
+  if (!map.error || map.error.code === 'ENOENT') return message;
+  const verb = map.error.code === 'EISDIR' ? 'cannot read' : 'cannot open';
+  return message.replace('cannot open: No such file or directory;', `${verb}: ${systemText(map.error)};`);
+}
+
+// One job; returns its exit status.
+function runOne(input, options, say) {
+  const n = input.length;
+  if (n > 4 && input[n - 4] !== '.') {
+    say(`${input}: not a song name (no three-letter extension); try 'noteflip --help'`);
+    return EXIT_OK;
+  }
+  if (!isSongName(input)) {
+    say(`${input}: skipped (not a .mid name)`);
+    return EXIT_OK;
+  }
+  const song = readSong(input);
+  if (song.failure) return fail(song.failure);
+  const map = options.map === undefined ? {} : readMap(options.map);
+  let result;
+  try {
+    result = flipSong(song.bytes, {
+      name: input,
+      allTracks: options.allTracks,
+      bends: options.bends,
+      map: map.bytes,
+      mapName: options.map,
+      mapUnreadable: map.error !== undefined,
+    });
+  } catch (error) {
+    return fail(mapFailureLine(error.message, map));
+  }
+  const output = outputFor(input, options);
+  if (fs.existsSync(output) && fs.statSync(output).isFile() && !ask(output, options)) {
+    say(`${output}: kept (answered No)`);
+    return EXIT_OK;
+  }
+  try {
+    replaceWhole(output, result.bytes);
+  } catch (error) {
+    if (!(error instanceof SaveError)) throw error;
+    return fail(`${output}: could not save: ${error.message}; nothing was changed`);
+  }
+  say(doneLine(input, output, result.report));
+  return EXIT_OK;
+}
+
+function fail(line) {
+  process.stderr.write(`noteflip: ${line}\n`);
+  return EXIT_FAILED;
+}
+
+function main(args) {
+  let options;
+  try {
+    options = parseArguments(args);
+  } catch (error) {
+    if (!(error instanceof UsageError)) throw error;
+    process.stderr.write(`noteflip: ${error.message}\nTry 'noteflip --help'.\n`);
+    return EXIT_USAGE;
+  }
+  if (options.help) { process.stdout.write(USAGE); return EXIT_OK; }
+  if (options.version) { process.stdout.write('noteflip 0.94\n'); return EXIT_OK; }
+  if (options.files.length === 0) {
+    process.stderr.write("noteflip: no FILE given\nTry 'noteflip --help'.\n");
+    return EXIT_USAGE;
+  }
+  if (options.output !== undefined && options.files.length > 1 && !options.output.endsWith('/') &&
+      !(fs.existsSync(options.output) && fs.statSync(options.output).isDirectory())) {
+    process.stderr.write("noteflip: -o FILE takes one FILE; use -o DIR/ for many\nTry 'noteflip --help'.\n");
+    return EXIT_USAGE;
+  }
+  const say = options.quiet ? () => {} : (line) => process.stderr.write(`${line}\n`);
+  let status = EXIT_OK;
+  for (const input of options.files)
+    if (runOne(input, options, say) !== EXIT_OK) status = EXIT_FAILED;
+  return status;
+}
+
+process.exitCode = main(process.argv.slice(2));

@@ -1,0 +1,209 @@
+// The calls into the WebAssembly module, shared by the package and the page:
+// strings and bytes go in through memory taken with malloc, results come back
+// from the module's fixed tables. Every call here runs the C++ job's own path.
+
+const JOB_WRITTEN = 4;
+const JOB_NOTHING_TO_DO = 0;
+const JOB_README_OPENED = 2;
+const LOAD_LINKED = 0;
+const BENDS = { mirror: 0, keep: 1, follow: 2 };
+
+const encoder = new TextEncoder();
+const decoder = new TextDecoder();
+
+/** Whether name ends in a three-letter extension whose middle letter is i
+ * (.mid, .MID, .mId ...): the names the job takes as songs. */
+export function isSongName(name) {
+  const n = name.length;
+  return n > 4 && name[n - 4] === '.' && (name[n - 2] === 'i' || name[n - 2] === 'I');
+}
+
+/** The output name the job gives a song: its extension replaced by MID. */
+export function outputName(name) {
+  return name.slice(0, -3) + 'MID';
+}
+
+function toBytes(data, what, text = false) {
+  if (text && typeof data === 'string') return encoder.encode(data);
+  if (data instanceof Uint8Array) return data;
+  if (data instanceof ArrayBuffer) return new Uint8Array(data);
+  if (ArrayBuffer.isView(data)) return new Uint8Array(data.buffer, data.byteOffset, data.byteLength);
+  throw new TypeError(`${what} must be a Uint8Array or an ArrayBuffer${text ? ' or a string' : ''}`);
+}
+
+/** The module's calls, bound to one instantiated module. */
+export function bindNoteflip(m) {
+  // Memory taken for one call and given back when it returns.
+  function withMemory(parts, call) {
+    const pointers = [];
+    try {
+      for (const bytes of parts) {
+        const p = m._malloc(bytes.length + 1);
+        if (!p) throw new RangeError('out of memory');
+        m.HEAPU8.set(bytes, p);
+        m.HEAPU8[p + bytes.length] = 0; // strings end in a NUL
+        pointers.push(p);
+      }
+      return call(...pointers);
+    } finally {
+      for (const p of pointers) m._free(p);
+    }
+  }
+
+  function text(pointer) {
+    const heap = m.HEAPU8;
+    let end = pointer;
+    while (heap[end] !== 0) end++;
+    return decoder.decode(heap.subarray(pointer, end));
+  }
+
+  function bendsNumber(bends) {
+    if (bends === undefined) return 0;
+    if (!(bends in BENDS)) throw new TypeError(`bends must be mirror, keep or follow, not ${bends}`);
+    return BENDS[bends];
+  }
+
+  function report() {
+    return {
+      tracks: m._nf_report(0),
+      tracksMirrored: m._nf_report(1),
+      notes: m._nf_report(2),
+      bends: m._nf_report(3),
+      otherNoteTracks: m._nf_report(4),
+      otherNotes: m._nf_report(5),
+    };
+  }
+
+  /** The flip with what it did: { bytes, outputName, report }. */
+  function flipSong(data, options = {}) {
+    const song = toBytes(data, 'the song');
+    const name = options.name ?? 'song.mid';
+    if (!isSongName(name)) throw new TypeError(`${name}: not a .mid name`);
+    const hasMap = options.map !== undefined && options.map !== null;
+    const map = hasMap ? toBytes(options.map, 'the map', true) : new Uint8Array(0);
+    // A map file the caller could not read: the job tells it as -m would.
+    const mapSize = hasMap ? map.length : options.mapUnreadable ? -2 : -1;
+    const mapName = options.mapName ?? 'map.txt';
+    const bends = bendsNumber(options.bends);
+    const outcome = withMemory(
+      [encoder.encode(name), song, encoder.encode(mapName), map],
+      (pName, pSong, pMapName, pMap) =>
+        m._nf_flip(pName, pSong, song.length, options.allTracks ? 1 : 0, pMapName, pMap,
+                   mapSize, bends));
+    if (outcome !== JOB_WRITTEN) {
+      const reason = text(m._nf_message());
+      const error = new Error(reason || `${name}: nothing was done`);
+      error.outcome = outcome;
+      throw error;
+    }
+    const size = m._nf_output_size();
+    const bytes = m.HEAPU8.slice(m._nf_output(), m._nf_output() + size);
+    return { bytes, outputName: outputName(name), report: report() };
+  }
+
+  function flip(data, options) {
+    return flipSong(data, options).bytes;
+  }
+
+  function loadMap(data, name) {
+    const bytes = toBytes(data, 'the map', true);
+    withMemory([encoder.encode(name), bytes],
+               (pName, pBytes) => m._nf_load_map(pName, pBytes, bytes.length));
+  }
+
+  function problems(name) {
+    const list = [];
+    const prefixOf = (p) => `${name}:${p.line}:${p.column}: `;
+    return withMemory([encoder.encode(name)], (pName) => {
+      for (let i = 0; m._nf_problem(i, 0) >= 0; i++) {
+        const p = { error: m._nf_problem(i, 0), line: m._nf_problem(i, 1), column: m._nf_problem(i, 2) };
+        p.message = text(m._nf_problem_text(i, pName));
+        const prefix = p.line > 0 ? prefixOf(p) : `${name}: `;
+        p.text = p.message.startsWith(prefix) ? p.message.slice(prefix.length) : p.message;
+        list.push(p);
+      }
+      return list;
+    });
+  }
+
+  /** The map's problems, as -m would find them, and its description. */
+  function checkMap(data, name = 'map.txt') {
+    loadMap(data, name);
+    const count = m._nf_problem_count();
+    const list = problems(name);
+    return { ok: count === 0, count, problems: list, description: text(m._nf_show_map()) };
+  }
+
+  /** The map, text or 4,096 binary bytes, described as text map lines. */
+  function showMap(data) {
+    loadMap(data, 'map.txt');
+    return text(m._nf_show_map());
+  }
+
+  /** The song's notes and tempo changes, for drawing and playing. */
+  function readNotes(data, name = 'song.mid') {
+    const song = toBytes(data, 'the song');
+    const result = withMemory([encoder.encode(name), song],
+                              (pName, pSong) => m._nf_read_notes(pName, pSong, song.length));
+    if (result !== LOAD_LINKED) throw new Error(`${name}: ${text(m._nf_message())}`);
+    const count = m._nf_note_count();
+    const base = m._nf_notes();
+    const view = new DataView(m.HEAPU8.buffer, base, count * 12);
+    const notes = new Array(count);
+    for (let i = 0; i < count; i++) {
+      const at = i * 12;
+      notes[i] = {
+        start: view.getInt32(at, true),
+        length: view.getInt32(at + 4, true),
+        track: view.getUint8(at + 8),
+        channel: view.getUint8(at + 9),
+        note: view.getUint8(at + 10),
+        velocity: view.getUint8(at + 11),
+      };
+    }
+    const tempoView = new DataView(m.HEAPU8.buffer, m._nf_tempos(), m._nf_tempo_count() * 8);
+    const tempos = [];
+    for (let i = 0; i < m._nf_tempo_count(); i++)
+      tempos.push({ tick: tempoView.getInt32(i * 8, true), microsecondsPerQuarter: tempoView.getInt32(i * 8 + 4, true) });
+    tempos.sort((a, b) => a.tick - b.tick);
+    return {
+      division: m._nf_division(),
+      tracks: m._nf_track_count(),
+      endTick: m._nf_end_tick(),
+      truncated: m._nf_notes_truncated() === 1,
+      notes,
+      tempos,
+    };
+  }
+
+  return { flip, flipSong, checkMap, showMap, readNotes };
+}
+
+/** A function from tick to seconds for a song read by readNotes: the tempo
+ * changes of every track, 120 a minute before the first. */
+export function secondsOf(song) {
+  const division = song.division || 1;
+  if (division & 0x8000) {
+    const frames = 256 - (division >> 8);
+    const perFrame = division & 0xff;
+    return (tick) => tick / (frames * perFrame);
+  }
+  const spans = [];
+  let tick = 0, seconds = 0, perQuarter = 500000;
+  for (const t of song.tempos) {
+    seconds += ((t.tick - tick) * perQuarter) / (division * 1e6);
+    tick = t.tick;
+    perQuarter = t.microsecondsPerQuarter;
+    spans.push({ tick, seconds, perQuarter });
+  }
+  return (at) => {
+    let lo = 0, hi = spans.length - 1, from = { tick: 0, seconds: 0, perQuarter: 500000 };
+    while (lo <= hi) {
+      const mid = (lo + hi) >> 1;
+      if (spans[mid].tick <= at) { from = spans[mid]; lo = mid + 1; } else hi = mid - 1;
+    }
+    return from.seconds + ((at - from.tick) * from.perQuarter) / (division * 1e6);
+  };
+}
+
+export { JOB_WRITTEN, JOB_NOTHING_TO_DO, JOB_README_OPENED };

@@ -1,0 +1,88 @@
+/** Which pitch bends the flip mirrors: every one (the default), none, or only
+ * those on channels whose note map row runs downward. */
+export type Bends = 'mirror' | 'keep' | 'follow';
+
+export interface FlipOptions {
+  /** Mirror every track, not only the first. */
+  allTracks?: boolean;
+  /** A note map instead of the built-in one: a text map, or its bytes
+   * (text, or a 4,096-byte binary NOTEMAP.DAT). */
+  map?: string | Uint8Array | ArrayBuffer;
+  /** The map's name in messages; "map.txt" unless given. */
+  mapName?: string;
+  bends?: Bends;
+  /** The song's name in messages; it must end in a three-letter extension
+   * such as .mid. "song.mid" unless given. */
+  name?: string;
+}
+
+export interface FlipReport {
+  tracks: number;
+  tracksMirrored: number;
+  notes: number;
+  bends: number;
+  /** Only when the mirrored tracks hold no note: the other tracks that do. */
+  otherNoteTracks: number;
+  otherNotes: number;
+}
+
+/** The flipped song's bytes, the same as the command line writes. Throws an
+ * Error whose message is the command line's line for the failure, such as
+ * "song.mid: not a Standard MIDI File (no MThd header)". */
+export function flip(bytes: Uint8Array | ArrayBuffer, options?: FlipOptions): Uint8Array;
+export function flipSong(
+  bytes: Uint8Array | ArrayBuffer,
+  options?: FlipOptions,
+): { bytes: Uint8Array; outputName: string; report: FlipReport };
+
+export interface MapProblem {
+  error: number;
+  /** From 1; 0 for a problem of the file as a whole. */
+  line: number;
+  /** From 1, in bytes from the start of the line. */
+  column: number;
+  /** "NAME:LINE:COLUMN: TEXT", as notemap check says it. */
+  message: string;
+  /** The same without the name, line and column. */
+  text: string;
+}
+
+/** The map's problems (the first 100; count counts all) and the description
+ * of what it gives, with every line that has a problem left out. */
+export function checkMap(
+  map: string | Uint8Array | ArrayBuffer,
+  name?: string,
+): { ok: boolean; count: number; problems: MapProblem[]; description: string };
+
+/** A map, text or binary, described as lines of a text map. */
+export function showMap(map: string | Uint8Array | ArrayBuffer): string;
+
+export interface Note {
+  track: number;
+  channel: number;
+  start: number;
+  length: number;
+  note: number;
+  velocity: number;
+}
+
+export interface Song {
+  division: number;
+  tracks: number;
+  endTick: number;
+  /** True when the song held more notes (262,144) or tempo changes (4,096)
+   * than are listed. */
+  truncated: boolean;
+  notes: Note[];
+  tempos: { tick: number; microsecondsPerQuarter: number }[];
+}
+
+/** The notes of a song as the job loads it. Throws as flip does. */
+export function readNotes(bytes: Uint8Array | ArrayBuffer, name?: string): Song;
+
+/** Whether the job takes the name as a song's (a .mid-like extension). */
+export function isSongName(name: string): boolean;
+/** The name the flipped song is saved under. */
+export function outputName(name: string): string;
+/** Ticks to seconds, from the song's tempo changes. */
+export function secondsOf(song: Song): (tick: number) => number;

@@ -1,0 +1,106 @@
+// npx noteflip: the command line's options and lines, its files the native
+// program's bytes; and the packed tarball installed into a project of its own.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync, spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { root, native, generatedSongs } from './songs.js';
+
+const bin = path.join(root, 'npm', 'bin', 'noteflip.js');
+const tune = fs.readFileSync(path.join(root, 'examples', 'tune.mid'));
+const format1 = generatedSongs().find((c) => c.name === 'format1.mid').song;
+const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'noteflip-cli-'));
+test.after(() => fs.rmSync(scratch, { recursive: true, force: true }));
+
+function folderWith(files) {
+  const folder = fs.mkdtempSync(path.join(scratch, 'c-'));
+  for (const [name, bytes] of Object.entries(files)) fs.writeFileSync(path.join(folder, name), bytes);
+  return folder;
+}
+
+function run(command, args, folder, input = '') {
+  const r = spawnSync(command, args, { cwd: folder, input });
+  return { status: r.status, stderr: r.stderr.toString(), stdout: r.stdout.toString() };
+}
+
+const nativeBytes = (name, bytes, args = []) => {
+  const folder = folderWith({ [name]: bytes });
+  run(native, ['-y', ...args, name], folder);
+  return fs.readFileSync(path.join(folder, name.slice(0, -3) + 'MID'));
+};
+
+test('the lines it says and the files it writes', () => {
+  const cases = [
+    { args: ['tune.mid'], status: 0, stderr: 'tune.mid -> tune.MID: track 1 mirrored (48 notes, 5 bends)\n', out: 'tune.MID', same: [] },
+    { args: ['-q', 'tune.mid'], status: 0, stderr: '', out: 'tune.MID', same: [] },
+    { args: ['-o', 'up.mid', 'tune.mid'], status: 0, stderr: 'tune.mid -> up.mid: track 1 mirrored (48 notes, 5 bends)\n', out: 'up.mid', same: [] },
+    { args: ['--out=flipped/', 'tune.mid'], status: 0, stderr: 'tune.mid -> flipped/tune.MID: track 1 mirrored (48 notes, 5 bends)\n', out: 'flipped/tune.MID', same: [] },
+    { args: ['f1.mid'], status: 0, stderr: /^f1\.mid -> f1\.MID: track 1 holds no notes; 3 other tracks \([\d,]+ notes\) left as they are; -a mirrors them\n$/, out: 'f1.MID', same: [] },
+    { args: ['-aq', 'f1.mid'], status: 0, stderr: '', out: 'f1.MID', same: ['-a'] },
+    { args: ['--all', 'f1.mid'], status: 0, stderr: /^f1\.mid -> f1\.MID: 4 tracks mirrored \([\d,]+ notes, [\d,]+ bends\)\n$/, out: 'f1.MID', same: ['-a'] },
+    { args: ['--map=drums.txt', 'tune.mid'], status: 0, stderr: /mirrored/, out: 'tune.MID', same: ['-m', 'drums.txt'] },
+    { args: ['x.kar', 'song.midi'], status: 0, stderr: "x.kar: skipped (not a .mid name)\nsong.midi: not a song name (no three-letter extension); try 'noteflip --help'\n" },
+    { args: ['bad.mid'], status: 1, stderr: 'noteflip: bad.mid: not a Standard MIDI File (shorter than 25 bytes)\n', none: 'bad.MID' },
+    { args: ['-q', 'bad.mid', 'tune.mid'], status: 1, stderr: 'noteflip: bad.mid: not a Standard MIDI File (shorter than 25 bytes)\n', out: 'tune.MID', same: [] },
+    { args: ['missing.mid'], status: 1, stderr: 'noteflip: missing.mid: cannot open: No such file or directory\n' },
+    { args: ['-m', 'none.txt', 'tune.mid'], status: 1, stderr: 'noteflip: none.txt: cannot open: No such file or directory; nothing was written\n', none: 'tune.MID' },
+    { args: ['--bends=sideways', 'tune.mid'], status: 2, stderr: /--bends takes mirror, keep or follow/, none: 'tune.MID' },
+    { args: ['-z', 'tune.mid'], status: 2, stderr: /invalid option -- 'z'\nTry 'noteflip --help'/ },
+    { args: ['-o', 'one.mid', 'tune.mid', 'f1.mid'], status: 2, stderr: /-o FILE takes one FILE/ },
+  ];
+  for (const c of cases) {
+    const folder = folderWith({ 'tune.mid': tune, 'f1.mid': format1, 'bad.mid': 'no song', 'drums.txt': '10: map 35=36\n', 'x.kar': tune });
+    const label = c.args.join(' ');
+    const r = run('node', [bin, ...c.args], folder);
+    assert.equal(r.status, c.status, `${label}: ${r.stderr}`);
+    if (c.stderr instanceof RegExp) assert.match(r.stderr, c.stderr, label);
+    else assert.equal(r.stderr, c.stderr, label);
+    if (c.none) assert.ok(!fs.existsSync(path.join(folder, c.none)), `${label} wrote ${c.none}`);
+    if (c.out) {
+      const input = c.args.at(-1);
+      const source = fs.readFileSync(path.join(folder, input));
+      const extra = c.same.includes('-m') ? (fs.copyFileSync(path.join(folder, 'drums.txt'), path.join(scratch, 'drums.txt')), ['-m', path.join(scratch, 'drums.txt')]) : c.same;
+      const want = nativeBytes(input, source, extra);
+      assert.ok(fs.readFileSync(path.join(folder, c.out)).equals(want), `${label}: not the native bytes`);
+    }
+  }
+});
+
+test('an existing output: asked, kept on No or at end of input, replaced on Yes', () => {
+  const cases = [
+    { args: ['tune.mid'], input: 'n\n', kept: true, stderr: 'tune.MID\n\nReplace file ? [y/N] tune.MID: kept (answered No)\n' },
+    { args: ['tune.mid'], input: '', kept: true, stderr: 'tune.MID\n\nReplace file ? [y/N] \ntune.MID: kept (answered No)\n' },
+    { args: ['tune.mid'], input: '  Yes \n', kept: false, stderr: /^tune\.MID\n\nReplace file \? \[y\/N\] tune\.mid -> tune\.MID: track 1/ },
+    { args: ['-y', 'tune.mid'], input: '', kept: false, stderr: /^tune\.mid -> tune\.MID: track 1/ },
+  ];
+  for (const c of cases) {
+    const folder = folderWith({ 'tune.mid': tune, 'tune.MID': 'old' });
+    const r = run('node', [bin, ...c.args], folder, c.input);
+    const label = `${c.args.join(' ')} <<< ${JSON.stringify(c.input)}`;
+    assert.equal(r.status, 0, label);
+    if (c.stderr instanceof RegExp) assert.match(r.stderr, c.stderr, label);
+    else assert.equal(r.stderr, c.stderr, label);
+    const now = fs.readFileSync(path.join(folder, 'tune.MID'));
+    assert.equal(now.toString() === 'old', c.kept, label);
+    if (!c.kept) assert.ok(now.equals(nativeBytes('tune.mid', tune)), label);
+    assert.deepEqual(fs.readdirSync(folder).sort(), ['tune.MID', 'tune.mid'], `${label}: a file left behind`);
+  }
+});
+
+test('npm pack gives a tarball that installs into a project and runs there', () => {
+  const packs = fs.mkdtempSync(path.join(scratch, 'pack-'));
+  const name = execFileSync('npm', ['pack', '--silent', '--pack-destination', packs], { cwd: path.join(root, 'npm') }).toString().trim().split('\n').at(-1);
+  const project = fs.mkdtempSync(path.join(scratch, 'project-'));
+  fs.writeFileSync(path.join(project, 'package.json'), '{"name":"scratch","version":"1.0.0","type":"module"}');
+  execFileSync('npm', ['install', '--offline', '--no-audit', '--no-fund', path.join(packs, name)], { cwd: project, stdio: 'ignore' });
+  fs.writeFileSync(path.join(project, 'tune.mid'), tune);
+  const r = run('npx', ['--offline', 'noteflip', 'tune.mid'], project);
+  assert.equal(r.status, 0, r.stderr);
+  assert.ok(fs.readFileSync(path.join(project, 'tune.MID')).equals(nativeBytes('tune.mid', tune)));
+  fs.writeFileSync(path.join(project, 'use.js'),
+    "import { flip } from 'noteflip'; import fs from 'node:fs';\n" +
+    "process.stdout.write(String(flip(fs.readFileSync('tune.mid'), { allTracks: true }).length));\n");
+  assert.equal(run('node', ['use.js'], project).stdout, String(nativeBytes('tune.mid', tune, ['-a']).length));
+});

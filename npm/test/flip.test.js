@@ -1,0 +1,210 @@
+// The package against the native program: the same bytes out, the same
+// failure lines, for every fixture and both choices of tracks.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync, spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { flip, flipSong, checkMap, showMap, readNotes } from '../index.js';
+import { root, native, notemap, fuzzCases, generatedSongs, brokenSongs, song, track } from './songs.js';
+
+const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'noteflip-npm-'));
+test.after(() => fs.rmSync(scratch, { recursive: true, force: true }));
+
+// The native program on the song as NAME in a folder of its own: its output
+// bytes, or its failure line without "noteflip: ".
+function nativeFlip(name, bytes, { allTracks, map } = {}) {
+  const folder = fs.mkdtempSync(path.join(scratch, 'n-'));
+  fs.writeFileSync(path.join(folder, name), bytes);
+  const args = ['-y'];
+  if (allTracks) args.push('-a');
+  if (map) { fs.writeFileSync(path.join(folder, 'map.txt'), map); args.push('-m', 'map.txt'); }
+  const run = spawnSync(native, [...args, name], { cwd: folder });
+  const output = path.join(folder, name.slice(0, -3) + 'MID');
+  if (run.status === 0) return { bytes: fs.readFileSync(output) };
+  return { failure: run.stderr.toString().trim().replace(/^noteflip: /, '') };
+}
+
+function packageFlip(name, bytes, { allTracks, map } = {}) {
+  try {
+    return { bytes: Buffer.from(flip(bytes, { name, allTracks, map, mapName: map ? 'map.txt' : undefined })) };
+  } catch (error) {
+    return { failure: error.message };
+  }
+}
+
+function songCases() {
+  const example = { name: 'tune.mid', song: fs.readFileSync(path.join(root, 'examples', 'tune.mid')) };
+  const fuzz = fuzzCases().map((c) => ({ ...c, name: c.name.replace(/\.hex$/, '.mid') }));
+  return [example, ...fuzz, ...generatedSongs(), ...brokenSongs];
+}
+
+test('the same bytes or the same failure as the native program, both ways', () => {
+  let written = 0;
+  for (const c of songCases()) {
+    for (const allTracks of [false, true]) {
+      const want = nativeFlip(c.name, c.song, { allTracks, map: c.map });
+      const got = packageFlip(c.name, c.song, { allTracks, map: c.map });
+      const label = `${c.name}${allTracks ? ' -a' : ''}`;
+      if (want.failure !== undefined) {
+        assert.equal(got.failure, want.failure, label);
+      } else {
+        assert.ok(got.bytes, `${label}: ${got.failure}`);
+        assert.ok(got.bytes.equals(want.bytes), `${label}: the bytes differ`);
+        assert.ok(!got.bytes.equals(Buffer.from(c.song)) || c.song.length < 40, `${label}: nothing changed`);
+        written++;
+      }
+    }
+  }
+  // Both kinds of outcome must have been met, or the comparison proved little.
+  assert.ok(written > 10);
+});
+
+test('the example maps give the native bytes', () => {
+  const tune = fs.readFileSync(path.join(root, 'examples', 'tune.mid'));
+  const maps = fs.readdirSync(path.join(root, 'examples', 'maps'));
+  for (const file of maps) {
+    const map = fs.readFileSync(path.join(root, 'examples', 'maps', file), 'utf8');
+    const want = nativeFlip('tune.mid', tune, { map });
+    assert.ok(Buffer.from(flip(tune, { map })).equals(want.bytes), file);
+  }
+});
+
+test('the bends choice: keep leaves every bend, follow those of unmirrored channels', () => {
+  // Channel 1 is mirrored by the built-in map, channel 10 kept.
+  const bent = song(0, 96, [track([0x00, 0xe0, 0x00, 0x30, 0x00, 0xe9, 0x00, 0x30, 0x00, 0x90, 0x3c, 0x40])]);
+  const bendAt = (bytes, offset) => [bytes[offset + 1], bytes[offset + 2]];
+  const first = 23; // the first bend's status byte
+  const second = 27;
+  const cases = [
+    { bends: 'mirror', ch1: [0x00, 0x50], ch10: [0x00, 0x50] },
+    { bends: 'keep', ch1: [0x00, 0x30], ch10: [0x00, 0x30] },
+    { bends: 'follow', ch1: [0x00, 0x50], ch10: [0x00, 0x30] },
+  ];
+  for (const c of cases) {
+    const out = flip(bent, { bends: c.bends });
+    assert.deepEqual(bendAt(out, first), c.ch1, `${c.bends} on channel 1`);
+    assert.deepEqual(bendAt(out, second), c.ch10, `${c.bends} on channel 10`);
+  }
+  assert.throws(() => flip(bent, { bends: 'bend' }), TypeError);
+});
+
+test('what the flip did, and the hint for a first track without notes', () => {
+  const s = generatedSongs().find((c) => c.name === 'format1.mid').song;
+  const plain = flipSong(s, { name: 'f.mid' });
+  assert.equal(plain.outputName, 'f.MID');
+  assert.equal(plain.report.tracksMirrored, 1);
+  assert.equal(plain.report.notes, 0);
+  assert.equal(plain.report.otherNoteTracks, 3);
+  const all = flipSong(s, { allTracks: true });
+  assert.equal(all.report.tracksMirrored, 4);
+  assert.equal(all.report.otherNotes, 0);
+  assert.equal(all.report.notes, plain.report.otherNotes);
+});
+
+test('bad input is refused with a reason, never bytes', () => {
+  const tune = fs.readFileSync(path.join(root, 'examples', 'tune.mid'));
+  const cases = [
+    { bytes: new Uint8Array(3), options: {}, message: /song\.mid: not a Standard MIDI File \(shorter than 25 bytes\)/ },
+    { bytes: tune, options: { map: '1: mirror X9' }, message: /map\.txt:1:11: not an axis/ },
+    { bytes: tune, options: { map: '1: keep\nall: upside-down\n' }, message: /map\.txt:2:6: unknown rule/ },
+    { bytes: tune, options: { name: 'song.kar' }, message: /not a \.mid name/ },
+  ];
+  for (const c of cases) assert.throws(() => flip(c.bytes, c.options), c.message);
+  assert.throws(() => flip('not bytes'), TypeError);
+});
+
+test('map problems at their lines and columns, as notemap check finds them', () => {
+  const maps = [
+    '1: mirrr 60\n2-x: keep\n3: mirror C4\n',
+    '# fine\r\n1-9: negative G\r\n10: map 35=36 38\r\n',
+    '17: keep\n9-3: keep\n: keep\n4 keep\n5: transpose 200\n',
+  ];
+  for (const text of maps) {
+    const file = path.join(scratch, 'check.txt');
+    fs.writeFileSync(file, text);
+    const run = spawnSync(notemap, ['check', file]);
+    const want = run.stderr.toString().trim().split('\n').map((l) => l.replace(/^notemap: /, ''));
+    const got = checkMap(text, file);
+    assert.equal(got.ok, false);
+    assert.deepEqual(got.problems.map((p) => p.message), want);
+    for (const p of got.problems) assert.ok(p.line > 0 && p.column > 0 && p.text.length > 0);
+  }
+  assert.deepEqual(checkMap('1: mirror C4\n').problems, []);
+});
+
+test('show describes a map as notemap show does, text or binary', () => {
+  for (const file of fs.readdirSync(path.join(root, 'examples', 'maps'))) {
+    const mapPath = path.join(root, 'examples', 'maps', file);
+    const want = execFileSync(notemap, ['show', mapPath]).toString().replace(/^#.*\n/, '');
+    assert.equal(showMap(fs.readFileSync(mapPath, 'utf8')).trim(), want.trim(), file);
+    const binary = path.join(scratch, 'NOTEMAP.DAT');
+    execFileSync(notemap, ['make', mapPath, '-o', binary, '-y']);
+    assert.equal(showMap(fs.readFileSync(binary)).trim(), want.trim(), `${file} as binary`);
+  }
+});
+
+test('readNotes lists each note with its channel, start, length and velocity', () => {
+  const s = song(1, 96, [
+    track([0x00, 0xff, 0x51, 0x03, 0x07, 0xa1, 0x20, 0x60, 0xff, 0x51, 0x03, 0x0f, 0x42, 0x40]),
+    // On 60 at 0, running status on 64 at 48, both off: 60 by a velocity 0
+    // at 96, 64 by a note-off at 144; a drum note struck twice at 144 and 150.
+    track([0x00, 0x90, 0x3c, 0x50, 0x30, 0x40, 0x51, 0x30, 0x3c, 0x00, 0x30, 0x80, 0x40, 0x10,
+           0x00, 0x99, 0x24, 0x7f, 0x06, 0x99, 0x24, 0x60]),
+  ]);
+  const got = readNotes(s);
+  assert.equal(got.division, 96);
+  assert.equal(got.tracks, 2);
+  assert.deepEqual(got.tempos, [{ tick: 0, microsecondsPerQuarter: 500000 }, { tick: 96, microsecondsPerQuarter: 1000000 }]);
+  const brief = got.notes.map((n) => [n.track, n.channel, n.start, n.length, n.note, n.velocity]);
+  assert.deepEqual(brief, [
+    [1, 0, 0, 96, 60, 0x50],
+    [1, 0, 48, 96, 64, 0x51],
+    [1, 9, 144, 6, 36, 0x7f],
+    [1, 9, 150, 0, 36, 0x60],
+  ]);
+  assert.throws(() => readNotes(new Uint8Array(40)), /no MThd header/);
+});
+
+test('readNotes loads as the job does: the same reason for every song it refuses', () => {
+  const refused = [...brokenSongs, generatedSongs().find((c) => c.name === 'too-large.mid')];
+  for (const c of refused) {
+    const want = packageFlip(c.name, c.song).failure;
+    assert.ok(want, c.name);
+    assert.throws(() => readNotes(c.song, c.name), (error) => error.message === want, c.name);
+  }
+});
+
+// The example song with a few bytes changed here and there: each mutant is
+// flipped as the native program flips it, and its notes stay in range.
+function mutants(count) {
+  const tune = fs.readFileSync(path.join(root, 'examples', 'tune.mid'));
+  let x = 7;
+  const next = (n) => { x = (x * 1103515245 + 12345) & 0x7fffffff; return (x >>> 12) % n; };
+  return Array.from({ length: count }, (_, i) => {
+    const bytes = Uint8Array.from(tune);
+    for (let k = 0; k <= i % 4; k++) bytes[next(bytes.length)] = next(256);
+    return { name: `mutant${i}.mid`, song: bytes };
+  });
+}
+
+test('damaged songs: the native outcome, and notes in range when they load', () => {
+  for (const c of [...songCases(), ...mutants(60)]) {
+    const want = nativeFlip(c.name, c.song);
+    const got = packageFlip(c.name, c.song);
+    if (want.failure !== undefined) assert.equal(got.failure, want.failure, c.name);
+    else assert.ok(got.bytes && got.bytes.equals(want.bytes), c.name);
+    let song;
+    try {
+      song = readNotes(c.song, c.name);
+    } catch (error) {
+      assert.equal(error.message, want.failure, c.name);
+      continue;
+    }
+    for (const n of song.notes) {
+      assert.ok(n.track < song.tracks && n.channel < 16 && n.note < 128 && n.velocity > 0, c.name);
+      assert.ok(n.start >= 0 && n.length >= 0 && n.start + n.length <= song.endTick, c.name);
+    }
+  }
+});

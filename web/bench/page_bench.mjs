@@ -1,0 +1,85 @@
+// The page's speed, measured in Debian's chromium (a benchmark, not a test):
+// the time from opening the page to ready, the flip of a 2 MB song and the
+// piano roll of it before and after, and the page's weight.
+// Run after the build: node bench/page_bench.mjs [RUNS]
+import fs from 'node:fs';
+import path from 'node:path';
+import zlib from 'node:zlib';
+import { fileURLToPath } from 'node:url';
+import puppeteer from 'puppeteer-core';
+import { song, busyTrack, track } from '../../npm/test/songs.js';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const dist = path.join(here, '..', 'dist');
+const runs = Number(process.argv[2] ?? 7);
+
+// 2 MB of notes, bends and pressures on every channel over 19 tracks, a
+// little under the store's free room.
+const all = Array.from({ length: 16 }, (_, c) => c);
+const conductor = track([0x00, 0xff, 0x51, 0x03, 0x07, 0xa1, 0x20]);
+const big = song(1, 960, [conductor, ...Array.from({ length: 19 }, (_, t) => busyTrack(all, 23400, 100 + t))]);
+
+const median = (values) => [...values].sort((a, b) => a - b)[values.length >> 1];
+
+const browser = await puppeteer.launch({
+  executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
+  headless: true,
+  args: ['--no-sandbox'],
+});
+const page = await browser.newPage();
+await page.setViewport({ width: 1280, height: 900 });
+
+const ready = [];
+for (let i = 0; i < runs; i++) {
+  await page.goto(`file://${path.join(dist, 'index.html')}`);
+  await page.waitForSelector('body[data-ready]');
+  ready.push(await page.evaluate(() => Number(document.body.dataset.ready)));
+}
+
+const timings = await page.evaluate(async (bytes, runs) => {
+  const song = new Uint8Array(bytes);
+  const { core, takeFiles, songs, draw } = window.noteflipPage;
+  const flips = [], reads = [], draws = [];
+  let result;
+  for (let i = 0; i < runs; i++) {
+    let t = performance.now();
+    result = core.flipSong(song, { name: 'big.mid', allTracks: true });
+    flips.push(performance.now() - t);
+    t = performance.now();
+    core.readNotes(result.bytes, 'big.MID');
+    reads.push(performance.now() - t);
+  }
+  await takeFiles([new File([song], 'big.mid')]);
+  document.querySelector('input[name=tracks][value=all]').click();
+  const s = songs[songs.length - 1];
+  for (let i = 0; i < runs; i++) {
+    const t = performance.now();
+    draw(s);
+    draws.push(performance.now() - t);
+  }
+  // A choice changed: the flip again, its notes read, laid out and drawn.
+  const changes = [];
+  for (let i = 0; i < runs; i++) {
+    const t = performance.now();
+    document.querySelector(`input[name=tracks][value=${i % 2 ? 'all' : 'first'}]`).click();
+    changes.push(performance.now() - t);
+  }
+  return { flips, reads, draws, changes, notes: s.before.notes.length, line: s.item.querySelector('.line').textContent };
+}, [...big], runs);
+await browser.close();
+
+let weight = 0, gzipped = 0;
+for (const file of fs.readdirSync(dist)) {
+  const bytes = fs.readFileSync(path.join(dist, file));
+  weight += bytes.length;
+  gzipped += zlib.gzipSync(bytes, { level: 9 }).length;
+}
+
+const ms = (v) => `${v.toFixed(1)} ms`;
+console.log(`song: ${big.length.toLocaleString('en-US')} bytes, ${timings.notes.toLocaleString('en-US')} notes (${timings.line})`);
+console.log(`load to ready:          ${ms(median(ready))} (median of ${runs})`);
+console.log(`flip, all tracks:       ${ms(median(timings.flips))}`);
+console.log(`notes read for drawing: ${ms(median(timings.reads))}`);
+console.log(`piano roll, both drawn: ${ms(median(timings.draws))} (a redraw)`);
+console.log(`a choice changed:       ${ms(median(timings.changes))} (flip, notes read, laid out and both drawn)`);
+console.log(`page weight:            ${weight.toLocaleString('en-US')} bytes, ${gzipped.toLocaleString('en-US')} gzipped`);

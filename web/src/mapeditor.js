@@ -1,0 +1,56 @@
+// The note map choice and the text map editor: problems at their line and
+// column and the map's description, both as one types.
+import { exampleMaps } from './maps.js';
+
+const BUILT_IN = 'built-in';
+const OWN = 'own';
+
+export function setUpMapEditor(core, { select, editor, problems, description, onChange }) {
+  for (const m of exampleMaps) select.add(new Option(m.label, m.id));
+  select.add(new Option('my own map, written below', OWN));
+  editor.value = exampleMaps[0].text;
+
+  function current() {
+    if (select.value === BUILT_IN) return { map: undefined, ok: true };
+    return { map: editor.value, ok: check().ok };
+  }
+
+  function check() {
+    const result = core.checkMap(editor.value, 'map');
+    problems.replaceChildren(...result.problems.map((p) => {
+      const item = document.createElement('li');
+      item.textContent = p.line > 0 ? `line ${p.line}, column ${p.column}: ${p.text}` : p.text;
+      item.dataset.line = String(p.line);
+      return item;
+    }));
+    if (result.count > result.problems.length) {
+      const more = document.createElement('li');
+      more.textContent = `and ${result.count - result.problems.length} more`;
+      problems.append(more);
+    }
+    problems.hidden = result.problems.length === 0;
+    editor.setAttribute('aria-invalid', String(!result.ok));
+    // The built-in map is what an empty text map leaves.
+    description.textContent = select.value === BUILT_IN ? core.showMap('') : result.description;
+    return result;
+  }
+
+  select.addEventListener('change', () => {
+    const chosen = exampleMaps.find((m) => m.id === select.value);
+    if (chosen) editor.value = chosen.text;
+    editor.disabled = select.value === BUILT_IN;
+    check();
+    onChange();
+  });
+  let pending = 0;
+  editor.addEventListener('input', () => {
+    if (select.value !== OWN) select.value = OWN;
+    check();
+    // Flipping again waits for a pause in the typing; the problems do not.
+    clearTimeout(pending);
+    pending = setTimeout(onChange, 150);
+  });
+  editor.disabled = select.value === BUILT_IN;
+  check();
+  return current;
+}

@@ -1,0 +1,272 @@
+// The page in a real browser (Debian's chromium, headless): songs dropped
+// and chosen, the downloads held byte for byte to the native program, a
+// broken map and a broken song, the piano roll, play and stop; and
+// screenshots at 320 and 1280 pixels wide for people to look at.
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import puppeteer from 'puppeteer-core';
+import { unzipSync } from 'fflate';
+import { root, native, fuzzCases, generatedSongs } from '../../npm/test/songs.js';
+
+const page_ = path.join(root, 'web', 'dist', 'index.html');
+const shots = process.env.NOTEFLIP_SCREENSHOTS ?? path.join(root, 'build-web', 'screenshots');
+const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'noteflip-page-'));
+const downloads = path.join(scratch, 'downloads');
+fs.mkdirSync(downloads);
+fs.mkdirSync(shots, { recursive: true });
+
+// The songs the page is given, as files: the example song, the fuzzing
+// seeds that load, a format 1 song, and one that is no song.
+const songsFolder = path.join(scratch, 'songs');
+fs.mkdirSync(songsFolder);
+const files = [];
+function addFile(name, bytes) {
+  fs.writeFileSync(path.join(songsFolder, name), bytes);
+  files.push(name);
+}
+addFile('tune.mid', fs.readFileSync(path.join(root, 'examples', 'tune.mid')));
+for (const c of fuzzCases().filter((c) => !c.map && c.name.startsWith('seed'))) addFile(c.name.replace(/\.hex$/, '.mid'), c.song);
+addFile('format1.mid', generatedSongs().find((c) => c.name === 'format1.mid').song);
+addFile('broken.mid', 'MThd but nothing after it that a song would hold');
+
+function nativeRun(name, args) {
+  const folder = fs.mkdtempSync(path.join(scratch, 'n-'));
+  fs.copyFileSync(path.join(songsFolder, name), path.join(folder, name));
+  const r = spawnSync(native, ['-y', ...args, name], { cwd: folder });
+  const out = path.join(folder, name.slice(0, -3) + 'MID');
+  return r.status === 0 ? { bytes: fs.readFileSync(out) } : { failure: r.stderr.toString().trim().replace(/^noteflip: /, '') };
+}
+
+let browser, page;
+
+test.before(async () => {
+  browser = await puppeteer.launch({
+    executablePath: process.env.CHROMIUM ?? '/usr/bin/chromium',
+    headless: true,
+    args: ['--no-sandbox', '--autoplay-policy=no-user-gesture-required', '--mute-audio'],
+  });
+  page = await browser.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  page.errors = errors;
+  // Nothing leaves the machine: every request the page makes is for a file
+  // of its own or for the page's own blobs and data.
+  const away = [];
+  page.on('request', (r) => { if (!/^(file|blob|data):/.test(r.url())) away.push(r.url()); });
+  page.away = away;
+  const cdp = await page.createCDPSession();
+  await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+  await page.setViewport({ width: 1280, height: 900 });
+  await page.goto(`file://${page_}`);
+  await page.waitForSelector('body[data-ready]');
+});
+
+test.after(async () => {
+  await browser?.close();
+  fs.rmSync(scratch, { recursive: true, force: true });
+});
+
+// A drop as the browser makes one: a DataTransfer holding the file.
+async function dropFile(name) {
+  const bytes = [...fs.readFileSync(path.join(songsFolder, name))];
+  await page.evaluate((name, bytes) => {
+    const data = new DataTransfer();
+    data.items.add(new File([new Uint8Array(bytes)], name, { type: 'audio/midi' }));
+    document.querySelector('#drop').dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true }));
+  }, name, bytes);
+}
+
+async function waitForSongs(n) {
+  await page.waitForFunction((n) => document.querySelectorAll('#results > li').length === n, {}, n);
+}
+
+async function download(index) {
+  const name = await page.evaluate((i) => document.querySelectorAll('#results > li')[i].querySelector('.download').download, index);
+  const file = path.join(downloads, name);
+  fs.rmSync(file, { force: true });
+  await page.evaluate((i) => document.querySelectorAll('#results > li')[i].querySelector('.download').click(), index);
+  for (let tries = 0; tries < 100 && !fs.existsSync(file); tries++) await new Promise((r) => setTimeout(r, 50));
+  await new Promise((r) => setTimeout(r, 100)); // the download's last write
+  return fs.readFileSync(file);
+}
+
+async function songStates() {
+  return page.evaluate(() => [...document.querySelectorAll('#results > li')].map((li) => ({
+    name: li.querySelector('.name').textContent,
+    line: li.querySelector('.line').textContent,
+    failed: li.classList.contains('failed'),
+    href: li.querySelector('.download').getAttribute('href'),
+  })));
+}
+
+test('dropped and chosen songs download as the native program writes them, both ways', async () => {
+  await dropFile('tune.mid');
+  const input = await page.$('#files');
+  await input.uploadFile(...files.filter((f) => f !== 'tune.mid').map((f) => path.join(songsFolder, f)));
+  await waitForSongs(files.length);
+  for (const [choice, args] of [['first', []], ['all', ['-a']]]) {
+    await page.click(`input[name=tracks][value=${choice}]`);
+    const states = await songStates();
+    for (const [i, state] of states.entries()) {
+      const want = nativeRun(state.name, args);
+      if (want.failure) {
+        assert.equal(state.failed, true, state.name);
+        assert.equal(state.line, want.failure, state.name);
+        assert.equal(state.href, null, `${state.name} offers a download`);
+        continue;
+      }
+      assert.equal(state.failed, false, `${state.name}: ${state.line}`);
+      assert.ok((await download(i)).equals(want.bytes), `${state.name} ${choice}: the bytes differ`);
+    }
+  }
+  const format1 = (await songStates()).find((s) => s.name === 'format1.mid');
+  assert.match(format1.line, /4 tracks mirrored/);
+  await page.click('input[name=tracks][value=first]');
+  const hinted = (await songStates()).find((s) => s.name === 'format1.mid');
+  assert.match(hinted.line, /track 1 holds no notes; 3 other tracks \([\d,]+ notes\) left as they are/);
+});
+
+test('all songs as one ZIP, each with the native program\'s bytes', async () => {
+  await page.click('input[name=tracks][value=all]');
+  const file = path.join(downloads, 'noteflip.zip');
+  fs.rmSync(file, { force: true });
+  await page.click('#zip');
+  for (let tries = 0; tries < 100 && !fs.existsSync(file); tries++) await new Promise((r) => setTimeout(r, 50));
+  await new Promise((r) => setTimeout(r, 100));
+  const entries = unzipSync(new Uint8Array(fs.readFileSync(file)));
+  const written = (await songStates()).filter((s) => !s.failed);
+  assert.deepEqual(Object.keys(entries).sort(), written.map((s) => s.name.replace(/\.mid$/, '.MID')).sort());
+  for (const s of written)
+    assert.ok(Buffer.from(entries[s.name.replace(/\.mid$/, '.MID')]).equals(nativeRun(s.name, ['-a']).bytes), s.name);
+  await page.click('input[name=tracks][value=first]');
+});
+
+test('the choices are reached and changed from the keyboard, and the rolls redraw', async () => {
+  const drawnAfter = () => page.evaluate(() => {
+    const li = [...document.querySelectorAll('#results > li')].find((l) => l.querySelector('.name').textContent === 'format1.mid');
+    return Number(li.querySelector('canvas.after').dataset.notes);
+  });
+  await page.focus('input[name=tracks][value=first]');
+  await page.keyboard.press('ArrowDown'); // to "All tracks", as radio buttons go
+  assert.equal(await page.$eval('input[name=tracks]:checked', (i) => i.value), 'all');
+  const line = (await songStates()).find((s) => s.name === 'format1.mid').line;
+  assert.match(line, /4 tracks mirrored/);
+  await page.keyboard.press('ArrowUp');
+  assert.match((await songStates()).find((s) => s.name === 'format1.mid').line, /holds no notes/);
+  assert.ok((await drawnAfter()) > 0);
+  // Every control has a name a screen reader can say.
+  const unnamed = await page.evaluate(() => [...document.querySelectorAll('input, select, textarea, button, a[href]')]
+    .filter((e) => !(e.labels?.length || e.getAttribute('aria-label') || e.textContent.trim()))
+    .map((e) => e.outerHTML.slice(0, 60)));
+  assert.deepEqual(unnamed, []);
+});
+
+test('a broken song shows its reason in place and offers no download', async () => {
+  const broken = (await songStates()).find((s) => s.name === 'broken.mid');
+  assert.equal(broken.line, nativeRun('broken.mid', []).failure);
+  assert.equal(broken.href, null);
+  assert.ok(await page.evaluate(() => [...document.querySelectorAll('#results > li.failed .body')].every((b) => b.hidden)));
+});
+
+test('the piano rolls drew the notes', async () => {
+  const drawn = await page.evaluate(() => {
+    const li = [...document.querySelectorAll('#results > li')].find((l) => l.querySelector('.name').textContent === 'tune.mid');
+    return [...li.querySelectorAll('canvas')].map((canvas) => {
+      const g = canvas.getContext('2d');
+      const { data } = g.getImageData(0, 0, canvas.width, canvas.height);
+      const background = [data[0], data[1], data[2]];
+      let coloured = 0;
+      for (let i = 0; i < data.length; i += 4) {
+        const [r, gr, b] = [data[i], data[i + 1], data[i + 2]];
+        if (Math.abs(r - gr) + Math.abs(gr - b) > 60 && !(r === background[0] && gr === background[1] && b === background[2])) coloured++;
+      }
+      return { notes: Number(canvas.dataset.notes), coloured };
+    });
+  });
+  for (const roll of drawn) {
+    assert.equal(roll.notes, 48);
+    assert.ok(roll.coloured > 100, `only ${roll.coloured} coloured pixels`);
+  }
+});
+
+test('a broken text map shows its problem at its line and column, and nothing is offered', async () => {
+  await page.select('#map-choice', 'own');
+  await page.click('#map-text', { clickCount: 3 });
+  await page.evaluate(() => { document.querySelector('#map-text').value = ''; });
+  await page.type('#map-text', '1-5: mirror C4\n10: map 35=36\n6: mirrr 60\n');
+  await page.waitForFunction(() => !document.querySelector('#map-problems').hidden);
+  const problems = await page.$$eval('#map-problems li', (items) => items.map((i) => i.textContent));
+  assert.deepEqual(problems, [
+    'line 3, column 4: unknown rule (keep, default, mirror, octave-mirror, negative, transpose, scale-mirror, map): "mirrr"',
+  ]);
+  await page.waitForFunction(() => document.querySelector('#results > li .line').textContent.includes('map:3:4'));
+  const states = await songStates();
+  assert.ok(states.every((s) => s.failed && s.href === null));
+  // Mended, the map's description follows and the songs come back.
+  await page.keyboard.press('Backspace');
+  for (let i = 0; i < 12; i++) await page.keyboard.press('Backspace');
+  await page.waitForFunction(() => document.querySelector('#map-problems').hidden);
+  const shown = await page.$eval('#map-show', (e) => e.textContent);
+  assert.match(shown, /1-5: mirror C4/);
+  await page.waitForFunction(() => !document.querySelector('#results > li').classList.contains('failed'));
+});
+
+test('play starts and stops', async () => {
+  await page.select('#map-choice', 'built-in');
+  const position = () => page.evaluate(() => Number(document.querySelector('#results > li').dataset.position ?? -1));
+  await page.click('#results > li .play-after');
+  await page.waitForFunction(() => document.querySelector('#results > li').classList.contains('playing'));
+  await page.waitForFunction(() => Number(document.querySelector('#results > li').dataset.position ?? 0) > 0.2);
+  assert.equal(await page.$eval('#results > li .stop', (b) => b.disabled), false);
+  await page.click('#results > li .stop');
+  await page.waitForFunction(() => !document.querySelector('#results > li').classList.contains('playing'));
+  const stopped = await position();
+  await new Promise((r) => setTimeout(r, 400));
+  assert.equal(await position(), stopped, 'the position moved after stop');
+  assert.equal(await page.$eval('#results > li .stop', (b) => b.disabled), true);
+});
+
+test('screenshots at 320 and 1280 pixels, light and dark', async () => {
+  for (const [width, scheme] of [[320, 'light'], [1280, 'light'], [320, 'dark'], [1280, 'dark']]) {
+    await page.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
+    await page.setViewport({ width, height: 900 });
+    await page.evaluate(() => window.noteflipPage.songs.forEach(window.noteflipPage.draw));
+    const file = path.join(shots, `page-${width}-${scheme}.png`);
+    await page.screenshot({ path: file, fullPage: true });
+    assert.ok(fs.statSync(file).size > 1000);
+    // Nothing wider than the window: no sideways scrolling.
+    assert.ok(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth), `${width}: wider than the window`);
+  }
+  assert.deepEqual(page.errors, []);
+  assert.deepEqual(page.away, []);
+});
+
+test('the same page from a static web server: ready, a song flipped, no request elsewhere', async () => {
+  const types = { '.html': 'text/html', '.css': 'text/css', '.js': 'text/javascript' };
+  const server = http.createServer((request, response) => {
+    const file = path.join(root, 'web', 'dist', path.basename(new URL(request.url, 'http://x').pathname) || 'index.html');
+    if (!fs.existsSync(file)) { response.writeHead(404).end(); return; }
+    response.writeHead(200, { 'content-type': types[path.extname(file)] ?? 'application/octet-stream' }).end(fs.readFileSync(file));
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const origin = `http://127.0.0.1:${server.address().port}`;
+  const served = await browser.newPage();
+  const elsewhere = [];
+  served.on('request', (r) => { if (!r.url().startsWith(origin) && !/^(blob|data):/.test(r.url())) elsewhere.push(r.url()); });
+  try {
+    await served.goto(`${origin}/index.html`);
+    await served.waitForSelector('body[data-ready]');
+    await (await served.$('#files')).uploadFile(path.join(songsFolder, 'tune.mid'));
+    await served.waitForSelector('#results > li .download[href]');
+    assert.equal(await served.$eval('#results > li .line', (e) => e.textContent), 'tune.mid -> tune.MID: track 1 mirrored (48 notes, 5 bends)');
+    assert.deepEqual(elsewhere, []);
+  } finally {
+    await served.close();
+    server.close();
+  }
+});
