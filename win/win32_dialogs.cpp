@@ -137,17 +137,15 @@ void showJobFailure(const JobReport &report) {
     const char *errorText = nullptr;
     if (report.outcome == JobSaveFailed && saveFailure.systemError != 0)
         errorText = systemErrorText(static_cast<DWORD>(saveFailure.systemError));
+    const char *path = failedPath(report);
     char sentence[kJobMessageMax];
     if (!formatFailureSentence(report, uiLanguage, errorText, sentence, sizeof sentence)) return;
-    bool composed = false;
-    if (uiLanguage == kLanguageJapanese)
-        composed = composeFailure(failedPath(report), 932, sentence);
-    // Without code page 932 the Japanese sentence cannot be shown; the English
-    // one says the same.
+    bool composed = uiLanguage == kLanguageJapanese && composeFailure(path, 932, sentence);
+    // English, or Japanese on a system without code page 932, where the
+    // English sentence says the same.
     if (!composed) {
         formatFailureSentence(report, kLanguageEnglish, errorText, sentence, sizeof sentence);
-        composed = composeFailure(failedPath(report), CP_ACP, sentence);
+        composed = composeFailure(path, CP_ACP, sentence);
     }
-    if (!composed) composed = composeFailure("", CP_ACP, sentence);
     if (composed) MessageBoxW(dialogOwner, boxText, L"NOTEFLIP", MB_OK | MB_ICONERROR);
 }
