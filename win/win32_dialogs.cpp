@@ -75,15 +75,36 @@ bool askYesNo(const char *outputPath, const char *message) {
     return MessageBoxW(dialogOwner, boxText, questionCaption, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
+// Where the last character of text[0, n) starts. The walk goes from the
+// front, so that the second byte of a double-byte character is never taken
+// for a character of its own.
+DWORD lastCharacter(const char *text, DWORD n) {
+    DWORD at = 0;
+    DWORD last = 0;
+    while (at < n) {
+        last = at;
+        at += IsDBCSLeadByte(static_cast<BYTE>(text[at])) && at + 1 < n ? 2 : 1;
+    }
+    return last;
+}
+
+// Whether the character text[at, n) ends a system message: a line break, a
+// space, a full stop, or on a Japanese system the ideographic full stop
+// "。" (Shift-JIS 81 42).
+bool endsMessage(const char *text, DWORD at, DWORD n) {
+    if (n - at == 1) return std::strchr("\r\n. ", text[at]) != nullptr;
+    return n - at == 2 && GetACP() == 932 && text[at] == '\x81' && text[at + 1] == '\x42';
+}
+
 // The system's text for a GetLastError code, in the ANSI code page, without
-// the full stop and line break it ends with; null when the system has none.
+// the full stop and line break it ends with, as it goes inside a sentence;
+// null when the system has none.
 const char *systemErrorText(DWORD code) {
     static char text[512];
     DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
                              code, 0, text, sizeof text, nullptr);
-    // No byte of this set is the second byte of a double-byte character.
-    while (n > 0 && std::strchr("\r\n. ", text[n - 1]) != nullptr)
-        --n;
+    for (DWORD last; n > 0 && endsMessage(text, last = lastCharacter(text, n), n);)
+        n = last;
     if (n == 0) return nullptr;
     text[n] = '\0';
     return text;
