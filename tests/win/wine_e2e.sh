@@ -445,5 +445,26 @@ echo "-- Japanese system, a song of 40 tracks"
 expect_failure_box "$work/ja-tracks" song.mid forty_tracks \
     'トラックが 32 を超えています（40 トラック）。\n何も書き込みませんでした。'
 
+echo "-- Japanese system, the output's name is a folder"
+dir=$work/ja-save
+fixture "$dir" song.bin
+mkdir -p "$dir/song.MID"
+before=$(listing "$dir")
+start_app "$dir" "$(winpath "$dir/song.bin")"
+if box=$(find_failure_box); then
+    texts=$(dialog_texts NOTEFLIP)
+    check "the error box names the output" contains "$texts" \
+        "$(printf 'Static\t%s' "$(winpath "$dir/song.MID")")\\n\\n保存できませんでした（出力先が通常のファイルではありません: "
+    check "the file is as it was" contains "$texts" '）。\nファイルは元のままです。'
+    # The system's Japanese text ends in a full stop of its own; inside the
+    # sentence it has none.
+    check "no full stop inside the parentheses" lacks "$texts" '。）'
+    press "$box" Return
+else
+    fail "the error box names the output"
+fi
+check "the process exits with 0" exits_zero
+check "nothing is written" test "$before" = "$(listing "$dir")"
+
 echo "== $passed passed, $failed failed"
 [ "$failed" = 0 ]
