@@ -1,5 +1,6 @@
 #include "job/job_messages.h"
 
+#include "job/job_texts.h"
 #include "maps/map_text.h"
 #include "replace/file_replace.h"
 #include "smf/song_load.h"
@@ -9,17 +10,128 @@
 #include <cstdio>
 #include <cstring>
 
-static const char *saveStepText(int step) {
-    switch (step) {
-    case ReplaceResolve: return "cannot resolve the output path";
-    case ReplaceNotRegular: return "the output exists and is not a regular file";
-    case ReplaceCreate: return "cannot create a temporary file beside it";
-    case ReplaceWrite: return "write failed";
-    case ReplaceFlush: return "flush failed";
-    case ReplaceClose: return "close failed";
-    case ReplaceRename: return "cannot replace the output";
-    default: return "failed";
-    }
+// The message box's sentences in one language. The arguments are those of
+// formatLoadFailure's lines, in the same order.
+struct FailureSentences {
+    const char *cannotOpen;     // %s the system's error text
+    const char *cannotRead;     // %s the system's error text
+    const char *tooShort;       // %d the shortest song file
+    const char *tooLargeUntold; // %d the room; a pipe or device has no size
+    const char *tooLarge;       // %lld the file's size, %d the room
+    const char *noHeader;
+    const char *badChunk;
+    const char *tooManyTracks;  // %d the limit, %d the header's count
+    const char *nothingWritten; // after every load failure
+    const char *couldNotSave;   // %s the failed step, with the system's error text
+    const char *pathTooLong;    // %d the longest path taken
+    // By ReplaceStep, from ReplaceResolve; the last for any other step.
+    const char *saveSteps[8];
+};
+
+static const FailureSentences kFailureSentences[2] = {
+    {
+        "Cannot open the file (%s).",
+        "Cannot read the file (%s).",
+        "Not a Standard MIDI File (shorter than %d bytes).",
+        "Too large (more than %d bytes).",
+        "Too large (%lld bytes; the limit is %d bytes).",
+        "Not a Standard MIDI File (no MThd header).",
+        "Not a Standard MIDI File (a chunk length leads outside the file).",
+        "More than %d tracks (%d).",
+        "\nNothing was written.",
+        "Could not save (%s).\nThe file is as it was.",
+        "The path is longer than %d bytes.\nNothing was written.",
+        {
+            "cannot resolve the output path",
+            "the output exists and is not a regular file",
+            "cannot create a temporary file beside it",
+            "write failed",
+            "flush failed",
+            "close failed",
+            "cannot replace the output",
+            "failed",
+        },
+    },
+    {
+        // ファイルを開けません（%s）。
+        "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xF0\x8A\x4A\x82\xAF\x82\xDC\x82\xB9\x82\xF1\x81\x69%"
+        "s\x81\x6A\x81\x42",
+        // ファイルを読み込めません（%s）。
+        "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xF0\x93\xC7\x82\xDD\x8D\x9E\x82\xDF\x82\xDC\x82\xB9"
+        "\x82\xF1\x81\x69%s\x81\x6A\x81\x42",
+        // Standard MIDI File ではありません（%d バイトより短いファイルです）。
+        "Standard MIDI File \x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81\x69%d "
+        "\x83\x6F\x83\x43\x83\x67\x82\xE6\x82\xE8\x92\x5A\x82\xA2\x83\x74\x83\x40\x83\x43\x83\x8B"
+        "\x82\xC5\x82\xB7\x81\x6A\x81\x42",
+        // ファイルが大きすぎます（%d バイトを超えています）。
+        "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xAA\x91\xE5\x82\xAB\x82\xB7\x82\xAC\x82\xDC\x82\xB7"
+        "\x81\x69%d "
+        "\x83\x6F\x83\x43\x83\x67\x82\xF0\x92\xB4\x82\xA6\x82\xC4\x82\xA2\x82\xDC\x82\xB7\x81\x6A"
+        "\x81\x42",
+        // ファイルが大きすぎます（%lld バイト、上限は %d バイトです）。
+        "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xAA\x91\xE5\x82\xAB\x82\xB7\x82\xAC\x82\xDC\x82\xB7"
+        "\x81\x69%lld \x83\x6F\x83\x43\x83\x67\x81\x41\x8F\xE3\x8C\xC0\x82\xCD %d "
+        "\x83\x6F\x83\x43\x83\x67\x82\xC5\x82\xB7\x81\x6A\x81\x42",
+        // Standard MIDI File ではありません（MThd ヘッダがありません）。
+        "Standard MIDI File \x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81\x69MThd "
+        "\x83\x77\x83\x62\x83\x5F\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81\x6A\x81\x42",
+        // Standard MIDI File ではありません（チャンクの長さがファイルの外を指しています）。
+        "Standard MIDI File "
+        "\x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81\x69\x83\x60\x83\x83\x83\x93"
+        "\x83\x4E\x82\xCC\x92\xB7\x82\xB3\x82\xAA\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xCC\x8A\x4F"
+        "\x82\xF0\x8E\x77\x82\xB5\x82\xC4\x82\xA2\x82\xDC\x82\xB7\x81\x6A\x81\x42",
+        // トラックが %d を超えています（%d トラック）。
+        "\x83\x67\x83\x89\x83\x62\x83\x4E\x82\xAA %d "
+        "\x82\xF0\x92\xB4\x82\xA6\x82\xC4\x82\xA2\x82\xDC\x82\xB7\x81\x69%d "
+        "\x83\x67\x83\x89\x83\x62\x83\x4E\x81\x6A\x81\x42",
+        // \n何も書き込みませんでした。
+        "\n\x89\xBD\x82\xE0\x8F\x91\x82\xAB\x8D\x9E\x82\xDD\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5"
+        "\x82\xBD\x81\x42",
+        // 保存できませんでした（%s）。\nファイルは元のままです。
+        "\x95\xDB\x91\xB6\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5\x82\xBD\x81\x69%"
+        "s\x81\x6A\x81\x42\n\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xCD\x8C\xB3\x82\xCC\x82\xDC\x82"
+        "\xDC\x82\xC5\x82\xB7\x81\x42",
+        // パスが %d バイトを超えています。\n何も書き込みませんでした。
+        "\x83\x70\x83\x58\x82\xAA %d "
+        "\x83\x6F\x83\x43\x83\x67\x82\xF0\x92\xB4\x82\xA6\x82\xC4\x82\xA2\x82\xDC\x82\xB7\x81\x42\n"
+        "\x89\xBD\x82\xE0\x8F\x91\x82\xAB\x8D\x9E\x82\xDD\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5"
+        "\x82\xBD\x81\x42",
+        {
+            // 出力先のパスを解決できません
+            "\x8F\x6F\x97\xCD\x90\xE6\x82\xCC\x83\x70\x83\x58\x82\xF0\x89\xF0\x8C\x88\x82\xC5\x82"
+            "\xAB\x82\xDC\x82\xB9\x82\xF1",
+            // 出力先が通常のファイルではありません
+            "\x8F\x6F\x97\xCD\x90\xE6\x82\xAA\x92\xCA\x8F\xED\x82\xCC\x83\x74\x83\x40\x83\x43\x83"
+            "\x8B\x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1",
+            // 一時ファイルを作成できません
+            "\x88\xEA\x8E\x9E\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xF0\x8D\xEC\x90\xAC\x82\xC5\x82"
+            "\xAB\x82\xDC\x82\xB9\x82\xF1",
+            // 書き込みに失敗しました
+            "\x8F\x91\x82\xAB\x8D\x9E\x82\xDD\x82\xC9\x8E\xB8\x94\x73\x82\xB5\x82\xDC\x82\xB5\x82"
+            "\xBD",
+            // フラッシュに失敗しました
+            "\x83\x74\x83\x89\x83\x62\x83\x56\x83\x85\x82\xC9\x8E\xB8\x94\x73\x82\xB5\x82\xDC\x82"
+            "\xB5\x82\xBD",
+            // ファイルを閉じられません
+            "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xF0\x95\xC2\x82\xB6\x82\xE7\x82\xEA\x82\xDC\x82"
+            "\xB9\x82\xF1",
+            // 出力先を置き換えられません
+            "\x8F\x6F\x97\xCD\x90\xE6\x82\xF0\x92\x75\x82\xAB\x8A\xB7\x82\xA6\x82\xE7\x82\xEA\x82"
+            "\xDC\x82\xB9\x82\xF1",
+            // 失敗しました
+            "\x8E\xB8\x94\x73\x82\xB5\x82\xDC\x82\xB5\x82\xBD",
+        },
+    },
+};
+
+static const FailureSentences &sentencesIn(int language) {
+    return kFailureSentences[language == kLanguageJapanese ? 1 : 0];
+}
+
+static const char *saveStepText(int step, int language) {
+    const char *const *steps = sentencesIn(language).saveSteps;
+    return step >= ReplaceResolve && step <= ReplaceRename ? steps[step - ReplaceResolve]
+                                                           : steps[7];
 }
 
 void formatLoadFailure(int loadResult, char *text, int size) {
@@ -59,7 +171,8 @@ void formatLoadFailure(int loadResult, char *text, int size) {
 }
 
 void formatSaveFailure(char *text, int size) {
-    int used = std::snprintf(text, size, "could not save: %s", saveStepText(saveFailure.step));
+    int used = std::snprintf(text, size, "could not save: %s",
+                             saveStepText(saveFailure.step, kLanguageEnglish));
     if (saveFailure.systemError != 0 && used >= 0 && used < size)
         std::snprintf(text + used, size - used, ": %s", std::strerror(saveFailure.systemError));
 }
@@ -91,6 +204,70 @@ bool formatJobFailure(const JobReport &report, char *text, int size) {
     case JobPathTooLong:
         std::snprintf(text, size, "the path is longer than %d bytes", kMaxPath - 1);
         return true;
+    default: return false;
+    }
+}
+
+const char *failedPath(const JobReport &report) {
+    switch (report.outcome) {
+    case JobLoadFailed: return report.inputPath;
+    case JobSaveFailed: return report.outputPath;
+    default: return "";
+    }
+}
+
+static void formatLoadSentence(int loadResult, const FailureSentences &s, char *text, int size) {
+    switch (loadResult) {
+    case LoadCannotOpen:
+        std::snprintf(text, size, s.cannotOpen, std::strerror(loadDetail.systemError));
+        break;
+    case LoadReadFailed:
+        std::snprintf(text, size, s.cannotRead, std::strerror(loadDetail.systemError));
+        break;
+    case LoadTooShort:
+        std::snprintf(text, size, s.tooShort, static_cast<int>(kMinimumSongFile));
+        break;
+    case LoadTooLarge:
+        if (loadDetail.fileSize <= loadDetail.room)
+            std::snprintf(text, size, s.tooLargeUntold, static_cast<int>(loadDetail.room));
+        else
+            std::snprintf(text, size, s.tooLarge, static_cast<long long>(loadDetail.fileSize),
+                          static_cast<int>(loadDetail.room));
+        break;
+    case LoadNoHeader: std::snprintf(text, size, "%s", s.noHeader); break;
+    case LoadTooManyTracks:
+        std::snprintf(text, size, s.tooManyTracks, kMaxTracks, loadDetail.declaredTracks);
+        break;
+    default: std::snprintf(text, size, "%s", s.badChunk); break;
+    }
+}
+
+static void formatSaveSentence(const FailureSentences &s, int language, const char *errorText,
+                               char *text, int size) {
+    char step[kJobMessageMax];
+    const char *stepText = saveStepText(saveFailure.step, language);
+    if (saveFailure.systemError != 0)
+        std::snprintf(step, sizeof step, "%s: %s", stepText,
+                      errorText ? errorText : std::strerror(saveFailure.systemError));
+    else
+        std::snprintf(step, sizeof step, "%s", stepText);
+    std::snprintf(text, size, s.couldNotSave, step);
+}
+
+bool formatFailureSentence(const JobReport &report, int language, const char *saveErrorText,
+                           char *text, int size) {
+    const FailureSentences &s = sentencesIn(language);
+    text[0] = '\0';
+    switch (report.outcome) {
+    case JobLoadFailed: {
+        formatLoadSentence(report.loadResult, s, text, size);
+        size_t used = std::strlen(text);
+        std::snprintf(text + used, size - used, "%s", s.nothingWritten);
+        return true;
+    }
+    case JobSaveFailed: formatSaveSentence(s, language, saveErrorText, text, size); return true;
+    case JobMapFailed: formatMapFailure(text, size); return true;
+    case JobPathTooLong: std::snprintf(text, size, s.pathTooLong, kMaxPath - 1); return true;
     default: return false;
     }
 }

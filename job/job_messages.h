@@ -20,3 +20,22 @@ void formatLoadFailure(int loadResult, char *text, int size);
 // The reason a save failed, such as "could not save: write failed: No space
 // left on device", without the path.
 void formatSaveFailure(char *text, int size);
+
+// The failure as a message box tells it on Windows: the file on one line, the
+// reason in a sentence or two below it, in the question's language.
+
+// The file a failed job names: the song for a failed load, the output for a
+// failed save. Empty for a path too long to keep, and for a note map that
+// cannot be used, whose sentence names the map itself.
+const char *failedPath(const JobReport &report);
+
+// The reason in language (a kLanguage... of job_texts.h), such as "More than
+// 32 tracks (40).\nNothing was written.", into text (always NUL-terminated).
+// The Japanese sentences are Shift-JIS bytes; a system error text inside them
+// stays as the system gives it, and a note map's problem stays in English.
+// saveErrorText is the platform's text for saveFailure.systemError; null
+// takes the C library's, which is right where that number is an errno (on
+// Windows it is a GetLastError code). Returns false, with text empty, for an
+// outcome that is no failure.
+bool formatFailureSentence(const JobReport &report, int language, const char *saveErrorText,
+                           char *text, int size);

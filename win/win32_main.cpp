@@ -91,12 +91,14 @@ void releaseImagesAndClose() {
 }
 
 // The one job of the process. The close request it posts ends the idle work,
-// which runs only while the queue is empty, so this runs once.
+// which runs only while the queue is empty, so this runs once. A failure is
+// told before the window closes: with the file untouched, a silent close
+// would look like success.
 void runJobScene() {
     bannerSlot = loadImage(IDB_BANNER);
     prepareJob();
     drawImage(bannerSlot);
-    runJob(commandArgument);
+    showJobFailure(runJob(commandArgument));
     releaseImagesAndClose();
 }
 

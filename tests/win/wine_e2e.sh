@@ -189,6 +189,86 @@ if bad:
 EOF
 }
 
+# Prints the X window of the error box, the second visible window titled
+# NOTEFLIP, waiting up to 30 s. Wine numbers a program's X windows in the
+# order it makes them, so the box, made after the main window, has the
+# larger number.
+find_failure_box() {
+    local i boxes
+    for i in $(seq 300); do
+        boxes=$(xdotool search --onlyvisible --name '^NOTEFLIP$' 2>/dev/null | sort -n)
+        if [ "$(grep -c . <<<"$boxes")" -ge 2 ]; then
+            tail -1 <<<"$boxes"
+            return 0
+        fi
+        kill -0 "$app_pid" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 1
+}
+
+# The window shows the red of the error icon; the question's icon is blue.
+shows_error_icon() { # shows_error_icon WINDOW
+    import -window "$1" -depth 8 "$work/box.ppm" 2>/dev/null || return 1
+    python3 - "$work/box.ppm" <<'EOF'
+import sys
+data = open(sys.argv[1], "rb").read()
+# ImageMagick's binary PPM: "P6\nW H\n255\n", then the pixels.
+magic, size, depth, pixels = data.split(b"\n", 3)
+w, h = map(int, size.split())
+red = sum(1 for i in range(0, w * h * 3, 3)
+          if pixels[i] > 180 and pixels[i + 1] < 90 and pixels[i + 2] < 90)
+sys.exit(0 if red >= 40 else "only %d red pixels" % red)
+EOF
+}
+
+# A song whose header declares 40 tracks, and that holds them.
+forty_tracks() { # forty_tracks FILE
+    python3 - "$1" <<'EOF'
+import struct, sys
+track = b"MTrk" + struct.pack(">I", 4) + bytes.fromhex("00 FF 2F 00")  # end of track
+header = b"MThd" + struct.pack(">IHHH", 6, 1, 40, 96)  # format 1, 40 tracks, 96 per quarter
+open(sys.argv[1], "wb").write(header + track * 40)
+EOF
+}
+
+# 28 bytes with no MThd header: a RIFF wrapper around nothing.
+no_header() { # no_header FILE
+    printf 'RIFF\0\0\0\024RMIDdata\0\0\0\010\0\0\0\0\0\0\0\0' >"$1"
+}
+
+# Drops song file $2 (made by command $3) in folder $1 and checks the error box
+# for it: caption, owner, the path and sentence $4 as its text, one OK button,
+# the error icon; then closes it with Return and checks that the file is
+# untouched, nothing else is written, and the exit status is 0. $5, when
+# given, names a screenshot of the screen with the box up.
+expect_failure_box() { # expect_failure_box FOLDER NAME MAKER SENTENCE [SHOT]
+    local dir=$1 name=$2 maker=$3 sentence=$4 shot=${5:-}
+    mkdir -p "$dir"
+    "$maker" "$dir/$name"
+    cp "$dir/$name" "$work/kept"
+    local before box texts
+    before=$(listing "$dir")
+    start_app "$dir" "$(winpath "$dir/$name")"
+    if box=$(find_failure_box); then
+        pass "an error box appears under the caption NOTEFLIP"
+        texts=$(dialog_texts NOTEFLIP)
+        check "owned by the main window" contains "$texts" "$(printf 'window\tNOTEFLIP\tNOTEFLIP')"
+        check "it names the file and says why" contains "$texts" \
+            "$(printf 'Static\t%s' "$(winpath "$dir/$name")")\\n\\n$sentence"
+        check "one button, OK" contains "$texts" "$(printf 'Button\tOK')"
+        check "no question in it" lacks "$texts" "Replace"
+        check "it shows the error icon" shows_error_icon "$box"
+        [ -n "$shot" ] && import -window root "$shot" 2>/dev/null
+        press "$box" Return
+    else
+        fail "an error box appears under the caption NOTEFLIP"
+    fi
+    check "the process exits with 0" exits_zero
+    check "the song is untouched" same_file "$dir/$name" "$work/kept"
+    check "nothing is written" test "$before" = "$(listing "$dir")"
+}
+
 same_file() { cmp -s "$1" "$2"; }
 contains() { [[ $1 == *"$2"* ]]; }
 lacks() { [[ $1 != *"$2"* ]]; }
@@ -294,10 +374,47 @@ mkdir -p "$dir/songs" "$dir/songs.mid"
 cp "$tune" "$dir/songs/inside.mid"
 before=$(listing "$dir")
 # No readme.htm in the current folder, so the readme fallback opens nothing.
-for argument in "$dir/songs" "$dir/songs.mid"; do
-    start_app "$dir" "$(winpath "$argument")"
-    check "$(basename "$argument"): the process exits with 0" exits_zero
-done
+start_app "$dir" "$(winpath "$dir/songs")"
+check "songs: the process exits with 0" exits_zero
+# A folder with a song's name does not open as a file: the job failed.
+start_app "$dir" "$(winpath "$dir/songs.mid")"
+if box=$(find_failure_box); then
+    check "songs.mid: the error box says it cannot be opened" contains "$(dialog_texts NOTEFLIP)" \
+        "$(printf 'Static\t%s' "$(winpath "$dir/songs.mid")")\\n\\nCannot open the file ("
+    press "$box" Return
+else
+    fail "songs.mid: the error box says it cannot be opened"
+fi
+check "songs.mid: the process exits with 0" exits_zero
+check "nothing is written" test "$before" = "$(listing "$dir")"
+
+echo "-- English system, a file with no MThd header"
+expect_failure_box "$work/en-broken" song.mid no_header \
+    'Not a Standard MIDI File (no MThd header).\nNothing was written.' "$build/failure-box-en.png"
+
+echo "-- English system, a song of 40 tracks"
+expect_failure_box "$work/en-tracks" song.mid forty_tracks \
+    'More than 32 tracks (40).\nNothing was written.'
+
+echo "-- English system, the output's name is a folder"
+dir=$work/en-save
+fixture "$dir" song.bin
+mkdir -p "$dir/song.MID"
+before=$(listing "$dir")
+start_app "$dir" "$(winpath "$dir/song.bin")"
+if box=$(find_failure_box); then
+    texts=$(dialog_texts NOTEFLIP)
+    check "the error box names the output" contains "$texts" \
+        "$(printf 'Static\t%s' "$(winpath "$dir/song.MID")")\\n\\nCould not save ("
+    # The reason is the system's text for the error, not the C library's
+    # text for an errno of the same number.
+    check "and says why in the system's words" contains "$texts" \
+        'the output exists and is not a regular file: Access denied).\nThe file is as it was.'
+    press "$box" Return
+else
+    fail "the error box names the output"
+fi
+check "the process exits with 0" exits_zero
 check "nothing is written" test "$before" = "$(listing "$dir")"
 
 echo "-- Japanese system"
@@ -318,6 +435,36 @@ else
 fi
 check "the process exits with 0" exits_zero
 check "Yes writes the mirrored song" same_file "$dir/song.mid" "$dir.want"
+
+echo "-- Japanese system, a file with no MThd header"
+expect_failure_box "$work/ja-broken" song.mid no_header \
+    'Standard MIDI File ではありません（MThd ヘッダがありません）。\n何も書き込みませんでした。' \
+    "$build/failure-box-ja.png"
+
+echo "-- Japanese system, a song of 40 tracks"
+expect_failure_box "$work/ja-tracks" song.mid forty_tracks \
+    'トラックが 32 を超えています（40 トラック）。\n何も書き込みませんでした。'
+
+echo "-- Japanese system, the output's name is a folder"
+dir=$work/ja-save
+fixture "$dir" song.bin
+mkdir -p "$dir/song.MID"
+before=$(listing "$dir")
+start_app "$dir" "$(winpath "$dir/song.bin")"
+if box=$(find_failure_box); then
+    texts=$(dialog_texts NOTEFLIP)
+    check "the error box names the output" contains "$texts" \
+        "$(printf 'Static\t%s' "$(winpath "$dir/song.MID")")\\n\\n保存できませんでした（出力先が通常のファイルではありません: "
+    check "the file is as it was" contains "$texts" '）。\nファイルは元のままです。'
+    # The system's Japanese text ends in a full stop of its own; inside the
+    # sentence it has none.
+    check "no full stop inside the parentheses" lacks "$texts" '。）'
+    press "$box" Return
+else
+    fail "the error box names the output"
+fi
+check "the process exits with 0" exits_zero
+check "nothing is written" test "$before" = "$(listing "$dir")"
 
 echo "== $passed passed, $failed failed"
 [ "$failed" = 0 ]

@@ -1,0 +1,174 @@
+// The failure as the Windows message box tells it: which file it names, and
+// the reason in English and in Japanese. The Japanese texts are written here
+// in UTF-8 and turned into Shift-JIS by the system's own converter, so that a
+// wrong byte in the program's tables shows up.
+#include "job/job.h"
+#include "job/job_messages.h"
+#include "job/job_texts.h"
+#include "smf/song_load.h"
+#include "smf/song_save.h"
+#include "testing/scripted_platform.h"
+#include "testing/song_bytes.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <iconv.h>
+#endif
+
+namespace {
+
+// UTF-8 text as code page 932 bytes.
+std::string shiftJis(const std::string &utf8) {
+#ifdef _WIN32
+    wchar_t wide[1024];
+    int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, wide, 1024);
+    char bytes[2048];
+    int m =
+        n > 0 ? WideCharToMultiByte(932, 0, wide, -1, bytes, sizeof bytes, nullptr, nullptr) : 0;
+    return m > 0 ? std::string(bytes, m - 1) : "(no conversion)";
+#else
+    iconv_t converter = iconv_open("CP932", "UTF-8");
+    if (converter == reinterpret_cast<iconv_t>(-1)) return "(no conversion)";
+    std::string in = utf8;
+    char bytes[2048];
+    char *from = &in[0];
+    char *to = bytes;
+    size_t left = in.size();
+    size_t room = sizeof bytes;
+    size_t done = iconv(converter, &from, &left, &to, &room);
+    iconv_close(converter);
+    return done == static_cast<size_t>(-1) ? "(no conversion)" : std::string(bytes, to);
+#endif
+}
+
+class FailureSentence : public ::testing::Test {
+  protected:
+    void SetUp() override { folder = startScriptedJob(); }
+    std::string folder;
+};
+
+std::string sentence(const JobReport &report, int language, const char *saveErrorText = nullptr) {
+    char text[kJobMessageMax];
+    EXPECT_TRUE(formatFailureSentence(report, language, saveErrorText, text, sizeof text));
+    return text;
+}
+
+Bytes fortyTracks() {
+    Bytes song = headerChunk(1, 40, 96);
+    for (int i = 0; i < 40; ++i)
+        song = song + trackChunk(hex("00 FF 2F 00"));
+    return song;
+}
+
+struct LoadCase {
+    const char *what;
+    Bytes file; // empty: no file at all
+    std::string english;
+    std::string japanese; // UTF-8
+};
+
+TEST_F(FailureSentence, ALoadFailureNamesTheSongAndWhyInBothLanguages) {
+    std::string missing = std::strerror(ENOENT);
+    const LoadCase cases[] = {
+        {"no such file", Bytes(), "Cannot open the file (" + missing + ").\nNothing was written.",
+         "ファイルを開けません（" + missing + "）。\n何も書き込みませんでした。"},
+        {"shorter than a song",
+         hex("4D 54 68 64  00 00 00 06  00 00 00 01 00 60"), // a header alone, 14 bytes
+         "Not a Standard MIDI File (shorter than 25 bytes).\nNothing was written.",
+         "Standard MIDI File ではありません（25 バイトより短いファイルです）。\n"
+         "何も書き込みませんでした。"},
+        {"no MThd header",
+         hex("52 49 46 46  00 00 00 14  52 4D 49 44"               // "RIFF", "RMID"
+             "64 61 74 61  00 00 00 08  00 00 00 00 00 00 00 00"), // "data" chunk
+         "Not a Standard MIDI File (no MThd header).\nNothing was written.",
+         "Standard MIDI File ではありません（MThd ヘッダがありません）。\n"
+         "何も書き込みませんでした。"},
+        {"a track chunk longer than the file",
+         headerChunk(0, 1, 96) + hex("4D 54 72 6B  00 00 01 00  00 FF 2F 00"), // says 256 bytes
+         "Not a Standard MIDI File (a chunk length leads outside the file).\nNothing was "
+         "written.",
+         "Standard MIDI File ではありません（チャンクの長さがファイルの外を指しています）。\n"
+         "何も書き込みませんでした。"},
+        {"40 tracks", fortyTracks(), "More than 32 tracks (40).\nNothing was written.",
+         "トラックが 32 を超えています（40 トラック）。\n何も書き込みませんでした。"},
+    };
+    for (const LoadCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string path = folder + "/song.mid";
+        std::filesystem::remove(path);
+        if (!c.file.empty()) writeFile(path, c.file);
+        const JobReport &report = runJob(path.c_str());
+        ASSERT_EQ(report.outcome, JobLoadFailed);
+        EXPECT_EQ(std::string(failedPath(report)), path);
+        EXPECT_EQ(sentence(report, kLanguageEnglish), c.english);
+        EXPECT_EQ(sentence(report, kLanguageJapanese), shiftJis(c.japanese));
+        if (!c.file.empty()) {
+            EXPECT_EQ(readFile(path), c.file);
+        }
+    }
+}
+
+TEST_F(FailureSentence, ASongTooLargeForTheStoreTellsItsSizeAndTheLimit) {
+    std::string path = folder + "/big.mid";
+    writeFile(path, Bytes(2200000, 0x4D));
+    const JobReport &report = runJob(path.c_str());
+    ASSERT_EQ(report.outcome, JobLoadFailed);
+    ASSERT_EQ(report.loadResult, LoadTooLarge);
+    std::string limit = std::to_string(loadDetail.room);
+    EXPECT_EQ(sentence(report, kLanguageEnglish),
+              "Too large (2200000 bytes; the limit is " + limit + " bytes).\nNothing was written.");
+    EXPECT_EQ(sentence(report, kLanguageJapanese),
+              shiftJis("ファイルが大きすぎます（2200000 バイト、上限は " + limit +
+                       " バイトです）。\n何も書き込みませんでした。"));
+}
+
+// An output name that is a folder: the save is refused before anything is written.
+TEST_F(FailureSentence, ASaveFailureNamesTheOutputAndTheStep) {
+    writeFile(folder + "/song.bin",
+              headerChunk(0, 1, 96) + trackChunk(hex("00 90 3C 64  60 80 3C 40  00 FF 2F 00")));
+    std::filesystem::create_directory(folder + "/song.MID");
+    const JobReport &report = runJob((folder + "/song.bin").c_str());
+    ASSERT_EQ(report.outcome, JobSaveFailed);
+    EXPECT_EQ(std::string(failedPath(report)), folder + "/song.MID");
+    // Where the save's error number is the platform's own, the shell gives its text.
+    std::string english = sentence(report, kLanguageEnglish, "Access is denied");
+    std::string japanese = sentence(report, kLanguageJapanese, "Access is denied");
+    EXPECT_EQ(english, "Could not save (the output exists and is not a regular file: Access is "
+                       "denied).\nThe file is as it was.");
+    EXPECT_EQ(japanese, shiftJis("保存できませんでした（出力先が通常のファイルではありません: "
+                                 "Access is denied）。\nファイルは元のままです。"));
+    // Without a text of its own, the C library's.
+    EXPECT_NE(sentence(report, kLanguageEnglish).find(std::strerror(saveFailure.systemError)),
+              std::string::npos);
+}
+
+TEST_F(FailureSentence, ATooLongPathNamesNoFile) {
+    std::string path = folder + "/" + std::string(kMaxPath, 'x') + ".mid";
+    const JobReport &report = runJob(path.c_str());
+    ASSERT_EQ(report.outcome, JobPathTooLong);
+    EXPECT_STREQ(failedPath(report), "");
+    EXPECT_EQ(sentence(report, kLanguageEnglish),
+              "The path is longer than 4095 bytes.\nNothing was written.");
+    EXPECT_EQ(sentence(report, kLanguageJapanese),
+              shiftJis("パスが 4095 バイトを超えています。\n何も書き込みませんでした。"));
+}
+
+TEST_F(FailureSentence, AJobThatDidNotFailHasNoSentence) {
+    writeFile(folder + "/song.bin",
+              headerChunk(0, 1, 96) + trackChunk(hex("00 90 3C 64  60 80 3C 40  00 FF 2F 00")));
+    const JobReport &report = runJob((folder + "/song.bin").c_str());
+    ASSERT_EQ(report.outcome, JobWritten);
+    char text[16] = "left over";
+    EXPECT_FALSE(formatFailureSentence(report, kLanguageJapanese, nullptr, text, sizeof text));
+    EXPECT_STREQ(text, "");
+    EXPECT_STREQ(failedPath(report), "");
+}
+
+} // namespace
