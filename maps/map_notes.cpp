@@ -82,7 +82,15 @@ void noteName(int note, char *name) {
         std::memcpy(name, "?", 2);
         return;
     }
-    std::snprintf(name, kNoteNameSize, "%s%d", kSharpNames[note % 12], note / 12 - 1);
+    // Written out by hand: show names every note of a map, thousands a call.
+    const char *letters = kSharpNames[note % 12];
+    int octave = note / 12 - 1; // -1 to 9
+    int i = 0;
+    while (*letters != '\0')
+        name[i++] = *letters++;
+    if (octave < 0) name[i++] = '-';
+    name[i++] = static_cast<char>('0' + (octave < 0 ? -octave : octave));
+    name[i] = '\0';
 }
 
 int foldNote(int value) {
