@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+int mapBends = -1;
+
 namespace {
 
 // --- Channels ------------------------------------------------------------
@@ -221,7 +223,7 @@ void applyPairs(unsigned char *image, unsigned channels, const Pairs &pairs) {
     }
 }
 
-// --- Lines ---------------------------------------------------------------
+// --- Comments and control bytes ----------------------------------------
 
 // A # starts a comment where a word could start; inside a word it is a sharp.
 int commentStart(const char *text, int length) {
@@ -243,6 +245,50 @@ bool holdsControlByte(const char *text, int length, int lineNumber) {
     return false;
 }
 
+// --- The bends line ------------------------------------------------------
+
+// Whether the text before the colon is the word "bends".
+bool isBendsLine(const Reader &r, int colon) {
+    Reader part = r;
+    part.length = colon;
+    skipSpace(part);
+    int from = part.pos;
+    part.pos = wordEnd(part, from, "");
+    return sameWord(part.text + from, part.pos - from, "bends") && atEnd(part);
+}
+
+// The choice's word, in either case, as parseBendsChoice knows it; -1 for another.
+int bendsWord(const char *word, int length) {
+    char lowered[16];
+    if (length >= static_cast<int>(sizeof lowered)) return -1;
+    for (int i = 0; i < length; ++i)
+        lowered[i] = lowerLetter(word[i]);
+    lowered[length] = '\0';
+    return parseBendsChoice(lowered);
+}
+
+// "bends: mirror", "keep" or "follow" after the colon; a later line wins.
+void readBendsLine(Reader &r) {
+    int from;
+    int to;
+    if (!nextWord(r, "", from, to)) {
+        problemAt(r, MapBadBends, r.length, r.length);
+        return;
+    }
+    int choice = bendsWord(r.text + from, to - from);
+    if (choice < 0) {
+        problemAt(r, MapBadBends, from, to);
+        return;
+    }
+    if (!atEnd(r)) {
+        problemAtWord(r, MapExtraText, r.pos);
+        return;
+    }
+    mapBends = choice;
+}
+
+// --- Lines ---------------------------------------------------------------
+
 void compileLine(unsigned char *image, const char *text, int length, int lineNumber) {
     if (holdsControlByte(text, length, lineNumber)) return;
     Reader r = {text, commentStart(text, length), 0, lineNumber, 0};
@@ -252,6 +298,11 @@ void compileLine(unsigned char *image, const char *text, int length, int lineNum
         ++colon;
     if (colon == r.length) {
         problemAtWord(r, MapNoColon, r.pos);
+        return;
+    }
+    if (isBendsLine(r, colon)) {
+        r.pos = colon + 1;
+        readBendsLine(r);
         return;
     }
     unsigned channels = readChannels(r, colon);
@@ -317,6 +368,7 @@ void finishMapLines(unsigned char *image) {
 
 int compileMapText(unsigned char *image, const char *text) {
     clearMapProblems();
+    mapBends = -1;
     startMapLines();
     size_t length = std::strlen(text);
     size_t i = byteOrderMarkLength(reinterpret_cast<const unsigned char *>(text), length);

@@ -47,6 +47,7 @@ long compileFile(unsigned char *image, std::FILE *file, size_t got, bool &failed
 
 int loadMapFile(unsigned char *image, const char *path, bool *binary) {
     clearMapProblems();
+    mapBends = -1;
     if (binary) *binary = false;
     errno = 0;
     std::FILE *file = std::fopen(path, "rb");

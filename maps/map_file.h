@@ -10,6 +10,7 @@ constexpr long kMapTextMax = 1048576;
 // byte no text holds (NUL or another control byte): it is read as NOTEMAP.DAT
 // is, the built-in rows overlaid with its bytes and bit 7 of the rows cleared.
 // Anything else is a text map, compiled from the built-in rows; a UTF-8 byte
-// order mark at its start is skipped. Returns MapOk or the first problem's
+// order mark at its start is skipped. mapBends is the text's bends line, or
+// -1 for a binary map and a text without one. Returns MapOk or the first problem's
 // error; binary, when given, tells which kind the file was.
 int loadMapFile(unsigned char *image, const char *path, bool *binary);

@@ -34,6 +34,7 @@ const char *const kErrorTexts[MapErrorCount] = {
     "cannot open",
     "cannot read",
     "too large for a text map (at most 1,048,576 bytes)",
+    "not a pitch-bend choice (bends: mirror, keep or follow)",
 };
 
 // "PATH: TEXT", and the system's words for why when it gave a reason.

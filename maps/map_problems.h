@@ -2,7 +2,8 @@
 // The compiler and the file loader collect them; the shells print them.
 #pragma once
 
-// Why a map or one of its lines could not be used. 0 is success.
+// Why a map or one of its lines could not be used. 0 is success. (New errors
+// go at the end, so that the numbers of the others stay.)
 enum MapError {
     MapOk = 0,
     MapNoColon,           // a line that is not CHANNELS: RULE
@@ -28,6 +29,7 @@ enum MapError {
     MapCannotOpen,        // the file could not be opened
     MapReadFailed,        // reading the file failed
     MapTooLarge,          // a file longer than kMapTextMax that is no binary map
+    MapBadBends,          // a bends line whose word is not mirror, keep or follow
     MapErrorCount
 };
 

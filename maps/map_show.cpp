@@ -1,5 +1,6 @@
 #include "maps/map_show.h"
 
+#include "maps/map_compile.h"
 #include "maps/map_search.h"
 
 #include <cstdio>
@@ -152,6 +153,11 @@ int showMap(const unsigned char *image, char *text, int size) {
         describeChannel(image, c);
     Text t = {text, size, 0, false};
     if (size > 0) text[0] = '\0';
+    if (mapBends >= 0 && mapBends < kBendsChoiceCount) {
+        put(t, "bends: ");
+        put(t, bendsChoiceName(mapBends));
+        put(t, "\n");
+    }
     unsigned shown = 0;
     for (int c = 0; c < kNoteMapChannels; ++c) {
         if (shown & (1u << c)) continue;

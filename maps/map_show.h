@@ -8,5 +8,7 @@ constexpr int kMapShowMax = 65536;
 // the same rows: each channel's rule when one gives its row, the rule with a
 // few map exceptions when one nearly does, "default" for a built-in row, and
 // otherwise its notes one by one in rows of twelve. Channels with the same
-// description share a line. Returns the length, or -1 when text is too small.
+// description share a line. The first line is the bends line of the map last
+// compiled or loaded, when it had one (mapBends is not -1). Returns the
+// length, or -1 when text is too small.
 int showMap(const unsigned char *image, char *text, int size);

@@ -192,4 +192,52 @@ TEST(MapProblems, ALineTooLongIsRefusedAndTheNextIsRead) {
     EXPECT_EQ(entry(2, 60), 60);
 }
 
+// --- The bends line ------------------------------------------------------
+
+struct BendsCase {
+    const char *text;
+    int bends;  // mapBends after the compile
+    int error;  // of the one problem, or MapOk for none
+    int column; // of the problem
+    const char *word;
+};
+
+const BendsCase kBends[] = {
+    {"1: keep\n", -1, MapOk, 0, ""}, // the map does not say
+    {"bends: follow\n", BendsFollow, MapOk, 0, ""},
+    {"  BENDS : Keep  # case-blind, spaces anywhere\n", BendsKeep, MapOk, 0, ""},
+    {"bends: keep\nbends: mirror\n", BendsMirror, MapOk, 0, ""}, // the later line wins
+    {"bends: keep\nbends: wobble\n", BendsKeep, MapBadBends, 8, "wobble"},
+    {"bends: follower\n", -1, MapBadBends, 8, "follower"},
+    {"bends:\n", -1, MapBadBends, 7, ""},
+    {"bends: keep mirror\n", -1, MapExtraText, 13, "mirror"},
+    {"bends 1: keep\n", -1, MapBadChannel, 1, "bends"},  // not a channel list
+    {"1: bends keep\n", -1, MapUnknownRule, 4, "bends"}, // nor a rule
+};
+
+TEST(MapBends, ALineSetsTheChoiceAndABadOneIsAProblemAtItsWord) {
+    for (const BendsCase &c : kBends) {
+        int problems = compile(c.text);
+        EXPECT_EQ(mapBends, c.bends) << c.text;
+        ASSERT_EQ(problems, c.error == MapOk ? 0 : 1) << c.text;
+        if (c.error == MapOk) continue;
+        EXPECT_EQ(mapProblems[0].error, c.error) << c.text << ": " << problemText(0);
+        EXPECT_EQ(mapProblems[0].column, c.column) << c.text;
+        EXPECT_STREQ(mapProblems[0].word, c.word) << c.text;
+    }
+}
+
+TEST(MapBends, TheLineChangesNoNoteAndEveryCompileStartsWithout) {
+    unsigned char before[kNoteMapSize];
+    ASSERT_EQ(compile("1: transpose 2\n"), 0);
+    std::memcpy(before, image, sizeof before);
+    ASSERT_EQ(compile("1: transpose 2\nbends: follow\n"), 0);
+    EXPECT_EQ(std::memcmp(before, image, sizeof before), 0);
+    ASSERT_EQ(compile("1: transpose 2\n"), 0);
+    EXPECT_EQ(mapBends, -1);
+    ASSERT_EQ(compile("bends: sideways\n"), 1);
+    EXPECT_EQ(problemText(0),
+              "m.txt:1:8: not a pitch-bend choice (bends: mirror, keep or follow): \"sideways\"");
+}
+
 } // namespace

@@ -20,9 +20,11 @@ TEST_F(MapFiles, ABinaryMapIsReadAsNoteMapDatIs) {
     for (int i = 0; i < kNoteMapSize; ++i)
         bytes[i] = static_cast<unsigned char>(i * 5);
     writeFile(folder + "map.dat", bytes);
+    ASSERT_EQ(compile("bends: keep\n"), 0); // a choice the binary map must not keep
     bool binary = false;
     ASSERT_EQ(loadMapFile(image, (folder + "map.dat").c_str(), &binary), MapOk);
     EXPECT_TRUE(binary);
+    EXPECT_EQ(mapBends, -1);               // a binary map holds notes only
     EXPECT_EQ(image[26], (26 * 5) & 0x7F); // 130 = 0x82 keeps only its low 7 bits
     EXPECT_EQ(image[2047], (2047 * 5) & 0x7F);
     EXPECT_EQ(image[2048 + 26], (2048 + 26) * 5 & 0xFF); // the reserve as it is
@@ -47,10 +49,11 @@ TEST_F(MapFiles, ABinaryOfAnotherLengthIsNotTakenForText) {
 }
 
 TEST_F(MapFiles, ATextFileIsCompiledFromTheBuiltInRows) {
-    const char text[] = "\xEF\xBB\xBF# made on Windows\r\n10: map 35=36\r\n";
+    const char text[] = "\xEF\xBB\xBF# made on Windows\r\n10: map 35=36\r\nbends: follow\r\n";
     writeFile(folder + "map.txt", Bytes(text, text + sizeof text - 1));
     std::memset(image, 0xFF, sizeof image);
     ASSERT_EQ(loadMapFile(image, (folder + "map.txt").c_str(), nullptr), MapOk);
+    EXPECT_EQ(mapBends, BendsFollow);
     EXPECT_EQ(entry(10, 35), 36);
     EXPECT_EQ(entry(1, 60), 67);
     EXPECT_EQ(image[kNoteMapSize - 1], 0);

@@ -23,6 +23,7 @@ void expectShowCompilesBack(const char *what) {
 
 TEST(MapShow, TheBuiltInMapReadsAsItsRules) {
     startMapImage(image);
+    mapBends = -1; // as at the start of notemap, which compiles nothing for it
     ASSERT_GT(showMap(image, shown, sizeof shown), 0);
     EXPECT_STREQ(shown, "1-5: mirror D#4/E4  # around 63.5: n becomes 127 - n\n"
                         "6-9: default  # octave-mirror, but notes 120-127 (C9-G9) go to 0 (C-1)\n"
@@ -82,6 +83,17 @@ TEST(MapShow, EveryExampleAndRandomMapsCompileBackFromTheirDescription) {
             image[i] = static_cast<unsigned char>(random());
         expectShowCompilesBack("random bytes, high bits set");
     }
+}
+
+TEST(MapShow, ABendsLineIsShownFirstAndCompilesBack) {
+    ASSERT_EQ(compile("10: keep\nbends: follow\n"), 0);
+    ASSERT_GT(showMap(image, shown, sizeof shown), 0);
+    EXPECT_STREQ(shown, "bends: follow\n"
+                        "1-5: mirror D#4/E4  # around 63.5: n becomes 127 - n\n"
+                        "6-9: default  # octave-mirror, but notes 120-127 (C9-G9) go to 0 (C-1)\n"
+                        "10-16: keep\n");
+    expectShowCompilesBack("a map with a bends line");
+    EXPECT_EQ(mapBends, BendsFollow);
 }
 
 TEST(MapShow, ATooSmallBufferIsRefused) {
