@@ -71,14 +71,17 @@ void tryTranspositions() {
 // degrees an axis can send them to: worked out once, as they never change.
 constexpr int kAboveLow = -11;
 constexpr int kAboveCount = kNotesPerChannel - kAboveLow;
-constexpr int kDegreeLow = -100; // below twice the lowest axis less the highest degree
+// An axis in degrees runs from -14 to 153 and a note's degree from -7 to 76,
+// so the degree a note is sent to runs from -90 to 160.
+constexpr int kDegreeLow = -100;
 constexpr int kDegreeCount = 300;
 int degrees[ModeCount][kAboveCount];
 signed char degreeClasses[ModeCount][kAboveCount];
 int degreeNotes[ModeCount][kDegreeCount];
 unsigned scaleMasks[ModeCount][12]; // bit p for each pitch class p of the key's scale
 
-// foldNote of every value a scale mirror can reach before it is folded.
+// foldNote of every value a scale mirror can reach before it is folded: the
+// notes of degrees -90 to 160 lie from -156 to 286 above a tonic of 0 to 11.
 constexpr int kFoldLow = -320;
 constexpr int kFoldCount = 720;
 unsigned char folded[kFoldCount];
@@ -136,11 +139,12 @@ int sharedAxisResidue(int tonic, int mode) {
 // The scale mirror's entries as ruleEntry gives them, from the tables.
 void tryScaleMirror(const MapRule &rule, int axisDegrees) {
     int sum = rule.axisLow + rule.axisHigh;
-    const int *notes = degreeNotes[rule.mode] + axisDegrees - kDegreeLow;
+    const int *notes = degreeNotes[rule.mode];
+    int axis = axisDegrees - kDegreeLow;
     tryEntries(rule, [&](int n) {
         int degree = degreeOf(n, rule.tonic, rule.mode);
         if (degree == kNotInScale) return static_cast<int>(folded[sum - n - kFoldLow]);
-        return static_cast<int>(folded[rule.tonic + notes[-degree] - kFoldLow]);
+        return static_cast<int>(folded[rule.tonic + notes[axis - degree] - kFoldLow]);
     });
 }
 
