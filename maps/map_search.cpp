@@ -8,8 +8,6 @@
 
 #include "maps/map_chars.h"
 
-#include <cstring>
-
 namespace {
 
 // Entries a rule must give rightly to be kept.
