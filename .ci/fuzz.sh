@@ -22,10 +22,10 @@ python3 tests/hostile/make_seeds.py "$build/corpus"
   -max_len=8192 -dict=tests/hostile/midi.dict -print_final_stats=1 \
   -artifact_prefix="$build/" "$build/corpus"
 
-# The map fuzzer starts from the example maps and the built-in map as a
-# binary image (NOTEMAP.DAT's 4,096 bytes).
+# The map fuzzer starts from the example maps, a map with every rule and the
+# bends line, and the built-in map as a binary image (NOTEMAP.DAT's 4,096 bytes).
 mkdir -p "$build/map-corpus"
-cp examples/maps/*.txt "$build/map-corpus/"
+cp examples/maps/*.txt tests/maps/fuzz_seeds/*.txt "$build/map-corpus/"
 python3 - "$build/map-corpus/builtin.dat" <<'PY'
 import sys
 rows = [[127 - n for n in range(128)]] * 5
