@@ -5,11 +5,13 @@
 //   # channels 1-9 in negative harmony in G, the drums remapped
 //   1-9: negative G
 //   10: map 35=36 38=40 42=44
+//   bends: follow
 //
 // Every line starts from what the lines before it left: the built-in rows at
 // first, then each rule replacing the rows of the channels it names (map only
 // the notes it names). Every result outside 0-127 is folded by octaves into
-// the keyboard, so every entry of a compiled map is a playable note.
+// the keyboard, so every entry of a compiled map is a playable note. A bends
+// line is no rule of a channel: it sets the map's pitch-bend choice.
 //
 // The language lives in files of its own, each included here:
 #pragma once
