@@ -1,0 +1,379 @@
+#include "maps/map_compile.h"
+
+#include "maps/map_chars.h"
+#include "maps/map_problems.h"
+#include "maps/map_reader.h"
+#include "maps/map_rules.h"
+
+#include <cstdio>
+#include <cstring>
+
+int mapBends = -1;
+
+namespace {
+
+// --- Channels ------------------------------------------------------------
+
+// A channel number, 1-16, at part's position.
+bool readChannelNumber(Reader &r, Reader &part, int &value) {
+    int from = part.pos;
+    int digitsEnd = from;
+    while (digitsEnd < part.length && isMapDigit(part.text[digitsEnd]))
+        ++digitsEnd;
+    if (digitsEnd == from) {
+        problemAt(r, MapBadChannel, from, wordEnd(part, from, ","));
+        return false;
+    }
+    value = digitsValue(part.text + from, digitsEnd - from);
+    if (value < 1 || value > 16) {
+        problemAt(r, MapChannelOutOfRange, from, digitsEnd);
+        return false;
+    }
+    part.pos = digitsEnd;
+    return true;
+}
+
+// One channel or a range of them, such as 7 or 1-5, added to mask.
+bool readChannelItem(Reader &r, Reader &part, unsigned &mask) {
+    skipSpace(part);
+    int from = part.pos;
+    int low;
+    if (!readChannelNumber(r, part, low)) return false;
+    int high = low;
+    skipSpace(part);
+    if (part.pos < part.length && part.text[part.pos] == '-') {
+        ++part.pos;
+        skipSpace(part);
+        if (!readChannelNumber(r, part, high)) return false;
+        if (high < low) {
+            problemAt(r, MapChannelBackwards, from, part.pos);
+            return false;
+        }
+    }
+    for (int c = low; c <= high; ++c)
+        mask |= 1u << (c - 1);
+    return true;
+}
+
+// Channels before the colon at end: bits 0-15 for MIDI channels 1-16.
+unsigned readChannels(Reader &r, int end) {
+    Reader part = r;
+    part.length = end;
+    skipSpace(part);
+    if (part.pos >= end) {
+        problemAt(r, MapMissingChannels, end, end);
+        return 0;
+    }
+    int wordStop = wordEnd(part, part.pos, "");
+    if (sameWord(part.text + part.pos, wordStop - part.pos, "all")) {
+        part.pos = wordStop;
+        if (atEnd(part)) return 0xFFFF;
+    }
+    unsigned mask = 0;
+    for (;;) {
+        if (!readChannelItem(r, part, mask)) return 0;
+        if (atEnd(part)) return mask;
+        if (part.text[part.pos] != ',') {
+            problemAt(r, MapBadChannel, part.pos, wordEnd(part, part.pos, ","));
+            return 0;
+        }
+        ++part.pos;
+    }
+}
+
+// --- Rules ---------------------------------------------------------------
+
+bool checkScaleAxis(Reader &r, const MapRule &rule, int axisFrom) {
+    int low = scaleDegree(rule.axisLow, rule.tonic, rule.mode);
+    int high = scaleDegree(rule.axisHigh, rule.tonic, rule.mode);
+    int error = MapOk;
+    if (low == kNotInScale || high == kNotInScale)
+        error = MapAxisNotInScale;
+    else if (high - low > 1)
+        error = MapAxisNotNeighbours;
+    if (error != MapOk) problemAt(r, error, axisFrom, r.pos);
+    return error == MapOk;
+}
+
+bool readMirror(Reader &r, MapRule &rule) {
+    return readAxis(r, rule.axisLow, rule.axisHigh);
+}
+
+// negative KEY, and "wide" after it for the mirror around octave 4.
+bool readNegative(Reader &r, MapRule &rule) {
+    if (!readKey(r, true, rule.tonic)) return false;
+    int wideFrom;
+    int wideTo;
+    Reader peek = r;
+    if (nextWord(peek, "", wideFrom, wideTo) &&
+        sameWord(r.text + wideFrom, wideTo - wideFrom, "wide")) {
+        rule.kind = RuleNegativeWide;
+        r = peek;
+    }
+    return true;
+}
+
+bool readTransposeAmount(Reader &r, MapRule &rule) {
+    return readTranspose(r, rule.amount);
+}
+
+bool readScaleMirror(Reader &r, MapRule &rule) {
+    if (!readKey(r, false, rule.tonic) || !readMode(r, rule.mode)) return false;
+    skipSpace(r);
+    int axisFrom = r.pos;
+    return readAxis(r, rule.axisLow, rule.axisHigh) && checkScaleAxis(r, rule, axisFrom);
+}
+
+// Each rule's word, and what reads the words after it.
+struct RuleWord {
+    const char *word;
+    int kind; // a MapRuleKind
+    bool (*readArguments)(Reader &r, MapRule &rule);
+};
+
+const RuleWord kRuleWords[] = {
+    {"keep", RuleKeep, nullptr},
+    {"default", RuleDefault, nullptr},
+    {"octave-mirror", RuleOctaveMirror, nullptr},
+    {"mirror", RuleMirror, readMirror},
+    {"negative", RuleNegative, readNegative},
+    {"transpose", RuleTranspose, readTransposeAmount},
+    {"scale-mirror", RuleScaleMirror, readScaleMirror},
+};
+
+// Up to 256 FROM=TO pairs; a note named twice takes its last value.
+struct Pairs {
+    int count;
+    unsigned char from[kNotesPerChannel * 2];
+    unsigned char to[kNotesPerChannel * 2];
+};
+
+// One FROM=TO pair at the reader's position, added to pairs.
+bool readPair(Reader &r, Pairs &pairs) {
+    int start = r.pos;
+    int before = r.problems;
+    int from = 0;
+    int to = 0;
+    bool noteFine = readNote(r, "=", from);
+    int noteEnd = r.pos;
+    skipSpace(r);
+    if (r.pos >= r.length || r.text[r.pos] != '=') {
+        if (noteFine) problemAt(r, MapBadPair, start, noteEnd);
+        return false;
+    }
+    ++r.pos;
+    if (!readNote(r, "", to) || !noteFine || r.problems != before) return false;
+    if (pairs.count < kNotesPerChannel * 2) {
+        pairs.from[pairs.count] = static_cast<unsigned char>(from);
+        pairs.to[pairs.count] = static_cast<unsigned char>(to);
+        ++pairs.count;
+    }
+    return true;
+}
+
+bool readPairs(Reader &r, Pairs &pairs) {
+    pairs.count = 0;
+    if (atEnd(r)) {
+        problemAt(r, MapMissingArgument, r.length, r.length);
+        return false;
+    }
+    bool fine = true;
+    // Go on after a bad pair at the next word: each is reported on its own.
+    while (!atEnd(r))
+        if (!readPair(r, pairs)) fine = false;
+    return fine;
+}
+
+// The rule after the colon. Returns true with either rule or pairs filled.
+bool readRule(Reader &r, MapRule &rule, bool &isMap, Pairs &pairs) {
+    rule = MapRule{RuleKeep, 0, 0, 0, 0, 0};
+    isMap = false;
+    int from;
+    int to;
+    if (!nextWord(r, "", from, to)) {
+        problemAt(r, MapMissingRule, r.length, r.length);
+        return false;
+    }
+    if (sameWord(r.text + from, to - from, "map")) {
+        isMap = true;
+        return readPairs(r, pairs);
+    }
+    for (const RuleWord &known : kRuleWords) {
+        if (!sameWord(r.text + from, to - from, known.word)) continue;
+        rule.kind = known.kind;
+        if (known.readArguments && !known.readArguments(r, rule)) return false;
+        if (atEnd(r)) return true;
+        problemAtWord(r, MapExtraText, r.pos);
+        return false;
+    }
+    problemAt(r, MapUnknownRule, from, to);
+    return false;
+}
+
+void applyRule(unsigned char *image, unsigned channels, const MapRule &rule) {
+    for (int c = 0; c < kNoteMapChannels; ++c)
+        if (channels & (1u << c)) ruleRow(rule, c, image + c * kNotesPerChannel);
+}
+
+void applyPairs(unsigned char *image, unsigned channels, const Pairs &pairs) {
+    for (int c = 0; c < kNoteMapChannels; ++c) {
+        if (!(channels & (1u << c))) continue;
+        for (int i = 0; i < pairs.count; ++i)
+            image[c * kNotesPerChannel + pairs.from[i]] = pairs.to[i];
+    }
+}
+
+// --- Comments and control bytes ----------------------------------------
+
+// A # starts a comment where a word could start; inside a word it is a sharp.
+int commentStart(const char *text, int length) {
+    for (int i = 0; i < length; ++i)
+        if (text[i] == '#' && (i == 0 || isMapSpace(text[i - 1]) || text[i - 1] == ':')) return i;
+    return length;
+}
+
+// A control byte anywhere refuses the line, shown by its number.
+bool holdsControlByte(const char *text, int length, int lineNumber) {
+    for (int i = 0; i < length; ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (!isNotText(c)) continue;
+        char shown[8];
+        int n = std::snprintf(shown, sizeof shown, "0x%02X", c);
+        addMapProblem(MapNotText, lineNumber, i + 1, shown, n);
+        return true;
+    }
+    return false;
+}
+
+// --- The bends line ------------------------------------------------------
+
+// Whether the text before the colon is the word "bends".
+bool isBendsLine(const Reader &r, int colon) {
+    Reader part = r;
+    part.length = colon;
+    skipSpace(part);
+    int from = part.pos;
+    part.pos = wordEnd(part, from, "");
+    return sameWord(part.text + from, part.pos - from, "bends") && atEnd(part);
+}
+
+// The choice's word, in either case, as parseBendsChoice knows it; -1 for another.
+int bendsWord(const char *word, int length) {
+    char lowered[16];
+    if (length >= static_cast<int>(sizeof lowered)) return -1;
+    for (int i = 0; i < length; ++i)
+        lowered[i] = lowerLetter(word[i]);
+    lowered[length] = '\0';
+    return parseBendsChoice(lowered);
+}
+
+// "bends: mirror", "keep" or "follow" after the colon; a later line wins.
+void readBendsLine(Reader &r) {
+    int from;
+    int to;
+    if (!nextWord(r, "", from, to)) {
+        problemAt(r, MapBadBends, r.length, r.length);
+        return;
+    }
+    int choice = bendsWord(r.text + from, to - from);
+    if (choice < 0) {
+        problemAt(r, MapBadBends, from, to);
+        return;
+    }
+    if (!atEnd(r)) {
+        problemAtWord(r, MapExtraText, r.pos);
+        return;
+    }
+    mapBends = choice;
+}
+
+// --- Lines ---------------------------------------------------------------
+
+void compileLine(unsigned char *image, const char *text, int length, int lineNumber) {
+    if (holdsControlByte(text, length, lineNumber)) return;
+    Reader r = {text, commentStart(text, length), 0, lineNumber, 0};
+    if (atEnd(r)) return;
+    int colon = r.pos;
+    while (colon < r.length && text[colon] != ':')
+        ++colon;
+    if (colon == r.length) {
+        problemAtWord(r, MapNoColon, r.pos);
+        return;
+    }
+    if (isBendsLine(r, colon)) {
+        r.pos = colon + 1;
+        readBendsLine(r);
+        return;
+    }
+    unsigned channels = readChannels(r, colon);
+    r.pos = colon + 1;
+    MapRule rule;
+    bool isMap = false;
+    static Pairs pairs;
+    bool fine = readRule(r, rule, isMap, pairs);
+    if (!fine || r.problems > 0) return;
+    if (isMap)
+        applyPairs(image, channels, pairs);
+    else
+        applyRule(image, channels, rule);
+}
+
+// Splits bytes into lines for compileLine, holding one line at a time.
+struct LineSplitter {
+    char line[kMapLineMax];
+    int length;
+    int number;
+    bool tooLong;
+};
+
+LineSplitter splitter;
+
+void endLine(unsigned char *image) {
+    if (splitter.tooLong)
+        addMapProblem(MapLineTooLong, splitter.number, kMapLineMax, "", 0);
+    else
+        compileLine(image, splitter.line, splitter.length, splitter.number);
+    splitter.length = 0;
+    splitter.tooLong = false;
+    ++splitter.number;
+}
+
+const unsigned char kByteOrderMark[3] = {0xEF, 0xBB, 0xBF};
+
+} // namespace
+
+int byteOrderMarkLength(const unsigned char *bytes, size_t count) {
+    return count >= 3 && std::memcmp(bytes, kByteOrderMark, 3) == 0 ? 3 : 0;
+}
+
+void startMapLines() {
+    splitter.length = 0;
+    splitter.number = 1;
+    splitter.tooLong = false;
+}
+
+void feedMapByte(unsigned char *image, char c) {
+    if (c == '\n') {
+        endLine(image);
+    } else if (splitter.length < kMapLineMax - 1) {
+        splitter.line[splitter.length++] = c;
+    } else {
+        splitter.tooLong = true;
+    }
+}
+
+void finishMapLines(unsigned char *image) {
+    if (splitter.length > 0 || splitter.tooLong) endLine(image);
+}
+
+int compileMapText(unsigned char *image, const char *text) {
+    clearMapProblems();
+    mapBends = -1;
+    startMapLines();
+    size_t length = std::strlen(text);
+    size_t i = byteOrderMarkLength(reinterpret_cast<const unsigned char *>(text), length);
+    for (; i < length; ++i)
+        feedMapByte(image, text[i]);
+    finishMapLines(image);
+    return mapProblemCount;
+}

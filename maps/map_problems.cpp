@@ -1,0 +1,99 @@
+#include "maps/map_problems.h"
+
+#include <cstdio>
+#include <cstring>
+
+MapProblem mapProblems[kMaxMapProblems];
+int mapProblemCount;
+
+namespace {
+
+const char *const kErrorTexts[MapErrorCount] = {
+    "no problem",
+    "expected CHANNELS: RULE, such as 1-5: mirror 63.5",
+    "no channels before the colon",
+    "not a channel (1 to 16, a range such as 1-5, a list such as 1,3,7-9, or all)",
+    "channel out of range (MIDI channels are 1 to 16)",
+    "the channel range runs backwards",
+    "no rule after the colon",
+    "unknown rule (keep, default, mirror, octave-mirror, negative, transpose, scale-mirror, map)",
+    ("the rule needs more: mirror AXIS, negative KEY, transpose N, scale-mirror KEY MODE AXIS, "
+     "map FROM=TO"),
+    "unexpected text after the rule",
+    "not a note (a number 0 to 127, or a name such as C4, F#3, Bb5)",
+    "note out of range (0 to 127, C-1 to G9)",
+    "not an axis (a note, a midpoint such as 63.5, or two notes such as Eb4/E4)",
+    "unknown key (a note letter with # or b, and m for minor: C, F#, Bb, Ebm)",
+    "unknown mode (major, minor, dorian, phrygian, lydian, mixolydian, locrian, harmonic-minor)",
+    "the axis is not a note of the scale",
+    "the two axis notes are not neighbours in the scale",
+    "not a transposition (a whole number of half steps from -127 to 127)",
+    "expected FROM=TO, such as 35=36",
+    "line too long (at most 4,095 characters)",
+    "a byte that text does not hold (a binary map is exactly 4,096 bytes long)",
+    "cannot open",
+    "cannot read",
+    "too large for a text map (at most 1,048,576 bytes)",
+    "not a pitch-bend choice (bends: mirror, keep or follow)",
+};
+
+// "PATH: TEXT", and the system's words for why when it gave a reason.
+int formatFileProblem(const MapProblem &problem, const char *path, char *text, int size) {
+    int n =
+        std::snprintf(text, static_cast<size_t>(size), "%s: %s", path, mapErrorText(problem.error));
+    if (problem.systemError != 0 && n >= 0 && n < size)
+        n += std::snprintf(text + n, static_cast<size_t>(size - n), ": %s",
+                           std::strerror(problem.systemError));
+    return n;
+}
+
+// "PATH:LINE:COLUMN: TEXT", and the word quoted when there is one.
+int formatLineProblem(const MapProblem &problem, const char *path, char *text, int size) {
+    int n = std::snprintf(text, static_cast<size_t>(size), "%s:%d:%d: %s", path, problem.line,
+                          problem.column, mapErrorText(problem.error));
+    if (problem.word[0] != '\0' && n >= 0 && n < size)
+        n += std::snprintf(text + n, static_cast<size_t>(size - n), ": \"%s\"", problem.word);
+    return n;
+}
+
+} // namespace
+
+const char *mapErrorText(int error) {
+    return (error >= 0 && error < MapErrorCount) ? kErrorTexts[error] : "unknown problem";
+}
+
+int formatMapProblem(const MapProblem &problem, const char *path, char *text, int size) {
+    int n = problem.line == 0 ? formatFileProblem(problem, path, text, size)
+                              : formatLineProblem(problem, path, text, size);
+    if (n < 0) n = 0;
+    return n < size ? n : size - 1;
+}
+
+void clearMapProblems() {
+    mapProblemCount = 0;
+}
+
+void addMapProblem(int error, int line, int column, const char *word, int wordLength) {
+    if (mapProblemCount < kMaxMapProblems) {
+        MapProblem &problem = mapProblems[mapProblemCount];
+        problem.error = error;
+        problem.line = line;
+        problem.column = column;
+        problem.systemError = 0;
+        int keep = wordLength < kMapWordMax - 1 ? wordLength : kMapWordMax - 4;
+        std::memcpy(problem.word, word, static_cast<size_t>(keep));
+        // A word cut short says so, so that nobody looks for it as it stands.
+        if (keep < wordLength) {
+            std::memcpy(problem.word + keep, "...", 3);
+            keep += 3;
+        }
+        problem.word[keep] = '\0';
+    }
+    ++mapProblemCount;
+}
+
+void addMapFileProblem(int error, int systemError) {
+    addMapProblem(error, 0, 0, "", 0);
+    if (mapProblemCount <= kMaxMapProblems)
+        mapProblems[mapProblemCount - 1].systemError = systemError;
+}

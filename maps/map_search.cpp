@@ -1,0 +1,238 @@
+// Thousands of rules could give a row, and most rows are given by none: a
+// rule is tried in full only when the row passes a count that every rule of
+// its family passes when it misses at most kMaxExceptions notes. Every rule
+// folds its results by octaves, so a note it gives rightly keeps its pitch
+// class, or its scale degree up to whole octaves; a family whose rules all
+// differ in these is ruled out by one walk of the row.
+#include "maps/map_search.h"
+
+#include "maps/map_chars.h"
+
+namespace {
+
+// Entries a rule must give rightly to be kept.
+constexpr int kMinRight = kNotesPerChannel - kMaxExceptions;
+
+// One row being matched: its entries, and the closest rule so far.
+struct RowSearch {
+    int row[kNotesPerChannel];
+    RowMatch best;
+};
+
+RowSearch search;
+
+// Keeps the rule when it comes closer than the closest so far; entry gives
+// its notes one at a time, so that a rule stops being tried once it misses as
+// many as the closest.
+template <typename Entry> void tryEntries(const MapRule &rule, Entry entry) {
+    int misses = 0;
+    for (int n = 0; n < kNotesPerChannel && misses < search.best.misses; ++n)
+        if (entry(n) != search.row[n]) ++misses;
+    if (misses < search.best.misses) search.best = RowMatch{rule, misses};
+}
+
+void tryRule(const MapRule &rule) {
+    tryEntries(rule, [&rule](int n) { return ruleEntry(rule, 0, n); });
+}
+
+// The pitch class every rightly given entry shares, n + entry for a mirror
+// (sign 1) or entry - n for a transposition (sign -1); -1 when none can.
+int sharedPitchClass(int sign) {
+    int counts[12] = {};
+    for (int n = 0; n < kNotesPerChannel; ++n)
+        ++counts[positiveMod(search.row[n] + sign * n, 12)];
+    for (int pitch = 0; pitch < 12; ++pitch)
+        if (counts[pitch] >= kMinRight) return pitch;
+    return -1;
+}
+
+// Mirrors around each axis, twice the axis being n + entry.
+void tryMirrors() {
+    int pitch = sharedPitchClass(1);
+    if (pitch < 0) return;
+    for (int twice = 0; twice <= 254; ++twice)
+        if (twice % 12 == pitch)
+            tryRule(MapRule{RuleMirror, twice / 2, twice - twice / 2, 0, 0, 0});
+}
+
+void tryTranspositions() {
+    int pitch = sharedPitchClass(-1);
+    if (pitch < 0) return;
+    for (int amount = 1; amount <= 127; ++amount) {
+        if (amount % 12 == pitch) tryRule(MapRule{RuleTranspose, 0, 0, 0, 0, amount});
+        if (positiveMod(-amount, 12) == pitch) tryRule(MapRule{RuleTranspose, 0, 0, 0, 0, -amount});
+    }
+}
+
+// Scale degrees by mode and by note above the tonic (-11 to 127), the same
+// taken by whole octaves (0-6, or -1 outside the scale), and the notes of the
+// degrees an axis can send them to: worked out once, as they never change.
+constexpr int kAboveLow = -11;
+constexpr int kAboveCount = kNotesPerChannel - kAboveLow;
+// An axis in degrees runs from -14 to 153 and a note's degree from -7 to 76,
+// so the degree a note is sent to runs from -90 to 160.
+constexpr int kDegreeLow = -100;
+constexpr int kDegreeCount = 300;
+int degrees[ModeCount][kAboveCount];
+signed char degreeClasses[ModeCount][kAboveCount];
+int degreeNotes[ModeCount][kDegreeCount];
+unsigned scaleMasks[ModeCount][12]; // bit p for each pitch class p of the key's scale
+
+// foldNote of every value a scale mirror can reach before it is folded: the
+// notes of degrees -90 to 160 lie from -156 to 286 above a tonic of 0 to 11.
+constexpr int kFoldLow = -320;
+constexpr int kFoldCount = 720;
+unsigned char folded[kFoldCount];
+
+void fillDegrees() {
+    static bool filled = false;
+    if (filled) return;
+    filled = true;
+    for (int value = kFoldLow; value < kFoldLow + kFoldCount; ++value)
+        folded[value - kFoldLow] = static_cast<unsigned char>(foldNote(value));
+    for (int mode = 0; mode < ModeCount; ++mode) {
+        for (int above = kAboveLow; above < kNotesPerChannel; ++above) {
+            int degree = scaleDegree(above, 0, mode);
+            degrees[mode][above - kAboveLow] = degree;
+            degreeClasses[mode][above - kAboveLow] =
+                static_cast<signed char>(degree == kNotInScale ? -1 : positiveMod(degree, 7));
+        }
+        for (int degree = kDegreeLow; degree < kDegreeLow + kDegreeCount; ++degree)
+            degreeNotes[mode][degree - kDegreeLow] = scaleNote(degree, 0, mode);
+        for (int tonic = 0; tonic < 12; ++tonic) {
+            scaleMasks[mode][tonic] = 0;
+            for (int step = 0; step < 7; ++step)
+                scaleMasks[mode][tonic] |= 1u << ((tonic + scaleNote(step, 0, mode)) % 12);
+        }
+    }
+}
+
+int degreeOf(int note, int tonic, int mode) {
+    return degrees[mode][note - tonic - kAboveLow];
+}
+
+int degreeClassOf(int note, int tonic, int mode) {
+    return degreeClasses[mode][note - tonic - kAboveLow];
+}
+
+// A scale mirror sends a note of the scale to a note of the scale whose
+// degree, added to the note's, is the axis in degrees (twice the axis, up to
+// whole octaves of seven degrees). The residue every rightly given note of
+// the scale shares, or -1 when none is shared widely enough.
+int sharedAxisResidue(int tonic, int mode) {
+    int counts[14] = {};
+    int inScale = 0;
+    for (int n = 0; n < kNotesPerChannel; ++n) {
+        int degree = degreeClassOf(n, tonic, mode);
+        if (degree < 0) continue;
+        ++inScale;
+        int entryDegree = degreeClassOf(search.row[n], tonic, mode);
+        if (entryDegree >= 0) ++counts[degree + entryDegree];
+    }
+    for (int residue = 0; residue < 7; ++residue)
+        if (counts[residue] + counts[residue + 7] >= inScale - kMaxExceptions) return residue;
+    return -1;
+}
+
+// The scale mirror's entries as ruleEntry gives them, from the tables.
+void tryScaleMirror(const MapRule &rule, int axisDegrees) {
+    int sum = rule.axisLow + rule.axisHigh;
+    const int *notes = degreeNotes[rule.mode];
+    int axis = axisDegrees - kDegreeLow;
+    tryEntries(rule, [&](int n) {
+        int degree = degreeOf(n, rule.tonic, rule.mode);
+        if (degree == kNotInScale) return static_cast<int>(folded[sum - n - kFoldLow]);
+        return static_cast<int>(folded[rule.tonic + notes[axis - degree] - kFoldLow]);
+    });
+}
+
+// Each axis of the key's mode: a note of the scale, or it and the next.
+void tryScaleMirrors(int tonic, int mode, int residue) {
+    for (int low = 0; low <= 127; ++low) {
+        int degree = degreeOf(low, tonic, mode);
+        if (degree == kNotInScale) continue;
+        if (positiveMod(2 * degree, 7) == residue)
+            tryScaleMirror(MapRule{RuleScaleMirror, low, low, tonic, mode, 0}, 2 * degree);
+        int next = scaleNote(degree + 1, tonic, mode);
+        if (next <= 127 && positiveMod(2 * degree + 1, 7) == residue)
+            tryScaleMirror(MapRule{RuleScaleMirror, low, next, tonic, mode, 0}, 2 * degree + 1);
+    }
+}
+
+// Keys that share their scale's notes (C major, A minor, D dorian ...) give
+// the same mirror around every axis, so a key whose notes an earlier key had
+// gives no row the earlier did not. The scales met so far for this row.
+unsigned scalesMet[ModeCount * 12];
+int scalesMetCount;
+
+bool firstOfItsScale(unsigned mask) {
+    for (int i = 0; i < scalesMetCount; ++i)
+        if (scalesMet[i] == mask) return false;
+    scalesMet[scalesMetCount++] = mask;
+    return true;
+}
+
+// Every rule a row could be, the simplest first: the first of equals wins.
+void tryAllRules() {
+    scalesMetCount = 0;
+    tryRule(MapRule{RuleKeep, 0, 0, 0, 0, 0});
+    tryMirrors();
+    tryRule(MapRule{RuleOctaveMirror, 0, 0, 0, 0, 0});
+    tryTranspositions();
+    // Keys a tritone apart share their negative harmony: of each pair, the
+    // key more often played names it.
+    const int kNegativeKeys[6] = {0, 7, 2, 5, 9, 10}; // C G D F A Bb
+    for (int tonic : kNegativeKeys)
+        tryRule(MapRule{RuleNegative, 0, 0, tonic, 0, 0});
+    // The earlier mode names a scale's mirror, so every diatonic scale shows
+    // as a major one.
+    for (int mode = 0; mode < ModeCount; ++mode)
+        for (int tonic = 0; tonic < 12; ++tonic)
+            if (firstOfItsScale(scaleMasks[mode][tonic])) {
+                int residue = sharedAxisResidue(tonic, mode);
+                if (residue >= 0) tryScaleMirrors(tonic, mode, residue);
+            }
+}
+
+// The built-in row names a row that no plain rule comes closer to. Only the
+// rows of channels 6-9 are no plain rule, and they are the same on all four,
+// so "default" never describes two different rows.
+void tryBuiltIn(const unsigned char *row, int channel, RowMatch &match) {
+    int misses = 0;
+    for (int n = 0; n < kNotesPerChannel; ++n)
+        if ((row[n] & 0x7F) != builtInEntry(channel, n)) ++misses;
+    if (misses < match.misses) match = RowMatch{MapRule{RuleDefault, 0, 0, 0, 0, 0}, misses};
+}
+
+// The first channel before c whose row is the same, or c.
+int sameRowBefore(const unsigned char *image, int c) {
+    for (int d = 0; d < c; ++d) {
+        int n = 0;
+        while (n < kNotesPerChannel &&
+               ((image[d * kNotesPerChannel + n] ^ image[c * kNotesPerChannel + n]) & 0x7F) == 0)
+            ++n;
+        if (n == kNotesPerChannel) return d;
+    }
+    return c;
+}
+
+} // namespace
+
+void findRowRules(const unsigned char *image, RowMatch *matches) {
+    fillDegrees();
+    for (int c = 0; c < kNoteMapChannels; ++c) {
+        // The rules do not depend on the channel: a row seen before matches as it did.
+        int same = sameRowBefore(image, c);
+        if (same < c) {
+            matches[c] = matches[same];
+            continue;
+        }
+        for (int n = 0; n < kNotesPerChannel; ++n)
+            search.row[n] = image[c * kNotesPerChannel + n] & 0x7F;
+        search.best = RowMatch{MapRule{RuleKeep, 0, 0, 0, 0, 0}, kMaxExceptions + 1};
+        tryAllRules();
+        matches[c] = search.best;
+    }
+    for (int c = 0; c < kNoteMapChannels; ++c)
+        tryBuiltIn(image + c * kNotesPerChannel, c, matches[c]);
+}

@@ -1,0 +1,153 @@
+// Map files of both kinds, files that cannot be read, and the example maps.
+#include "map_testing.h"
+#include "testing/song_bytes.h"
+
+#include <cerrno>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+class MapFiles : public ::testing::Test {
+  protected:
+    void SetUp() override { folder = testFolder() + "/"; }
+    std::string folder;
+};
+
+TEST_F(MapFiles, ABinaryMapIsReadAsNoteMapDatIs) {
+    Bytes bytes(kNoteMapSize, 0);
+    for (int i = 0; i < kNoteMapSize; ++i)
+        bytes[i] = static_cast<unsigned char>(i * 5);
+    writeFile(folder + "map.dat", bytes);
+    ASSERT_EQ(compile("bends: keep\n"), 0); // a choice the binary map must not keep
+    bool binary = false;
+    ASSERT_EQ(loadMapFile(image, (folder + "map.dat").c_str(), &binary), MapOk);
+    EXPECT_TRUE(binary);
+    EXPECT_EQ(mapBends, -1);               // a binary map holds notes only
+    EXPECT_EQ(image[26], (26 * 5) & 0x7F); // 130 = 0x82 keeps only its low 7 bits
+    EXPECT_EQ(image[2047], (2047 * 5) & 0x7F);
+    EXPECT_EQ(image[2048 + 26], (2048 + 26) * 5 & 0xFF); // the reserve as it is
+}
+
+TEST_F(MapFiles, FourThousandNinetySixBytesOfTextAreText) {
+    std::string text = "1: keep\n# " + std::string(kNoteMapSize - 8 - 3, 'x') + "\n";
+    ASSERT_EQ(text.size(), static_cast<size_t>(kNoteMapSize));
+    writeFile(folder + "map.txt", Bytes(text.begin(), text.end()));
+    bool binary = true;
+    ASSERT_EQ(loadMapFile(image, (folder + "map.txt").c_str(), &binary), MapOk);
+    EXPECT_FALSE(binary);
+    EXPECT_EQ(entry(1, 60), 60);
+}
+
+TEST_F(MapFiles, ABinaryOfAnotherLengthIsNotTakenForText) {
+    writeFile(folder + "short.dat", Bytes(2048, 0x05));
+    ASSERT_EQ(loadMapFile(image, (folder + "short.dat").c_str(), nullptr), MapNotText);
+    EXPECT_EQ(mapProblems[0].line, 1);
+    EXPECT_EQ(mapProblems[0].column, 1);
+    EXPECT_STREQ(mapProblems[0].word, "0x05");
+}
+
+TEST_F(MapFiles, ATextFileIsCompiledFromTheBuiltInRows) {
+    const char text[] = "\xEF\xBB\xBF# made on Windows\r\n10: map 35=36\r\nbends: follow\r\n";
+    writeFile(folder + "map.txt", Bytes(text, text + sizeof text - 1));
+    std::memset(image, 0xFF, sizeof image);
+    ASSERT_EQ(loadMapFile(image, (folder + "map.txt").c_str(), nullptr), MapOk);
+    EXPECT_EQ(mapBends, BendsFollow);
+    EXPECT_EQ(entry(10, 35), 36);
+    EXPECT_EQ(entry(1, 60), 67);
+    EXPECT_EQ(image[kNoteMapSize - 1], 0);
+}
+
+TEST_F(MapFiles, AMissingFileOrAFolderIsReported) {
+    EXPECT_EQ(loadMapFile(image, (folder + "none.txt").c_str(), nullptr), MapCannotOpen);
+    EXPECT_EQ(mapProblems[0].line, 0);
+    EXPECT_EQ(mapProblems[0].systemError, ENOENT);
+    char line[512];
+    formatMapProblem(mapProblems[0], "none.txt", line, sizeof line);
+    EXPECT_EQ(std::string(line), std::string("none.txt: cannot open: ") + std::strerror(ENOENT));
+#ifndef _WIN32
+    int error = loadMapFile(image, folder.c_str(), nullptr);
+    EXPECT_TRUE(error == MapReadFailed || error == MapCannotOpen) << error;
+#endif
+}
+
+#ifndef _WIN32
+TEST_F(MapFiles, ADeviceThatNeverEndsIsRefusedAfterAMegabyte) {
+    EXPECT_EQ(loadMapFile(image, "/dev/zero", nullptr), MapTooLarge);
+    EXPECT_EQ(mapProblemCount, 1);
+    EXPECT_EQ(mapProblems[0].line, 0);
+}
+#endif
+// --- The example maps ----------------------------------------------------
+
+struct ExampleCase {
+    const char *file;
+    int channel;
+    int note;
+    int expected;
+};
+
+const ExampleCase kExamples[] = {
+    {"defaults.txt", 1, 60, 67},
+    {"defaults.txt", 1, 0, 127},
+    {"defaults.txt", 5, 127, 0},
+    {"defaults.txt", 6, 60, 71},
+    {"defaults.txt", 9, 119, 108},
+    {"defaults.txt", 6, 121, 0},
+    {"defaults.txt", 10, 36, 36},
+    {"defaults.txt", 16, 127, 127},
+    // Negative harmony in G: G <-> D, B <-> Bb, C <-> A, E <-> F, nearest octave.
+    {"negative-harmony-g.txt", 1, 67, 62},  // G4 -> D4
+    {"negative-harmony-g.txt", 1, 62, 67},  // D4 -> G4
+    {"negative-harmony-g.txt", 2, 71, 70},  // B4 -> Bb4
+    {"negative-harmony-g.txt", 3, 74, 79},  // D5 -> G5
+    {"negative-harmony-g.txt", 9, 72, 69},  // C5 -> A4
+    {"negative-harmony-g.txt", 16, 64, 65}, // E4 -> F4
+    {"negative-harmony-g.txt", 11, 66, 63}, // F#4 -> Eb4
+    {"negative-harmony-g.txt", 10, 36, 36}, // the kick drum stays
+    {"negative-harmony-g.txt", 10, 42, 42},
+    // Around middle C: n -> 120 - n.
+    {"mirror-middle-c.txt", 1, 60, 60},
+    {"mirror-middle-c.txt", 4, 64, 56},
+    {"mirror-middle-c.txt", 7, 72, 48},
+    {"mirror-middle-c.txt", 16, 0, 120},
+    {"mirror-middle-c.txt", 1, 127, 5},
+    {"mirror-middle-c.txt", 1, 121, 11},
+    {"mirror-middle-c.txt", 10, 38, 38},
+    // D dorian around F4.
+    {"d-dorian.txt", 1, 62, 69},
+    {"d-dorian.txt", 1, 64, 67},
+    {"d-dorian.txt", 2, 65, 65},
+    {"d-dorian.txt", 9, 71, 60},
+    {"d-dorian.txt", 11, 74, 57},
+    {"d-dorian.txt", 16, 66, 64},
+    {"d-dorian.txt", 10, 62, 62},
+    // Acoustic to electronic drums; everything else built in.
+    {"drum-remap.txt", 10, 35, 36},
+    {"drum-remap.txt", 10, 38, 40},
+    {"drum-remap.txt", 10, 42, 44},
+    {"drum-remap.txt", 10, 49, 57},
+    {"drum-remap.txt", 10, 51, 59},
+    {"drum-remap.txt", 10, 36, 36},
+    {"drum-remap.txt", 1, 60, 67},
+    {"drum-remap.txt", 6, 60, 71},
+};
+
+TEST(MapExamples, EachGivesTheNotesWorkedOutByHand) {
+    for (const ExampleCase &c : kExamples) {
+        ASSERT_EQ(loadMapFile(image, examplePath(c.file).c_str(), nullptr), MapOk)
+            << c.file << ": " << problemText(0);
+        EXPECT_EQ(entry(c.channel, c.note), c.expected)
+            << c.file << " channel " << c.channel << " note " << c.note;
+    }
+}
+
+TEST(MapExamples, TheDefaultsWrittenOutAreTheBuiltInMap) {
+    ASSERT_EQ(loadMapFile(image, examplePath("defaults.txt").c_str(), nullptr), MapOk);
+    resetNoteMap();
+    fillDefaultNoteMap();
+    EXPECT_EQ(std::memcmp(image, NoteMap, kNoteMapSize), 0);
+}
+
+} // namespace
