@@ -45,7 +45,11 @@ for variant in plain ubsan; do
 
     # A failing step does not stop the others; the script fails at the end.
     echo "== Windows tests under Wine ($variant)"
-    xvfb-run -a ctest --test-dir "$dir" --output-on-failure -j "$jobs" || failed+=("ctest $variant")
+    # Under heavy parallel load Wine now and then crashes a test program at
+    # its exit, after the test itself has finished; such a test gets one more
+    # run. The same tests run natively, and under the sanitizers, without it.
+    xvfb-run -a ctest --test-dir "$dir" --output-on-failure -j "$jobs" --repeat until-pass:2 ||
+        failed+=("ctest $variant")
 
     echo "== NOTEFLIP.EXE end to end ($variant)"
     bash tests/win/wine_e2e.sh "$dir" "$oracle" || failed+=("end to end $variant")
