@@ -18,6 +18,7 @@ static const char *saveStepText(int step) {
     case ReplaceFlush: return "flush failed";
     case ReplaceClose: return "close failed";
     case ReplaceRename: return "cannot replace the output";
+    case ReplaceMode: return "cannot keep the file's permissions";
     default: return "failed";
     }
 }

@@ -31,6 +31,8 @@ Replacement current = {{0}, {0}, -1, 0, 0};
 // Whether current.temp names a file of ours, for the signal handler.
 volatile std::sig_atomic_t tempLive;
 
+bool toStandardOutput;
+
 int failWith(int step, int error) {
     current.systemError = error;
     return step;
@@ -91,6 +93,32 @@ int createTemp() {
     return ReplaceOk;
 }
 
+// The error of the last folder sync, 0 when it went well.
+int folderSyncError;
+
+// Makes the rename itself durable: the folder's entry is on the disk when
+// this returns. The new file is whole and in place whatever happens here, so
+// a failure is kept apart from the save's (whose text says nothing changed).
+// A file system that cannot sync a folder says EINVAL, which is no failure.
+void syncFolder() {
+    char folder[PATH_MAX];
+    size_t keep = folderLength(current.target);
+    if (keep == 0) {
+        std::memcpy(folder, ".", 2);
+    } else {
+        std::memcpy(folder, current.target, keep);
+        folder[keep] = '\0';
+    }
+    folderSyncError = 0;
+    int fd = open(folder, O_RDONLY | O_DIRECTORY);
+    if (fd < 0) {
+        folderSyncError = errno;
+        return;
+    }
+    if (fsync(fd) != 0 && errno != EINVAL) folderSyncError = errno;
+    if (close(fd) != 0 && folderSyncError == 0) folderSyncError = errno;
+}
+
 void removeTemp() {
     if (current.fd >= 0) close(current.fd);
     current.fd = -1;
@@ -100,8 +128,13 @@ void removeTemp() {
 
 } // namespace
 
+void replaceIntoStandardOutput() {
+    toStandardOutput = true;
+}
+
 int replaceCheckTarget(const char *path) {
     current.systemError = 0;
+    if (toStandardOutput) return ReplaceOk;
     int step = resolveTarget(path);
     return step == ReplaceOk ? takeMode() : step;
 }
@@ -109,6 +142,10 @@ int replaceCheckTarget(const char *path) {
 int replaceBegin(const char *path) {
     current.fd = -1;
     current.systemError = 0;
+    if (toStandardOutput) {
+        current.fd = STDOUT_FILENO;
+        return ReplaceOk;
+    }
     int step = resolveTarget(path);
     if (step == ReplaceOk) step = takeMode();
     if (step == ReplaceOk) step = createTemp();
@@ -127,9 +164,14 @@ int replaceWrite(const unsigned char *bytes, int count) {
 }
 
 int replaceCommit() {
+    folderSyncError = 0;
+    if (toStandardOutput) {
+        current.fd = -1;
+        return ReplaceOk;
+    }
     int step = ReplaceOk;
     if (fchmod(current.fd, current.mode) != 0)
-        step = failWith(ReplaceFlush, errno);
+        step = failWith(ReplaceMode, errno);
     else if (fsync(current.fd) != 0)
         step = failWith(ReplaceFlush, errno);
     if (step != ReplaceOk) {
@@ -144,17 +186,26 @@ int replaceCommit() {
         step = failWith(ReplaceRename, errno);
     } else {
         tempLive = 0;
+        syncFolder();
     }
     if (step != ReplaceOk) removeTemp();
     return step;
 }
 
 void replaceAbandon() {
+    if (toStandardOutput) {
+        current.fd = -1;
+        return;
+    }
     removeTemp();
 }
 
 int replaceSystemError() {
     return current.systemError;
+}
+
+int replaceFolderSyncError() {
+    return folderSyncError;
 }
 
 namespace {
