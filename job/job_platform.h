@@ -20,8 +20,10 @@ struct JobPlatform {
     // 1 when the system's language is Japanese, else 0.
     int (*detectUiLanguage)();
 
-    // The folder of the running executable, with its trailing separator.
-    // Returns false when it cannot be told or does not fit in size.
+    // The folder NOTEMAP.DAT is read from, with its trailing separator: the
+    // running executable's (the command-line program looks in the user's
+    // configuration folder when none is there). Returns false when it cannot
+    // be told or does not fit in size.
     bool (*executableFolder)(char *folder, int size);
 };
 
