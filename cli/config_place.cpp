@@ -1,0 +1,40 @@
+#include "cli/config_place.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+
+bool userConfigFolder(char *folder, int size) {
+    // The base directory specification ignores a relative XDG_CONFIG_HOME.
+    const char *base = std::getenv("XDG_CONFIG_HOME");
+    int n;
+    if (base && base[0] == '/') {
+        n = std::snprintf(folder, size, "%s/noteflip/", base);
+    } else {
+        const char *home = std::getenv("HOME");
+        if (!home || home[0] == '\0') return false;
+        n = std::snprintf(folder, size, "%s/.config/noteflip/", home);
+    }
+    return n > 0 && n < size;
+}
+
+bool makeFolders(const char *folder) {
+    char path[4096];
+    size_t length = std::strlen(folder);
+    if (length >= sizeof path) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    std::memcpy(path, folder, length + 1);
+    for (size_t i = 1; i <= length; ++i) {
+        if (path[i] != '/' && path[i] != '\0') continue;
+        char kept = path[i];
+        path[i] = '\0';
+        struct stat info;
+        if (stat(path, &info) != 0 && (mkdir(path, 0777) != 0 && errno != EEXIST)) return false;
+        path[i] = kept;
+    }
+    return true;
+}
