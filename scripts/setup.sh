@@ -5,7 +5,7 @@
 set -euo pipefail
 
 linux_packages=(cmake g++ make googletest libgtest-dev libbenchmark-dev python3 midicsv
-  python3-mido valgrind clang libclang-rt-14-dev)
+  python3-mido valgrind clang libclang-rt-14-dev mandoc lintian dpkg-dev file gzip)
 windows_packages=(g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386 xvfb xdotool
   locales fonts-ipafont-gothic imagemagick x11-apps zip xauth fonts-wine)
 
