@@ -100,24 +100,20 @@ std::string counted(long long number, const char *one, const char *many) {
     return grouped(number) + " " + (number == 1 ? one : many);
 }
 
-void tellWritten(const JobReport &report) {
-    const char *in = report.inputPath;
-    const char *out = report.outputPath;
+// The line for a saved song, with its line end.
+std::string writtenLine(const JobReport &report) {
+    std::string line = std::string(report.inputPath) + " -> " + report.outputPath + ": ";
     std::string counts =
         counted(report.notes, "note", "notes") + ", " + counted(report.bends, "bend", "bends");
-    if (report.notes == 0 && report.otherNoteTracks > 0) {
-        std::fprintf(stderr,
-                     "%s -> %s: track 1 holds no notes; %s (%s) left as they are; "
-                     "-a mirrors them\n",
-                     in, out,
-                     counted(report.otherNoteTracks, "other track", "other tracks").c_str(),
-                     counted(report.otherNotes, "note", "notes").c_str());
-    } else if (jobOptions.allTracks && report.tracks > 1) {
-        std::fprintf(stderr, "%s -> %s: all %d tracks mirrored (%s)\n", in, out, report.tracks,
-                     counts.c_str());
-    } else {
-        std::fprintf(stderr, "%s -> %s: track 1 mirrored (%s)\n", in, out, counts.c_str());
-    }
+    if (report.notes == 0 && report.otherNoteTracks > 0)
+        line += "track 1 holds no notes; " +
+                counted(report.otherNoteTracks, "other track", "other tracks") + " (" +
+                counted(report.otherNotes, "note", "notes") + ") left as they are; -a mirrors them";
+    else if (jobOptions.allTracks && report.tracks > 1)
+        line += "all " + std::to_string(report.tracks) + " tracks mirrored (" + counts + ")";
+    else
+        line += "track 1 mirrored (" + counts + ")";
+    return line + "\n";
 }
 
 // A name the job does not take as a song: a folder, or no three-letter
@@ -150,15 +146,19 @@ int tell(const JobReport &report) {
         std::fprintf(stderr, "noteflip: %s\n", message);
         return kExitFailed;
     }
-    if (options.quiet) {
-        if (report.outcome == JobWritten) tellFolderSync(report);
+    if (report.outcome == JobWritten) {
+        std::string line = options.quiet ? std::string() : writtenLine(report);
+        // A worker's file is synced and renamed by the program that started it.
+        if (cliDeferring && !jobOptions.outputIsStream) {
+            sendDeferred(report.outputPath, line);
+            return kExitOk;
+        }
+        std::fputs(line.c_str(), stderr);
+        tellFolderSync(report);
         return kExitOk;
     }
+    if (options.quiet) return kExitOk;
     switch (report.outcome) {
-    case JobWritten:
-        tellWritten(report);
-        tellFolderSync(report);
-        break;
     case JobDeclined:
         std::fprintf(stderr, "%s: kept (%s)\n", report.outputPath,
                      cliAnswer == CliAnswerNo ? "--no-clobber" : "answered No");

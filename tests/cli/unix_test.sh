@@ -313,4 +313,20 @@ PY
   "$noteflip" -j 0 many/s01.mid 2> err; [ $? = 2 ] || fail "-j 0"
 }
 
-"case_$case_name"
+# A batch's renames are made by the program that runs the workers: a failed
+# one keeps that file's old bytes and says so; the others go ahead.
+case_batch_commit_fails() {
+  shim=$5
+  for i in 1 2 3; do song s$i.mid; printf 'old' > s$i.MID; done
+  mirrored want.mid
+  LD_PRELOAD=$shim NOTEFLIP_FAULT=rename:1:EIO "$noteflip" -y -j 2 s1.mid s2.mid s3.mid 2> err
+  [ $? = 1 ] || fail "a failed rename is 1"
+  [ "$(cat s1.MID)" = old ] || fail "s1.MID replaced"
+  same s2.MID want.mid
+  same s3.MID want.mid
+  line_is err 'noteflip: s1.MID: could not save: cannot replace the output: Input/output error; nothing was changed'
+  line_is err 's2.mid -> s2.MID: track 1 mirrored (1 note, 1 bend)'
+  [ -z "$(find . -name '.noteflip-*')" ] || fail "temporary files left: $(find . -name '.noteflip-*')"
+}
+
+"case_$case_name" "$@"
