@@ -329,4 +329,33 @@ case_batch_commit_fails() {
   [ -z "$(find . -name '.noteflip-*')" ] || fail "temporary files left: $(find . -name '.noteflip-*')"
 }
 
+# A batch stopped by a signal at several moments: every output is missing or
+# whole, and no temporary file stays once its workers are gone.
+case_batch_interrupted() {
+  python3 - <<'PY' || fail "cannot make the songs"
+import struct
+body = b''.join(bytes([0, 0x90, 40 + i % 40, 100, 10, 0x80, 40 + i % 40, 64]) for i in range(3000)) + b'\x00\xff\x2f\x00'
+song = b'MThd' + struct.pack('>IHHH', 6, 0, 1, 96) + b'MTrk' + struct.pack('>I', len(body)) + body
+for i in range(800):
+    open(f's{i:03}.mid', 'wb').write(song)
+PY
+  "$noteflip" -o whole.mid s000.mid 2>/dev/null </dev/null || fail "exit $?"
+  while read -r signal delay; do
+    rm -rf out
+    "$noteflip" -q -j 4 -o out/ s*.mid </dev/null & pid=$!
+    sleep "$delay"; kill -"$signal" "$pid" 2>/dev/null; wait "$pid"
+    for _ in $(seq 50); do
+      [ -z "$(find out -name '.noteflip-*' 2>/dev/null)" ] && break
+      sleep 0.1
+    done
+    [ -z "$(find out -name '.noteflip-*' 2>/dev/null)" ] || fail "$signal after $delay s: temporary files left"
+    for f in out/*.MID; do [ -e "$f" ] && { cmp -s "$f" whole.mid || fail "$f is torn"; }; done
+  done <<'TABLE'
+INT 0.01
+INT 0.05
+TERM 0.1
+HUP 0.15
+TABLE
+}
+
 "case_$case_name" "$@"
