@@ -25,37 +25,37 @@ constexpr int kProblemLineMax = 8192;
 
 #ifdef _WIN32
 #define NOTEMAP_PLACE                                                                              \
-    "         beside NOTEFLIP.EXE, where it looks for one, unless -o names another\n"
-"         file (- for\n"
+    "         beside NOTEFLIP.EXE, where it looks for one, unless -o names another\n"              \
+    "         file (- for\n"
 #else
 #define NOTEMAP_PLACE                                                                              \
     "         in $XDG_CONFIG_HOME/noteflip/ (by default ~/.config/noteflip/), where\n"             \
     "         noteflip looks for one, unless -o names another file (- for\n"
 #endif
 
-    const char kUsage[] =
-        "Usage: notemap make MAP.txt [-o FILE|-o -] [-y]\n"
-        "       notemap show [FILE]\n"
-        "       notemap check MAP.txt\n"
-        "\n"
-        "  make   writes the 4,096-byte note map noteflip reads, NOTEMAP.DAT,\n" NOTEMAP_PLACE
-        "         standard output); asks before replacing NOTEMAP.DAT, -y answers yes\n"
-        "  show   prints a map, text or binary, as rules (the built-in map without FILE)\n"
-        "  check  reports every problem of a text map with its line and column\n"
-        "\n"
-        "  -o, --output=FILE  make writes FILE instead, without a question (- is\n"
-        "                     standard output)\n"
-        "  -y, --yes          make replaces NOTEMAP.DAT without asking\n"
-        "  -h, --help         show this help\n"
-        "      --version      show the version\n"
-        "\n"
-        "A text map has one rule a line, such as\n"
-        "  1-9: negative G\n"
-        "  10: map 35=36 38=40\n"
-        "Rules: keep, default, mirror AXIS, octave-mirror, negative KEY [wide],\n"
-        "transpose N, scale-mirror KEY MODE AXIS, map FROM=TO ...\n"
-        "\n"
-        "Exit status: 0 done, 1 a problem in the map or a file, 2 a usage error.\n";
+const char kUsage[] =
+    "Usage: notemap make MAP.txt [-o FILE|-o -] [-y]\n"
+    "       notemap show [FILE]\n"
+    "       notemap check MAP.txt\n"
+    "\n"
+    "  make   writes the 4,096-byte note map noteflip reads, NOTEMAP.DAT,\n" NOTEMAP_PLACE
+    "         standard output); asks before replacing NOTEMAP.DAT, -y answers yes\n"
+    "  show   prints a map, text or binary, as rules (the built-in map without FILE)\n"
+    "  check  reports every problem of a text map with its line and column\n"
+    "\n"
+    "  -o, --output=FILE  make writes FILE instead, without a question (- is\n"
+    "                     standard output)\n"
+    "  -y, --yes          make replaces NOTEMAP.DAT without asking\n"
+    "  -h, --help         show this help\n"
+    "      --version      show the version\n"
+    "\n"
+    "A text map has one rule a line, such as\n"
+    "  1-9: negative G\n"
+    "  10: map 35=36 38=40\n"
+    "Rules: keep, default, mirror AXIS, octave-mirror, negative KEY [wide],\n"
+    "transpose N, scale-mirror KEY MODE AXIS, map FROM=TO ...\n"
+    "\n"
+    "Exit status: 0 done, 1 a problem in the map or a file, 2 a usage error.\n";
 
 // One problem at a time, in the compiler's words.
 void printProblems(const char *path) {
