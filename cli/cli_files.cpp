@@ -1,10 +1,12 @@
 #include "cli/cli_files.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
+#include <map>
 #include <strings.h>
 #include <sys/stat.h>
 
@@ -28,6 +30,23 @@ std::string outputName(const std::string &argument) {
     return base;
 }
 
+std::string lowerCase(const std::string &text) {
+    std::string lowered = text;
+    for (char &c : lowered)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lowered;
+}
+
+// NAME.MID beside NAME.mid (or NAME.Mid...) is what flipping that file
+// writes, not a song of its own: a second walk over a folder would ask
+// about every output in turn. counts holds how often each name of the
+// folder is there in lower case.
+bool isOutputOfAnother(const std::string &name, const std::map<std::string, int> &counts) {
+    size_t length = name.size();
+    if (length <= 4 || name.compare(length - 4, 4, ".MID") != 0) return false;
+    return counts.at(lowerCase(name)) > 1;
+}
+
 // Every ".mid" file below folder, its path relative to it after prefix.
 // Folders reached through a link are not entered, so that a loop of links
 // cannot walk for ever.
@@ -45,8 +64,12 @@ bool walk(const std::string &folder, const std::string &relative, std::vector<st
     }
     closedir(dir);
     std::sort(names.begin(), names.end());
+    std::map<std::string, int> counts;
+    for (const std::string &name : names)
+        ++counts[lowerCase(name)];
     bool ok = true;
     for (const std::string &name : names) {
+        if (isOutputOfAnother(name, counts)) continue;
         std::string path = folder + "/" + name;
         struct stat info;
         if (lstat(path.c_str(), &info) != 0) continue;

@@ -185,6 +185,12 @@ case_recursive() {
   "$noteflip" --recursive lib/b 2>/dev/null < /dev/null || fail "exit $?"
   same lib/b/x.MID want.mid
   same lib/b/c/Y.MID want.mid
+  # Again: the outputs beside their songs are not songs of their own, so only
+  # the songs are asked about; a lone NAME.MID is one.
+  printf 'n\nn\n' | "$noteflip" -r lib 2> err || fail "exit $?"
+  [ "$(grep -c 'kept (answered No)' err)" = 3 ] || fail "asked: $(cat err)"
+  grep -qF 'lib/b/x.MID: kept' err || fail "x.mid not asked about: $(cat err)"
+  grep -qF 'lib/top.MID: kept' err || fail "top.MID not asked about: $(cat err)"
   "$noteflip" lib 2> err || fail "exit $?"
   line_is err 'lib: skipped (a folder; -r flips the .mid files below it)'
 }
