@@ -354,6 +354,20 @@ int chooseOutput(int fileCount, char *const *files) {
                      std::strerror(errno));
         return kExitFailed;
     }
+    // A song's bytes are never read from or written to a terminal, where
+    // they would be typed or would garble the screen.
+    if (fromStdin && isatty(STDIN_FILENO)) {
+        std::fputs("noteflip: standard input is a terminal, not a song; "
+                   "use: noteflip - < in.mid > out.mid\n",
+                   stderr);
+        return kExitUsage;
+    }
+    if (streams && options.outputKind != OutputFile && isatty(STDOUT_FILENO)) {
+        std::fputs("noteflip: standard output is a terminal; send the song to a file "
+                   "(> out.mid) or a pipe, or name one with -o FILE\n",
+                   stderr);
+        return kExitUsage;
+    }
     if (streams) {
         // The song is the only thing on standard output.
         jobOptions.outputIsStream = true;

@@ -165,6 +165,12 @@ PY
   printf 'junk junk junk junk junk junk' | "$noteflip" - > out 2> err; [ $? = 1 ] || fail "junk"
   grep -qxF 'noteflip: standard input: not a Standard MIDI File (no MThd header)' err || fail "$(cat err)"
   [ ! -s out ] || fail "junk gave output"
+  # A song is never read from or written to a terminal (script gives one).
+  for command in "$noteflip -o - in.mid" "$noteflip - < /dev/tty > /dev/null"; do
+    script -qec "$command" /dev/null < /dev/null > out; status=$?
+    [ "$status" = 2 ] || fail "$command on a terminal: exit $status"
+    grep -qF 'is a terminal' out || fail "$command: $(cat out)"
+  done
   "$noteflip" -o dir/ - < in.mid 2> err; [ $? = 2 ] || fail "- with -o DIR/"
   "$noteflip" -o - in.mid in.mid 2> err; [ $? = 2 ] || fail "-o - with two FILEs"
 }
@@ -317,6 +323,24 @@ PY
   [ "$(grep -E ' -> |: kept' asked.err | cut -d' ' -f1 | tr '\n' ' ')" = "$want" ] \
     || fail "order: $(cat asked.err)"
   "$noteflip" -j 0 many/s01.mid 2> err; [ $? = 2 ] || fail "-j 0"
+}
+
+# The save's steps after the write say which one failed: the mode, and the
+# folder's sync after the rename (the song is then saved).
+case_save_step_messages() {
+  shim=$5
+  song in.mid; mirrored want.mid
+  while IFS='|' read -r rule status kept text; do
+    printf 'old' > in.MID
+    LD_PRELOAD=$shim NOTEFLIP_FAULT=$rule "$noteflip" -y in.mid 2> err < /dev/null; got=$?
+    [ "$got" = "$status" ] || fail "$rule: exit $got"
+    if [ "$kept" = kept ]; then [ "$(cat in.MID)" = old ] || fail "$rule: replaced"
+    else same in.MID want.mid; fi
+    line_is err "$text"
+  done <<'TABLE'
+fchmod:1:EIO|1|kept|noteflip: in.MID: could not save: cannot keep the file's permissions: Input/output error; nothing was changed
+fsync:2:EIO|0|new|noteflip: in.MID: saved, but its folder could not be synced: Input/output error (until it is, a crash may bring the old file back)
+TABLE
 }
 
 # A batch's renames are made by the program that runs the workers: a failed
