@@ -231,7 +231,7 @@ int showReadme() {
     char folder[kMaxPath];
     char doc[kMaxPath + 32];
     char real[PATH_MAX];
-    if (cliExecutableFolder(folder, sizeof folder)) {
+    if (programFolder(folder, sizeof folder)) {
         std::snprintf(doc, sizeof doc, "%s../share/doc/noteflip", folder);
         if (realpath(doc, real) && isFolder(real)) {
             std::printf("The documentation is in %s:\n"

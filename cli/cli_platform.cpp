@@ -16,10 +16,6 @@
 #include <langinfo.h>
 #include <unistd.h>
 
-#ifdef __APPLE__
-#include <mach-o/dyld.h>
-#endif
-
 int cliAnswer;
 bool cliDeferQuestions;
 bool cliQuestionDeferred;
@@ -173,26 +169,10 @@ const JobPlatform kCliPlatform = {chooseInputFile, askYesNo, openReadme, detectU
 
 } // namespace
 
-bool cliExecutableFolder(char *folder, int size) {
-#ifdef __APPLE__
-    uint32_t room = static_cast<uint32_t>(size);
-    if (_NSGetExecutablePath(folder, &room) != 0) return false;
-    ssize_t n = static_cast<ssize_t>(std::strlen(folder));
-#else
-    ssize_t n = readlink("/proc/self/exe", folder, static_cast<size_t>(size));
-    if (n < 0 || n >= size) return false;
-    folder[n] = '\0';
-#endif
-    char *slash = std::strrchr(folder, '/');
-    if (!slash) return false;
-    slash[1] = '\0';
-    return true;
-}
-
 bool cliNoteMapFolder(char *folder, int size, bool &found) {
     found = false;
     char beside[kMaxPath];
-    bool known = cliExecutableFolder(beside, sizeof beside);
+    bool known = programFolder(beside, sizeof beside);
     if (known && fileIn(beside, kNoteMapFileName)) {
         found = true;
         return std::snprintf(folder, size, "%s", beside) < size;

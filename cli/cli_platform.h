@@ -21,9 +21,6 @@ extern bool cliInputHeldSong;
 // The locale's name: the first non-empty of LC_ALL, LC_MESSAGES and LANG, or null.
 const char *cliLocaleName();
 
-// The folder of the running executable, with its trailing '/'.
-bool cliExecutableFolder(char *folder, int size);
-
 // The folder NOTEMAP.DAT is read from: beside the executable when one is
 // there, else the user's configuration folder when one is there (found is
 // then true), else the executable's folder, which holds none.

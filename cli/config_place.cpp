@@ -5,6 +5,27 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#ifdef __APPLE__
+#include <cstdint>
+#include <mach-o/dyld.h>
+#endif
+
+bool programFolder(char *folder, int size) {
+#ifdef __APPLE__
+    uint32_t room = static_cast<uint32_t>(size);
+    if (_NSGetExecutablePath(folder, &room) != 0) return false;
+#else
+    ssize_t n = readlink("/proc/self/exe", folder, static_cast<size_t>(size));
+    if (n < 0 || n >= size) return false;
+    folder[n] = '\0';
+#endif
+    char *slash = std::strrchr(folder, '/');
+    if (!slash) return false;
+    slash[1] = '\0';
+    return true;
+}
 
 bool userConfigFolder(char *folder, int size) {
     // The base directory specification ignores a relative XDG_CONFIG_HOME.

@@ -160,6 +160,22 @@ bool defaultMapPath(char *path, int size) {
 #endif
 }
 
+// noteflip reads the NOTEMAP.DAT beside it before the user's: one beside
+// this program (they are installed together) would hide the map just made.
+void tellMapBesideProgram() {
+#ifndef _WIN32
+    char folder[4096];
+    char path[4096 + sizeof "NOTEMAP.DAT"];
+    if (!programFolder(folder, sizeof folder)) return;
+    std::snprintf(path, sizeof path, "%s%s", folder, kNoteMapFileName);
+    if (fileExists(path))
+        std::fprintf(stderr,
+                     "notemap: note: %s comes first: noteflip beside it reads that one, not "
+                     "this\n",
+                     path);
+#endif
+}
+
 // -o -: the map on standard output, for a pipe or a redirection.
 int writeToStandardOutput() {
     bool ok = std::fwrite(image, 1, kNoteMapSize, stdout) == static_cast<size_t>(kNoteMapSize);
@@ -219,6 +235,7 @@ int make(int argc, char **argv) {
     int status = writeMap(image, target);
     if (status == kExitOk)
         std::printf("notemap: wrote %s%s\n", target, output ? "" : ", where noteflip reads it");
+    if (status == kExitOk && !output) tellMapBesideProgram();
     return status;
 }
 

@@ -276,6 +276,10 @@ case_user_map_place() {
   rm in.MID
   bin/noteflip -v in.mid 2> err < /dev/null || fail "exit $?"
   line_is err "noteflip: note map: NOTEMAP.DAT at $work/bin/NOTEMAP.DAT; bends: mirror"
+  # notemap installed beside it says that the one it makes is hidden.
+  cp "$notemap" bin/notemap
+  bin/notemap make -y up.txt > /dev/null 2> err < /dev/null || fail "make: exit $?"
+  line_is err "notemap: note: $work/bin/NOTEMAP.DAT comes first: noteflip beside it reads that one, not this"
   # Without XDG_CONFIG_HOME, or with a relative one, ~/.config/noteflip.
   for xdg in "" "relative/path"; do
     rm -rf home
