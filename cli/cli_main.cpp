@@ -200,15 +200,6 @@ int runOne(const CliJob &job) {
     return cliInputHeldSong ? kExitFailed : status;
 }
 
-// The path is asked for on standard input: one job.
-int runAsked() {
-    resetProcessState();
-    prepareJob();
-    const JobReport &report = runJob("");
-    int status = tell(report);
-    return cliInputHeldSong ? kExitFailed : status;
-}
-
 // -v: the note map the jobs use.
 void tellNoteMap() {
     const char *bends = bendsChoiceName(jobOptions.bends);
@@ -342,12 +333,16 @@ int chooseOutput(int fileCount, char *const *files) {
         options.outputKind = OutputFile;
     }
     bool streams = options.outputKind == OutputStream || (fromStdin && output.empty());
-    if ((streams || options.outputKind == OutputFile) && (fileCount != 1 || options.recursive))
+    // No FILE is one job too: the path asked for.
+    if ((streams || options.outputKind == OutputFile) && (fileCount > 1 || options.recursive))
         return usageError(streams ? "standard output takes one FILE"
                                   : "-o FILE takes one FILE; -o DIR/ takes many",
                           nullptr);
-    if (options.outputKind == OutputFolder && fromStdin)
-        return usageError("a song from standard input needs -o FILE or -o -, not -o DIR/", nullptr);
+    if (options.outputKind == OutputFolder && (fromStdin || fileCount == 0))
+        return usageError(fileCount == 0
+                              ? "-o DIR/ needs the FILEs to name the outputs"
+                              : "a song from standard input needs -o FILE or -o -, not -o DIR/",
+                          nullptr);
     if (options.outputKind == OutputFolder && !isFolder(output.c_str()) &&
         !makeFolders(output.c_str())) {
         std::fprintf(stderr, "noteflip: %s: cannot make the folder: %s\n", output.c_str(),
@@ -388,7 +383,13 @@ int main(int argc, char **argv) {
     setJobPlatform(&cliPlatform());
     removeTemporaryFileOnSignals();
     if (options.verbose) tellNoteMap();
-    if (fileCount == 0) return runAsked();
+    if (fileCount == 0) {
+        bool named = options.outputKind == OutputFile || options.outputKind == OutputStream;
+        return runOne({"",
+                       named ? (jobOptions.outputIsStream ? "standard output" : options.output)
+                             : std::string(),
+                       false});
+    }
     std::vector<CliJob> jobs;
     bool listed =
         collectJobs(files, fileCount, options.recursive, options.outputKind, options.output, jobs);
