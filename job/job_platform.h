@@ -14,7 +14,8 @@ struct JobPlatform {
     bool (*askYesNo)(const char *outputPath, const char *message);
 
     // Opens "readme.htm" in the current folder with the platform's document
-    // opener. The outcome is not reported.
+    // opener (the command-line program opens nothing: it tells the name's
+    // problem after the job). The outcome is not reported.
     void (*openReadme)();
 
     // 1 when the system's language is Japanese, else 0.
