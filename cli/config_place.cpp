@@ -28,7 +28,7 @@ bool programFolder(char *folder, int size) {
 }
 
 bool userConfigFolder(char *folder, int size) {
-    // The base directory specification ignores a relative XDG_CONFIG_HOME.
+    // A relative XDG_CONFIG_HOME is ignored, as the XDG base directories have it.
     const char *base = std::getenv("XDG_CONFIG_HOME");
     int n;
     if (base && base[0] == '/') {
