@@ -383,7 +383,9 @@ PY
       sleep 0.1
     done
     [ -z "$(find out -name '.noteflip-*' 2>/dev/null)" ] || fail "$signal after $delay s: temporary files left"
-    for f in out/*.MID; do [ -e "$f" ] && { cmp -s "$f" whole.mid || fail "$f is torn"; }; done
+    for f in out/*.MID; do
+      if [ -e "$f" ]; then cmp -s "$f" whole.mid || fail "$f is torn"; fi
+    done
   done <<'TABLE'
 INT 0.01
 INT 0.05
