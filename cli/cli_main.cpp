@@ -317,6 +317,24 @@ int parseOptions(int argc, char **argv) {
     return -1;
 }
 
+// A song's bytes are never read from or written to a terminal, where they
+// would be typed or would garble the screen. False after saying so.
+bool refuseTerminals(bool fromStdin, bool streams) {
+    if (fromStdin && isatty(STDIN_FILENO)) {
+        std::fputs("noteflip: standard input is a terminal, not a song; "
+                   "use: noteflip - < in.mid > out.mid\n",
+                   stderr);
+        return false;
+    }
+    if (streams && options.outputKind != OutputFile && isatty(STDOUT_FILENO)) {
+        std::fputs("noteflip: standard output is a terminal; send the song to a file "
+                   "(> out.mid) or a pipe, or name one with -o FILE\n",
+                   stderr);
+        return false;
+    }
+    return true;
+}
+
 // Where the outputs go, from -o and the FILEs. -1 to go on, else the exit status.
 int chooseOutput(int fileCount, char *const *files) {
     bool fromStdin = false;
@@ -349,20 +367,7 @@ int chooseOutput(int fileCount, char *const *files) {
                      std::strerror(errno));
         return kExitFailed;
     }
-    // A song's bytes are never read from or written to a terminal, where
-    // they would be typed or would garble the screen.
-    if (fromStdin && isatty(STDIN_FILENO)) {
-        std::fputs("noteflip: standard input is a terminal, not a song; "
-                   "use: noteflip - < in.mid > out.mid\n",
-                   stderr);
-        return kExitUsage;
-    }
-    if (streams && options.outputKind != OutputFile && isatty(STDOUT_FILENO)) {
-        std::fputs("noteflip: standard output is a terminal; send the song to a file "
-                   "(> out.mid) or a pipe, or name one with -o FILE\n",
-                   stderr);
-        return kExitUsage;
-    }
+    if (!refuseTerminals(fromStdin, streams)) return kExitUsage;
     if (streams) {
         // The song is the only thing on standard output.
         jobOptions.outputIsStream = true;
