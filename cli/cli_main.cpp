@@ -1,51 +1,84 @@
 // The command-line program, for Linux and macOS: each FILE is one job, run as
-// if it were the only argument of a fresh process.
+// if it were the only argument of a fresh process, and told in one line.
+#include "cli/cli_batch.h"
+#include "cli/cli_files.h"
 #include "cli/cli_platform.h"
+#include "cli/config_place.h"
 #include "job/job.h"
 #include "job/job_messages.h"
+#include "mirror/mirror_track.h"
+#include "mirror/note_map.h"
 #include "replace/file_replace_posix.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <getopt.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
+constexpr int kMaxWorkers = 64;
 
-const char kUsage[] = "Usage: noteflip [OPTIONS] [FILE...]\n"
-                      "Turns each Standard MIDI File upside down and saves it as FILE with the\n"
-                      "extension MID: notes go through the note map (NOTEMAP.DAT beside the\n"
-                      "program, else channels 1-5 mirrored around the middle of the keyboard,\n"
-                      "6-9 inside each octave, 10-16 kept), pitch bends are mirrored.\n"
-                      "With no FILE, or an empty one, the path is read from standard input.\n"
-                      "\n"
-                      "  -y, --yes         answer Yes when the output exists\n"
-                      "  -a, --all-tracks  mirror every track, not only the first\n"
-                      "  -m, --map FILE    use the note map in FILE instead of NOTEMAP.DAT: a\n"
-                      "                    text map (see notemap) or a 4,096-byte binary one\n"
-                      "  -h, --help        show this help\n"
-                      "      --version     show the version\n"
-                      "      --            end of options\n"
-                      "\n"
-                      "Exit status: 0 when every job ended by the rules (written, declined, or\n"
-                      "nothing to do), 1 when a load, a save or the note map failed, 2 for a\n"
-                      "usage error.\n";
+const char kUsage[] =
+    "Usage: noteflip [OPTIONS] [FILE...]\n"
+    "Turns each Standard MIDI File upside down and saves it as FILE with the\n"
+    "extension MID: notes go through the note map (NOTEMAP.DAT beside the\n"
+    "program or in ~/.config/noteflip/, else channels 1-5 mirrored around the\n"
+    "middle of the keyboard, 6-9 inside each octave, 10-16 kept), pitch bends\n"
+    "are mirrored. One line on standard error says what was done with each FILE.\n"
+    "FILE - reads a song from standard input and writes it to standard output.\n"
+    "With no FILE, or an empty one, the path is read from standard input.\n"
+    "\n"
+    "  -a, --all-tracks      mirror every track, not only the first\n"
+    "  -m, --map=FILE        use the note map in FILE instead of NOTEMAP.DAT: a\n"
+    "                        text map (see notemap) or a 4,096-byte binary one\n"
+    "      --bends=WHICH     mirror (every bend, the default), keep (none), or\n"
+    "                        follow (only on channels the map mirrors)\n"
+    "  -o, --output=FILE     write the song to FILE (one FILE only); - is\n"
+    "                        standard output\n"
+    "  -o, --output=DIR/     write each song into the folder DIR as NAME.MID\n"
+    "  -r, --recursive       a folder as FILE means every .mid file below it;\n"
+    "                        with -o DIR/ the folders are made again under DIR\n"
+    "  -j, --jobs=N          flip up to N files at once (1 to 64)\n"
+    "  -y, --yes             replace an existing output without asking\n"
+    "  -n, --no-clobber      never replace an existing output, never ask\n"
+    "  -q, --quiet           say nothing but failures\n"
+    "  -v, --verbose         also name the note map in use\n"
+    "  -h, --help            show this help\n"
+    "      --readme          show where the documentation is\n"
+    "      --version         show the version\n"
+    "      --                end of options\n"
+    "\n"
+    "Exit status: 0 when every job ended by the rules (written, kept, or\n"
+    "nothing to do), 1 when a load, a save or the note map failed, or standard\n"
+    "input held a song where a path was asked for, 2 for a usage error.\n"
+    "\n"
+    "More: man noteflip, noteflip --readme.\n";
 
-// Runs one job in a fresh state and says how it ended; returns its exit status.
-int runOne(const char *argument) {
-    resetProcessState();
-    prepareJob();
-    const JobReport &report = runJob(argument);
-    static char message[kJobMessageMax];
-    if (!formatJobFailure(report, message, sizeof message)) return kExitOk;
-    std::fprintf(stderr, "noteflip: %s\n", message);
-    return kExitFailed;
-}
+struct CliOptions {
+    bool quiet;
+    bool verbose;
+    bool recursive;
+    int workers;
+    int outputKind; // an OutputKind
+    std::string output;
+};
+CliOptions options = {false, false, false, 1, OutputBeside, std::string()};
 
 int usageError(const char *text, const char *argument) {
-    std::fprintf(stderr, "noteflip: %s '%s'\nTry 'noteflip --help'.\n", text, argument);
+    if (argument)
+        std::fprintf(stderr, "noteflip: %s '%s'\nTry 'noteflip --help'.\n", text, argument);
+    else
+        std::fprintf(stderr, "noteflip: %s\nTry 'noteflip --help'.\n", text);
     return kExitUsage;
 }
 
@@ -55,37 +88,290 @@ int printed() {
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? kExitOk : kExitFailed;
 }
 
-// Reads the options and blanks them out of argv, leaving the jobs' arguments.
-// Returns -1 to go on with the jobs, else the exit status.
-int parseOptions(int argc, char **argv, int &fileCount) {
-    bool optionsEnded = false;
-    fileCount = 0;
-    for (int i = 1; i < argc; ++i) {
-        const char *arg = argv[i];
-        if (optionsEnded || arg[0] != '-' || arg[1] == '\0') {
-            ++fileCount;
-            continue;
+// 2548 as "2,548".
+std::string grouped(long long number) {
+    std::string digits = std::to_string(number < 0 ? -number : number);
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(static_cast<size_t>(at), ",");
+    return number < 0 ? "-" + digits : digits;
+}
+
+std::string counted(long long number, const char *one, const char *many) {
+    return grouped(number) + " " + (number == 1 ? one : many);
+}
+
+// The line for a saved song, with its line end.
+std::string writtenLine(const JobReport &report) {
+    std::string line = std::string(report.inputPath) + " -> " + report.outputPath + ": ";
+    std::string counts =
+        counted(report.notes, "note", "notes") + ", " + counted(report.bends, "bend", "bends");
+    if (report.notes == 0 && report.otherNoteTracks > 0)
+        line += "track 1 holds no notes; " +
+                counted(report.otherNoteTracks, "other track", "other tracks") + " (" +
+                counted(report.otherNotes, "note", "notes") + ") left as they are; -a mirrors them";
+    else if (jobOptions.allTracks && report.tracks > 1)
+        line += "all " + std::to_string(report.tracks) + " tracks mirrored (" + counts + ")";
+    else
+        line += "track 1 mirrored (" + counts + ")";
+    return line + "\n";
+}
+
+// A name the job does not take as a song: a folder, or no three-letter
+// extension. Where -r would help, say so.
+void tellNotASongName(const JobReport &report) {
+    if (isFolder(report.inputPath))
+        std::fprintf(stderr, "%s: skipped (a folder; -r flips the .mid files below it)\n",
+                     report.inputPath);
+    else
+        std::fprintf(stderr,
+                     "%s: skipped (no three-letter extension such as .mid; see noteflip --help)\n",
+                     report.inputPath);
+}
+
+// A song saved whose folder did not reach the disk: said, though it is no
+// failure of the save.
+void tellFolderSync(const JobReport &report) {
+    int error = replaceFolderSyncError();
+    if (error == 0) return;
+    std::fprintf(stderr,
+                 "noteflip: %s: saved, but its folder could not be synced: %s (until it is, a "
+                 "crash may bring the old file back)\n",
+                 report.outputPath, std::strerror(error));
+}
+
+// Says how the job ended: one line, the failures even with -q.
+int tell(const JobReport &report) {
+    static char message[kJobMessageMax];
+    if (formatJobFailure(report, message, sizeof message)) {
+        std::fprintf(stderr, "noteflip: %s\n", message);
+        return kExitFailed;
+    }
+    if (report.outcome == JobWritten) {
+        std::string line = options.quiet ? std::string() : writtenLine(report);
+        // A worker's file is synced and renamed by the program that started it.
+        if (cliDeferring && !jobOptions.outputIsStream) {
+            sendDeferred(report.outputPath, line);
+            return kExitOk;
         }
-        argv[i] = nullptr;
-        if (std::strcmp(arg, "--") == 0) {
-            optionsEnded = true;
-        } else if (std::strcmp(arg, "-y") == 0 || std::strcmp(arg, "--yes") == 0) {
-            cliAnswerYes = true;
-        } else if (std::strcmp(arg, "-a") == 0 || std::strcmp(arg, "--all-tracks") == 0) {
-            jobOptions.allTracks = true;
-        } else if (std::strcmp(arg, "-m") == 0 || std::strcmp(arg, "--map") == 0) {
-            if (i + 1 >= argc) return usageError("missing FILE after", arg);
-            jobOptions.mapPath = argv[++i];
-            argv[i] = nullptr;
-        } else if (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0) {
-            std::fputs(kUsage, stdout);
+        std::fputs(line.c_str(), stderr);
+        tellFolderSync(report);
+        return kExitOk;
+    }
+    if (options.quiet) return kExitOk;
+    switch (report.outcome) {
+    case JobDeclined:
+        std::fprintf(stderr, "%s: kept (%s)\n", report.outputPath,
+                     cliAnswer == CliAnswerNo ? "--no-clobber" : "answered No");
+        break;
+    case JobNothingToDo:
+        if (isFolder(report.inputPath))
+            tellNotASongName(report);
+        else if (report.inputPath[0] != '\0')
+            std::fprintf(stderr, "%s: skipped (not a .mid name)\n", report.inputPath);
+        break;
+    case JobReadmeOpened: tellNotASongName(report); break;
+    default: break;
+    }
+    return kExitOk;
+}
+
+// The folders an output in -o DIR/ needs, made before the job; a failure
+// is left for the save to report with its own words.
+void makeOutputFolders(const std::string &output) {
+    std::string folder = folderOf(output);
+    if (!folder.empty() && !isFolder(folder.c_str())) {
+        int kept = errno;
+        (void)makeFolders(folder.c_str());
+        errno = kept;
+    }
+}
+
+// Runs one job in a fresh state and says how it ended; returns its exit status.
+int runOne(const CliJob &job) {
+    resetProcessState();
+    prepareJob();
+    jobOptions.songPath = job.fromStdin ? "/dev/stdin" : nullptr;
+    jobOptions.outputPath = job.output.empty() ? nullptr : job.output.c_str();
+    if (options.outputKind == OutputFolder && !job.output.empty()) makeOutputFolders(job.output);
+    cliQuestionDeferred = false;
+    const JobReport &report = runJob(job.argument.c_str());
+    if (cliDeferQuestions && cliQuestionDeferred) return kExitAsk;
+    int status = tell(report);
+    return cliInputHeldSong ? kExitFailed : status;
+}
+
+// -v: the note map the jobs use.
+void tellNoteMap() {
+    const char *bends = bendsChoiceName(jobOptions.bends);
+    if (jobOptions.mapPath) {
+        std::fprintf(stderr, "noteflip: note map: %s (-m); bends: %s\n", jobOptions.mapPath, bends);
+        return;
+    }
+    char folder[kMaxPath];
+    bool found = false;
+    if (cliNoteMapFolder(folder, sizeof folder, found) && found)
+        std::fprintf(stderr, "noteflip: note map: %s at %s%s; bends: %s\n", kNoteMapFileName,
+                     folder, kNoteMapFileName, bends);
+    else
+        std::fprintf(stderr, "noteflip: note map: built-in; bends: %s\n", bends);
+}
+
+// --readme: the installed documentation sits in share/doc/noteflip beside
+// the bin folder that holds the program.
+int showReadme() {
+    char folder[kMaxPath];
+    char doc[kMaxPath + 32];
+    char real[PATH_MAX];
+    if (programFolder(folder, sizeof folder)) {
+        std::snprintf(doc, sizeof doc, "%s../share/doc/noteflip", folder);
+        if (realpath(doc, real) && isFolder(real)) {
+            std::printf("The documentation is in %s:\n"
+                        "  %s/README.md         the whole program\n"
+                        "  %s/readme.htm        the same as a web page\n"
+                        "  %s/docs/             note maps, bad input, fuzzing\n"
+                        "  %s/examples/maps/    example note maps\n"
+                        "and in the manual pages: man noteflip, man notemap.\n",
+                        real, real, real, real, real);
             return printed();
-        } else if (std::strcmp(arg, "--version") == 0) {
-            std::puts("noteflip 0.94");
-            return printed();
-        } else {
-            return usageError("unknown option", arg);
         }
+    }
+    std::puts("This noteflip is not installed: its documentation is README.md and docs/ in its\n"
+              "source folder (cmake --install puts them in PREFIX/share/doc/noteflip).");
+    return printed();
+}
+
+int chooseWorkers(const char *text) {
+    char *end = nullptr;
+    errno = 0;
+    long n = std::strtol(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0' || n < 1 || n > kMaxWorkers) return -1;
+    return static_cast<int>(n);
+}
+
+enum LongOnly { OptBends = 256, OptReadme, OptVersion };
+
+const option kLongOptions[] = {
+    {"all-tracks", no_argument, nullptr, 'a'},
+    {"map", required_argument, nullptr, 'm'},
+    {"bends", required_argument, nullptr, OptBends},
+    {"output", required_argument, nullptr, 'o'},
+    {"recursive", no_argument, nullptr, 'r'},
+    {"jobs", required_argument, nullptr, 'j'},
+    {"yes", no_argument, nullptr, 'y'},
+    {"no-clobber", no_argument, nullptr, 'n'},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"verbose", no_argument, nullptr, 'v'},
+    {"help", no_argument, nullptr, 'h'},
+    {"readme", no_argument, nullptr, OptReadme},
+    {"version", no_argument, nullptr, OptVersion},
+    {nullptr, 0, nullptr, 0},
+};
+
+// One option; -1 to go on, else the exit status.
+int takeOption(int option) {
+    switch (option) {
+    case 'a': jobOptions.allTracks = true; return -1;
+    case 'm': jobOptions.mapPath = optarg; return -1;
+    case OptBends: {
+        int choice = parseBendsChoice(optarg);
+        if (choice < 0) return usageError("--bends takes mirror, keep or follow, not", optarg);
+        jobOptions.bends = choice;
+        jobOptions.bendsGiven = true;
+        return -1;
+    }
+    case 'o': options.output = optarg; return -1;
+    case 'r': options.recursive = true; return -1;
+    case 'j':
+        options.workers = chooseWorkers(optarg);
+        if (options.workers < 0)
+            return usageError("--jobs takes a number from 1 to 64, not", optarg);
+        return -1;
+    case 'y':
+    case 'n':
+        if (cliAnswer != CliAsk && cliAnswer != (option == 'y' ? CliAnswerYes : CliAnswerNo))
+            return usageError("-y and -n cannot both be given", nullptr);
+        cliAnswer = option == 'y' ? CliAnswerYes : CliAnswerNo;
+        return -1;
+    case 'q': options.quiet = true; return -1;
+    case 'v': options.verbose = true; return -1;
+    case 'h': std::fputs(kUsage, stdout); return printed();
+    case OptReadme: return showReadme();
+    case OptVersion: std::puts("noteflip 0.94"); return printed();
+    default: // getopt_long has said what was wrong
+        std::fputs("Try 'noteflip --help'.\n", stderr);
+        return kExitUsage;
+    }
+}
+
+// Reads the options with getopt_long (bundled short options, --opt=value,
+// abbreviations, --, POSIXLY_CORRECT); optind is then the first FILE.
+int parseOptions(int argc, char **argv) {
+    // getopt_long's own messages name argv[0]: the program's name, not its path.
+    static char name[] = "noteflip";
+    argv[0] = name;
+    int option;
+    while ((option = getopt_long(argc, argv, "am:o:rj:ynqvh", kLongOptions, nullptr)) != -1) {
+        int early = takeOption(option);
+        if (early >= 0) return early;
+    }
+    return -1;
+}
+
+// A song's bytes are never read from or written to a terminal, where they
+// would be typed or would garble the screen. False after saying so.
+bool refuseTerminals(bool fromStdin, bool streams) {
+    if (fromStdin && isatty(STDIN_FILENO)) {
+        std::fputs("noteflip: standard input is a terminal, not a song; "
+                   "use: noteflip - < in.mid > out.mid\n",
+                   stderr);
+        return false;
+    }
+    if (streams && options.outputKind != OutputFile && isatty(STDOUT_FILENO)) {
+        std::fputs("noteflip: standard output is a terminal; send the song to a file "
+                   "(> out.mid) or a pipe, or name one with -o FILE\n",
+                   stderr);
+        return false;
+    }
+    return true;
+}
+
+// Where the outputs go, from -o and the FILEs. -1 to go on, else the exit status.
+int chooseOutput(int fileCount, char *const *files) {
+    bool fromStdin = false;
+    for (int i = 0; i < fileCount; ++i)
+        fromStdin = fromStdin || std::strcmp(files[i], "-") == 0;
+    const std::string &output = options.output;
+    if (output.empty()) {
+        options.outputKind = OutputBeside;
+    } else if (output == "-") {
+        options.outputKind = OutputStream;
+    } else if (output.back() == '/' || isFolder(output.c_str())) {
+        options.outputKind = OutputFolder;
+    } else {
+        options.outputKind = OutputFile;
+    }
+    bool streams = options.outputKind == OutputStream || (fromStdin && output.empty());
+    // No FILE is one job too: the path asked for.
+    if ((streams || options.outputKind == OutputFile) && (fileCount > 1 || options.recursive))
+        return usageError(streams ? "standard output takes one FILE"
+                                  : "-o FILE takes one FILE; -o DIR/ takes many",
+                          nullptr);
+    if (options.outputKind == OutputFolder && (fromStdin || fileCount == 0))
+        return usageError(fileCount == 0
+                              ? "-o DIR/ needs the FILEs to name the outputs"
+                              : "a song from standard input needs -o FILE or -o -, not -o DIR/",
+                          nullptr);
+    if (options.outputKind == OutputFolder && !isFolder(output.c_str()) &&
+        !makeFolders(output.c_str())) {
+        std::fprintf(stderr, "noteflip: %s: cannot make the folder: %s\n", output.c_str(),
+                     std::strerror(errno));
+        return kExitFailed;
+    }
+    if (!refuseTerminals(fromStdin, streams)) return kExitUsage;
+    if (streams) {
+        // The song is the only thing on standard output.
+        jobOptions.outputIsStream = true;
+        replaceIntoStandardOutput();
     }
     return -1;
 }
@@ -93,14 +379,25 @@ int parseOptions(int argc, char **argv, int &fileCount) {
 } // namespace
 
 int main(int argc, char **argv) {
-    int fileCount = 0;
-    int early = parseOptions(argc, argv, fileCount);
+    int early = parseOptions(argc, argv);
+    if (early >= 0) return early;
+    int fileCount = argc - optind;
+    char *const *files = argv + optind;
+    early = chooseOutput(fileCount, files);
     if (early >= 0) return early;
     setJobPlatform(&cliPlatform());
     removeTemporaryFileOnSignals();
-    if (fileCount == 0) return runOne("");
-    int status = kExitOk;
-    for (int i = 1; i < argc; ++i)
-        if (argv[i] && runOne(argv[i]) != kExitOk) status = kExitFailed;
-    return status;
+    if (options.verbose) tellNoteMap();
+    if (fileCount == 0) {
+        bool named = options.outputKind == OutputFile || options.outputKind == OutputStream;
+        return runOne({"",
+                       named ? (jobOptions.outputIsStream ? "standard output" : options.output)
+                             : std::string(),
+                       false});
+    }
+    std::vector<CliJob> jobs;
+    bool listed =
+        collectJobs(files, fileCount, options.recursive, options.outputKind, options.output, jobs);
+    int status = runJobs(jobs, options.workers, runOne);
+    return listed ? status : kExitFailed;
 }

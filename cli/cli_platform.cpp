@@ -1,8 +1,11 @@
 // The job's dialogs on a terminal (Linux and macOS): lines on standard input,
-// questions on standard error, the desktop's document opener for the readme.
+// questions on standard error.
 #include "cli/cli_platform.h"
 
+#include "cli/config_place.h"
+#include "job/job.h"
 #include "job/job_texts.h"
+#include "mirror/note_map.h"
 
 #include <cerrno>
 #include <clocale>
@@ -11,17 +14,12 @@
 #include <cstring>
 #include <iconv.h>
 #include <langinfo.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#ifdef __APPLE__
-#include <mach-o/dyld.h>
-#endif
-
-extern char **environ;
-
-bool cliAnswerYes;
+int cliAnswer;
+bool cliDeferQuestions;
+bool cliQuestionDeferred;
+bool cliInputHeldSong;
 
 namespace {
 
@@ -43,10 +41,37 @@ bool readLine(char *line, int size, bool &tooLong) {
     return true;
 }
 
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+// Cuts the white space around the text in place; returns its new start.
+char *trimmed(char *text) {
+    while (isSpace(*text))
+        ++text;
+    size_t length = std::strlen(text);
+    while (length > 0 && isSpace(text[length - 1]))
+        text[--length] = '\0';
+    return text;
+}
+
+// A Standard MIDI File (or a RIFF one) where a path was expected: its
+// bytes were redirected in place of a name.
+bool looksLikeSong(const char *line) {
+    return std::strncmp(line, "MThd", 4) == 0 || std::strncmp(line, "RIFF", 4) == 0;
+}
+
 bool chooseInputFile(char *path, int size) {
     if (isatty(STDIN_FILENO)) std::fputs("MIDI file: ", stderr);
     bool tooLong;
     if (!readLine(path, size, tooLong)) return false;
+    if (looksLikeSong(path)) {
+        cliInputHeldSong = true;
+        std::fputs("noteflip: standard input holds a song, not a path; "
+                   "use: noteflip - < in.mid > out.mid\n",
+                   stderr);
+        return false;
+    }
     if (tooLong) {
         std::fputs("noteflip: the path is too long\n", stderr);
         return false;
@@ -88,41 +113,36 @@ void putShiftJis(const char *text) {
 }
 
 bool askYesNo(const char *outputPath, const char *message) {
+    if (cliAnswer != CliAsk) return cliAnswer == CliAnswerYes;
+    // A worker of a batch leaves the question to the program that started it,
+    // which asks in the order of the files.
+    if (cliDeferQuestions) {
+        cliQuestionDeferred = true;
+        return false;
+    }
     std::fputs(outputPath, stderr);
     if (message == kReplaceMessageJapanese)
         putShiftJis(message);
     else
         std::fputs(message, stderr);
     std::fputs(" [y/N] ", stderr);
-    if (cliAnswerYes) {
-        std::fputs("y\n", stderr);
-        return true;
-    }
     std::fflush(stderr);
     char answer[16];
     bool tooLong;
-    if (!readLine(answer, sizeof answer, tooLong) || tooLong) return false;
-    return strcasecmp(answer, "y") == 0 || strcasecmp(answer, "yes") == 0;
-}
-
-#ifdef __APPLE__
-const char kOpener[] = "open";
-#else
-const char kOpener[] = "xdg-open";
-#endif
-
-void openReadme() {
-    char opener[sizeof kOpener];
-    char name[] = "readme.htm";
-    std::memcpy(opener, kOpener, sizeof kOpener);
-    char *argv[] = {opener, name, nullptr};
-    pid_t child;
-    // Started directly, never through a shell; a missing opener is no error.
-    if (posix_spawnp(&child, kOpener, nullptr, nullptr, argv, environ) != 0) return;
-    int status;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    if (!readLine(answer, sizeof answer, tooLong)) {
+        std::fputc('\n', stderr); // the prompt's line ends, as a typed answer would end it
+        return false;
     }
+    // A typed answer ends the line on a terminal; one from a pipe is not echoed.
+    if (!isatty(STDIN_FILENO)) std::fputc('\n', stderr);
+    if (tooLong) return false;
+    const char *word = trimmed(answer);
+    return strcasecmp(word, "y") == 0 || strcasecmp(word, "yes") == 0;
 }
+
+// A name without a three-letter extension is told about by the program
+// after the job; nothing is opened.
+void openReadme() {}
 
 int detectUiLanguage() {
     const char *name = cliLocaleName();
@@ -132,26 +152,39 @@ int detectUiLanguage() {
                                                                        : kLanguageEnglish;
 }
 
-bool executableFolder(char *folder, int size) {
-#ifdef __APPLE__
-    uint32_t room = static_cast<uint32_t>(size);
-    if (_NSGetExecutablePath(folder, &room) != 0) return false;
-    ssize_t n = static_cast<ssize_t>(std::strlen(folder));
-#else
-    ssize_t n = readlink("/proc/self/exe", folder, static_cast<size_t>(size));
-    if (n < 0 || n >= size) return false;
-    folder[n] = '\0';
-#endif
-    char *slash = std::strrchr(folder, '/');
-    if (!slash) return false;
-    slash[1] = '\0';
-    return true;
+bool fileIn(const char *folder, const char *name) {
+    char path[kMaxPath];
+    int n = std::snprintf(path, sizeof path, "%s%s", folder, name);
+    return n > 0 && n < static_cast<int>(sizeof path) && access(path, F_OK) == 0;
+}
+
+// The folder NOTEMAP.DAT is read from, for the job.
+bool noteMapFolder(char *folder, int size) {
+    bool found;
+    return cliNoteMapFolder(folder, size, found);
 }
 
 const JobPlatform kCliPlatform = {chooseInputFile, askYesNo, openReadme, detectUiLanguage,
-                                  executableFolder};
+                                  noteMapFolder};
 
 } // namespace
+
+bool cliNoteMapFolder(char *folder, int size, bool &found) {
+    found = false;
+    char beside[kMaxPath];
+    bool known = programFolder(beside, sizeof beside);
+    if (known && fileIn(beside, kNoteMapFileName)) {
+        found = true;
+        return std::snprintf(folder, size, "%s", beside) < size;
+    }
+    char config[kMaxPath];
+    if (userConfigFolder(config, sizeof config) && fileIn(config, kNoteMapFileName)) {
+        found = true;
+        return std::snprintf(folder, size, "%s", config) < size;
+    }
+    // Neither holds one: the built-in map, whichever folder is named.
+    return known && std::snprintf(folder, size, "%s", beside) < size;
+}
 
 const char *cliLocaleName() {
     const char *names[] = {"LC_ALL", "LC_MESSAGES", "LANG"};

@@ -3,10 +3,27 @@
 
 #include "job/job_platform.h"
 
-// Set by -y: every question is answered Yes without reading a line.
-extern bool cliAnswerYes;
+// How the overwrite question is answered: asked (the plain way), or answered
+// without a word by -y or -n.
+enum CliAnswer { CliAsk = 0, CliAnswerYes, CliAnswerNo };
+extern int cliAnswer;
+
+// In a worker of a batch: a question is not asked but answered No, and
+// cliQuestionDeferred says that one came, for the program that started the
+// worker to ask it in the files' order.
+extern bool cliDeferQuestions;
+extern bool cliQuestionDeferred;
+
+// Set when the line read for a path was the start of a song: the user
+// redirected a song where a path was expected.
+extern bool cliInputHeldSong;
 
 // The locale's name: the first non-empty of LC_ALL, LC_MESSAGES and LANG, or null.
 const char *cliLocaleName();
+
+// The folder NOTEMAP.DAT is read from: beside the executable when one is
+// there, else the user's configuration folder when one is there (found is
+// then true), else the executable's folder, which holds none.
+bool cliNoteMapFolder(char *folder, int size, bool &found);
 
 const JobPlatform &cliPlatform();

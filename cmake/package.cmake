@@ -1,4 +1,5 @@
-# The release packages, made by `cmake --build BUILD --target package`.
+# The release packages, made by `cmake --build BUILD --target package` (or
+# `cpack -G DEB` in the build folder), and the installed layout.
 if(WIN32)
   # noteflip-0.94-win32.zip: NOTEFLIP.EXE, notemap.exe and readme.htm.
   set(CPACK_GENERATOR ZIP)
@@ -8,5 +9,57 @@ if(WIN32)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
   set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)
   set(CPACK_STRIP_FILES ON) # the debugging information stays in the build folder
+  include(CPack)
+else()
+  # PREFIX/bin holds the programs (each folder installs its own); beside
+  # them the manual pages, the bash completions and the documentation.
+  find_program(GZIP gzip REQUIRED)
+  set(noteflip_pages)
+  foreach(page cli/noteflip.1 notemap/notemap.1)
+    get_filename_component(name ${page} NAME)
+    # Compressed as Debian's policy asks; man reads them either way.
+    add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/man/${name}.gz
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+      COMMAND ${GZIP} -9n -c ${PROJECT_SOURCE_DIR}/${page} > ${CMAKE_BINARY_DIR}/man/${name}.gz
+      DEPENDS ${PROJECT_SOURCE_DIR}/${page} VERBATIM)
+    list(APPEND noteflip_pages ${CMAKE_BINARY_DIR}/man/${name}.gz)
+  endforeach()
+  add_custom_target(manual_pages ALL DEPENDS ${noteflip_pages})
+  install(FILES ${noteflip_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES cli/noteflip.bash DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+          RENAME noteflip)
+  install(FILES notemap/notemap.bash DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+          RENAME notemap)
+  set(noteflip_doc ${CMAKE_INSTALL_DATADIR}/doc/noteflip)
+  install(FILES README.md res/readme.htm cmake/copyright DESTINATION ${noteflip_doc})
+  install(DIRECTORY docs/ DESTINATION ${noteflip_doc}/docs)
+  install(DIRECTORY examples/maps/ DESTINATION ${noteflip_doc}/examples/maps)
+  # The Debian package's own change log, compressed as its policy asks.
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/changelog.gz
+    COMMAND ${GZIP} -9n -c ${PROJECT_SOURCE_DIR}/cmake/changelog > ${CMAKE_BINARY_DIR}/changelog.gz
+    DEPENDS ${PROJECT_SOURCE_DIR}/cmake/changelog VERBATIM)
+  add_custom_target(package_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/changelog.gz)
+  install(FILES ${CMAKE_BINARY_DIR}/changelog.gz DESTINATION ${noteflip_doc})
+
+  # noteflip_0.94_amd64.deb. The programs link libstdc++ and libgcc
+  # statically, so the C library is all they need (dpkg-shlibdeps finds it).
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_PACKAGE_NAME noteflip)
+  set(CPACK_PACKAGE_VERSION 0.94)
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_SECTION sound)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "NOTEFLIP developers <noteflip@example.org>")
+  set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "turns Standard MIDI Files upside down")
+  # CPack puts the summary first and indents these lines.
+  string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "noteflip mirrors the notes of a Standard MIDI File through a per-channel\n"
+    "note map and mirrors its pitch bends, leaving the drum channel and\n"
+    "everything else in the song as it was. notemap makes, shows and checks\n"
+    "note maps: negative harmony, scale mirrors, drum remaps.")
+  set(CPACK_STRIP_FILES ON)
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
   include(CPack)
 endif()

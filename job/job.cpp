@@ -66,11 +66,18 @@ static bool takeInputPath(const char *argument, bool &cancelled) {
 }
 
 // The output is the input with its last three characters, the extension,
-// replaced by "MID".
-static void formOutputPath() {
+// replaced by "MID", unless the options name another.
+static bool formOutputPath() {
+    if (jobOptions.outputPath) {
+        size_t chosen = std::strlen(jobOptions.outputPath);
+        if (chosen >= static_cast<size_t>(kMaxPath)) return false;
+        std::memcpy(report.outputPath, jobOptions.outputPath, chosen + 1);
+        return true;
+    }
     size_t length = std::strlen(report.inputPath);
     std::memcpy(report.outputPath, report.inputPath, length + 1);
     std::memcpy(report.outputPath + length - 3, "MID", 3);
+    return true;
 }
 
 static bool outputExists() {
@@ -107,6 +114,7 @@ static void countNotesLeftAlone() {
 }
 
 static void mirrorSong() {
+    // A text map's own bends choice is to apply here when bendsGiven is false.
     bendsChoice = jobOptions.bends;
     if (jobOptions.allTracks)
         mirrorAllTracks();
@@ -127,25 +135,28 @@ const JobReport &runJob(const char *argument) {
     if (!takeInputPath(argument, cancelled)) return finish(JobPathTooLong);
     const char *path = report.inputPath;
     size_t length = std::strlen(path);
-    if (length <= 4) return finish(cancelled ? JobCancelled : JobNothingToDo);
-    if (path[length - 4] != '.') {
-        platform->openReadme();
-        return finish(JobReadmeOpened);
+    if (!jobOptions.songPath) {
+        if (length <= 4) return finish(cancelled ? JobCancelled : JobNothingToDo);
+        if (path[length - 4] != '.') {
+            platform->openReadme();
+            return finish(JobReadmeOpened);
+        }
+        if (path[length - 2] != 'I' && path[length - 2] != 'i') return finish(JobNothingToDo);
     }
-    if (path[length - 2] != 'I' && path[length - 2] != 'i') return finish(JobNothingToDo);
 
     // A song that did not load is never saved: the empty song would replace
     // the output, which is often the input itself.
-    report.loadResult = loadSong(path);
+    report.loadResult = loadSong(jobOptions.songPath ? jobOptions.songPath : path);
     if (report.loadResult != LoadLinked) return finish(JobLoadFailed);
 
     if (!useNoteMap()) return finish(JobMapFailed);
     mirrorSong();
-    formOutputPath();
+    if (!formOutputPath()) return finish(JobPathTooLong);
     // A folder, device or pipe of the output's name is never replaced, and
     // opening a pipe to see whether it exists would wait for ever.
     if (checkSaveTarget(report.outputPath) != 0) return finish(JobSaveFailed);
-    if (outputExists() && !platform->askYesNo(report.outputPath, replaceMessage(uiLanguage)))
+    if (!jobOptions.outputIsStream && outputExists() &&
+        !platform->askYesNo(report.outputPath, replaceMessage(uiLanguage)))
         return finish(JobDeclined);
     return finish(saveSong(report.outputPath) == 0 ? JobWritten : JobSaveFailed);
 }

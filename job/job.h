@@ -44,6 +44,15 @@ struct JobOptions {
     bool allTracks;      // mirror every track, not only the first
     const char *mapPath; // a note map file to use instead of NOTEMAP.DAT, or null
     int bends;           // a BendsChoice; BendsMirror is the plain behaviour
+    bool bendsGiven;     // bends was chosen on the command line, over a map's own choice
+    // Where the song is read from instead of the argument's path (a song on
+    // standard input); the argument then only names it, and its shape is not
+    // checked. Null: the argument's path.
+    const char *songPath;
+    // Where the mirrored song goes instead of the input's name with MID; null:
+    // that name.
+    const char *outputPath;
+    bool outputIsStream; // the output is a stream (standard output): nothing to ask about
 };
 extern JobOptions jobOptions;
 

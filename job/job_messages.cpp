@@ -25,7 +25,7 @@ struct FailureSentences {
     const char *couldNotSave;   // %s the failed step, with the system's error text
     const char *pathTooLong;    // %d the longest path taken
     // By ReplaceStep, from ReplaceResolve; the last for any other step.
-    const char *saveSteps[8];
+    const char *saveSteps[9];
 };
 
 static const FailureSentences kFailureSentences[2] = {
@@ -49,6 +49,7 @@ static const FailureSentences kFailureSentences[2] = {
             "flush failed",
             "close failed",
             "cannot replace the output",
+            "cannot keep the file's permissions",
             "failed",
         },
     },
@@ -118,6 +119,8 @@ static const FailureSentences kFailureSentences[2] = {
             // 出力先を置き換えられません
             "\x8F\x6F\x97\xCD\x90\xE6\x82\xF0\x92\x75\x82\xAB\x8A\xB7\x82\xA6\x82\xE7\x82\xEA\x82"
             "\xDC\x82\xB9\x82\xF1",
+            // ファイルの権限を保てません
+            "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xCC\x8C\xA0\x8C\xC0\x82\xF0\x95\xDB\x82\xC4\x82\xDC\x82\xB9\x82\xF1",
             // 失敗しました
             "\x8E\xB8\x94\x73\x82\xB5\x82\xDC\x82\xB5\x82\xBD",
         },
@@ -130,8 +133,7 @@ static const FailureSentences &sentencesIn(int language) {
 
 static const char *saveStepText(int step, int language) {
     const char *const *steps = sentencesIn(language).saveSteps;
-    return step >= ReplaceResolve && step <= ReplaceRename ? steps[step - ReplaceResolve]
-                                                           : steps[7];
+    return step >= ReplaceResolve && step <= ReplaceMode ? steps[step - ReplaceResolve] : steps[8];
 }
 
 void formatLoadFailure(int loadResult, char *text, int size) {

@@ -14,14 +14,17 @@ struct JobPlatform {
     bool (*askYesNo)(const char *outputPath, const char *message);
 
     // Opens "readme.htm" in the current folder with the platform's document
-    // opener. The outcome is not reported.
+    // opener (the command-line program opens nothing: it tells the name's
+    // problem after the job). The outcome is not reported.
     void (*openReadme)();
 
     // 1 when the system's language is Japanese, else 0.
     int (*detectUiLanguage)();
 
-    // The folder of the running executable, with its trailing separator.
-    // Returns false when it cannot be told or does not fit in size.
+    // The folder NOTEMAP.DAT is read from, with its trailing separator: the
+    // running executable's (the command-line program looks in the user's
+    // configuration folder when none is there). Returns false when it cannot
+    // be told or does not fit in size.
     bool (*executableFolder)(char *folder, int size);
 };
 

@@ -3,8 +3,16 @@
 #include "maps/map_text.h"
 #include "replace/file_replace.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <getopt.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include "cli/config_place.h"
+#endif
 
 namespace {
 
@@ -15,16 +23,31 @@ constexpr int kExitUsage = 2;
 // Room for one problem's line: a long path and the compiler's words.
 constexpr int kProblemLineMax = 8192;
 
+#ifdef _WIN32
+#define NOTEMAP_PLACE                                                                              \
+    "         beside NOTEFLIP.EXE, where it looks for one, unless -o names another\n"              \
+    "         file (- for\n"
+#else
+#define NOTEMAP_PLACE                                                                              \
+    "         in $XDG_CONFIG_HOME/noteflip/ (by default ~/.config/noteflip/), where\n"             \
+    "         noteflip looks for one, unless -o names another file (- for\n"
+#endif
+
 const char kUsage[] =
-    "Usage: notemap make MAP.txt [-o FILE] [-y]\n"
+    "Usage: notemap make MAP.txt [-o FILE|-o -] [-y]\n"
     "       notemap show [FILE]\n"
     "       notemap check MAP.txt\n"
     "\n"
-    "  make   writes the 4,096-byte note map NOTEFLIP reads (NOTEMAP.DAT in the\n"
-    "         current folder unless -o names another file; asks before replacing\n"
-    "         NOTEMAP.DAT, -y answers yes)\n"
+    "  make   writes the 4,096-byte note map noteflip reads, NOTEMAP.DAT,\n" NOTEMAP_PLACE
+    "         standard output); asks before replacing NOTEMAP.DAT, -y answers yes\n"
     "  show   prints a map, text or binary, as rules (the built-in map without FILE)\n"
     "  check  reports every problem of a text map with its line and column\n"
+    "\n"
+    "  -o, --output=FILE  make writes FILE instead, without a question (- is\n"
+    "                     standard output)\n"
+    "  -y, --yes          make replaces NOTEMAP.DAT without asking\n"
+    "  -h, --help         show this help\n"
+    "      --version      show the version\n"
     "\n"
     "A text map has one rule a line, such as\n"
     "  1-9: negative G\n"
@@ -81,6 +104,7 @@ const char *replaceStepText(int step) {
     case ReplaceFlush: return "flush failed";
     case ReplaceClose: return "close failed";
     case ReplaceRename: return "cannot replace it";
+    case ReplaceMode: return "cannot keep the file's permissions";
     default: return "failed";
     }
 }
@@ -105,23 +129,93 @@ int writeMap(const unsigned char *image, const char *path) {
 
 unsigned char image[kNoteMapSize];
 
+// Where noteflip reads its map by itself: beside the program on Windows (as
+// NOTEFLIP.EXE does), the user's configuration folder elsewhere, made when it
+// is missing. False after a message when there is no such place.
+bool defaultMapPath(char *path, int size) {
+#ifdef _WIN32
+    DWORD n = GetModuleFileNameA(nullptr, path, static_cast<DWORD>(size));
+    if (n == 0 || n >= static_cast<DWORD>(size)) {
+        std::fputs("notemap: cannot tell the program's folder; -o names the file\n", stderr);
+        return false;
+    }
+    char *slash = std::strrchr(path, '\\');
+    size_t keep = slash ? static_cast<size_t>(slash - path + 1) : 0;
+    if (keep + sizeof "NOTEMAP.DAT" > static_cast<size_t>(size)) return false;
+    std::memcpy(path + keep, kNoteMapFileName, std::strlen(kNoteMapFileName) + 1);
+    return true;
+#else
+    char folder[4096];
+    if (!userConfigFolder(folder, sizeof folder)) {
+        std::fputs("notemap: neither XDG_CONFIG_HOME nor HOME is set; -o names the file\n", stderr);
+        return false;
+    }
+    if (!makeFolders(folder)) {
+        std::fprintf(stderr, "notemap: %s: cannot make the folder: %s\n", folder,
+                     std::strerror(errno));
+        return false;
+    }
+    int n = std::snprintf(path, size, "%s%s", folder, kNoteMapFileName);
+    return n > 0 && n < size;
+#endif
+}
+
+// noteflip reads the NOTEMAP.DAT beside it before the user's: one beside
+// this program (they are installed together) would hide the map just made.
+void tellMapBesideProgram() {
+#ifndef _WIN32
+    char folder[4096];
+    char path[4096 + sizeof "NOTEMAP.DAT"];
+    if (!programFolder(folder, sizeof folder)) return;
+    std::snprintf(path, sizeof path, "%s%s", folder, kNoteMapFileName);
+    if (fileExists(path))
+        std::fprintf(stderr,
+                     "notemap: note: %s comes first: noteflip beside it reads that one, not "
+                     "this\n",
+                     path);
+#endif
+}
+
+// -o -: the map on standard output, for a pipe or a redirection.
+int writeToStandardOutput() {
+    bool ok = std::fwrite(image, 1, kNoteMapSize, stdout) == static_cast<size_t>(kNoteMapSize);
+    if (std::fflush(stdout) != 0 || !ok) {
+        std::fprintf(stderr, "notemap: cannot write to standard output: %s\n",
+                     std::strerror(errno));
+        return kExitFailed;
+    }
+    return kExitOk;
+}
+
+const option kMakeOptions[] = {
+    {"output", required_argument, nullptr, 'o'},
+    {"yes", no_argument, nullptr, 'y'},
+    {nullptr, 0, nullptr, 0},
+};
+
 int make(int argc, char **argv) {
     const char *source = nullptr;
     const char *output = nullptr;
     bool yes = false;
-    for (int i = 2; i < argc; ++i) {
-        if (std::strcmp(argv[i], "-o") == 0 || std::strcmp(argv[i], "--output") == 0) {
-            if (i + 1 >= argc) return usageError("missing FILE after", argv[i]);
-            output = argv[++i];
-        } else if (std::strcmp(argv[i], "-y") == 0 || std::strcmp(argv[i], "--yes") == 0) {
+    // getopt_long on the words after "make", its own messages under the program's name.
+    static char name[] = "notemap";
+    argv[1] = name;
+    opterr = 0;
+    int option;
+    while ((option = getopt_long(argc - 1, argv + 1, ":o:y", kMakeOptions, nullptr)) != -1) {
+        if (option == 'o') {
+            output = optarg;
+        } else if (option == 'y') {
             yes = true;
-        } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
-            return usageError("unknown option", argv[i]);
-        } else if (source) {
-            return usageError("one map at a time, not also", argv[i]);
+        } else if (option == ':') {
+            return usageError("missing FILE after", argv[optind]);
         } else {
-            source = argv[i];
+            return usageError("unknown option", argv[optind]);
         }
+    }
+    for (int i = optind + 1; i < argc; ++i) {
+        if (source) return usageError("one map at a time, not also", argv[i]);
+        source = argv[i];
     }
     if (!source) return usageError("make needs a MAP.txt", nullptr);
     if (loadMapFile(image, source, nullptr) != MapOk) {
@@ -129,14 +223,19 @@ int make(int argc, char **argv) {
         std::fprintf(stderr, "notemap: nothing was written\n");
         return kExitFailed;
     }
-    const char *target = output ? output : kNoteMapFileName;
+    if (output && std::strcmp(output, "-") == 0) return writeToStandardOutput();
+    static char place[4096];
+    if (!output && !defaultMapPath(place, sizeof place)) return kExitFailed;
+    const char *target = output ? output : place;
     // Only the file NOTEFLIP reads by itself is asked about; -o names its file on purpose.
     if (!output && !yes && fileExists(target) && !askReplace(target)) {
         std::fprintf(stderr, "notemap: %s was not replaced\n", target);
         return kExitFailed;
     }
     int status = writeMap(image, target);
-    if (status == kExitOk) std::printf("notemap: wrote %s\n", target);
+    if (status == kExitOk)
+        std::printf("notemap: wrote %s%s\n", target, output ? "" : ", where noteflip reads it");
+    if (status == kExitOk && !output) tellMapBesideProgram();
     return status;
 }
 

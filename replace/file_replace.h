@@ -19,6 +19,7 @@ enum ReplaceStep {
     ReplaceFlush,      // flushing or syncing failed
     ReplaceClose,      // closing failed
     ReplaceRename,     // the rename over the target failed
+    ReplaceMode,       // the old file's permission bits could not be given to the new one
 };
 
 // Whether path may be replaced, before anything else looks at it: ReplaceOk

@@ -31,6 +31,24 @@ Replacement current = {{0}, {0}, -1, 0, 0};
 // Whether current.temp names a file of ours, for the signal handler.
 volatile std::sig_atomic_t tempLive;
 
+bool toStandardOutput;
+bool deferring;
+
+// Temporary files written and closed, whose sync and rename are left for
+// replaceCommitAdopted; the signal handler removes those not yet renamed.
+struct Adopted {
+    char *temp;
+    char *target;
+    int step;
+    int systemError;
+    int folderError;
+    dev_t device; // the file system of the temporary file, and of its target beside it
+    volatile std::sig_atomic_t renamed;
+};
+Adopted *adopted;
+int adoptedRoom;
+volatile std::sig_atomic_t adoptedCount;
+
 int failWith(int step, int error) {
     current.systemError = error;
     return step;
@@ -91,6 +109,50 @@ int createTemp() {
     return ReplaceOk;
 }
 
+// The error of the last folder sync, 0 when it went well.
+int folderSyncError;
+
+// Makes the rename itself durable: the folder's entry is on the disk when
+// this returns. The new file is whole and in place whatever happens here, so
+// a failure is kept apart from the save's (whose text says nothing changed).
+// A file system that cannot sync a folder says EINVAL, which is no failure.
+void syncFolder() {
+    char folder[PATH_MAX];
+    size_t keep = folderLength(current.target);
+    if (keep == 0) {
+        std::memcpy(folder, ".", 2);
+    } else {
+        std::memcpy(folder, current.target, keep);
+        folder[keep] = '\0';
+    }
+    folderSyncError = 0;
+    int fd = open(folder, O_RDONLY | O_DIRECTORY);
+    if (fd < 0) {
+        folderSyncError = errno;
+        return;
+    }
+    if (fsync(fd) != 0 && errno != EINVAL) folderSyncError = errno;
+    if (close(fd) != 0 && folderSyncError == 0) folderSyncError = errno;
+}
+
+// A deferred commit: the temporary file is closed and left whole, unsynced,
+// for the process that adopts it to sync and rename.
+int closeForLater() {
+    int fd = current.fd;
+    current.fd = -1;
+    if (close(fd) != 0) {
+        int error = errno;
+        unlink(current.temp);
+        tempLive = 0;
+        return failWith(ReplaceClose, error);
+    }
+    tempLive = 0;
+    // Kept in this process's table too, so that a signal removes it here if
+    // it has not been renamed (the name is gone once it has).
+    (void)replaceAdopt(current.temp, current.target);
+    return ReplaceOk;
+}
+
 void removeTemp() {
     if (current.fd >= 0) close(current.fd);
     current.fd = -1;
@@ -100,8 +162,13 @@ void removeTemp() {
 
 } // namespace
 
+void replaceIntoStandardOutput() {
+    toStandardOutput = true;
+}
+
 int replaceCheckTarget(const char *path) {
     current.systemError = 0;
+    if (toStandardOutput) return ReplaceOk;
     int step = resolveTarget(path);
     return step == ReplaceOk ? takeMode() : step;
 }
@@ -109,6 +176,10 @@ int replaceCheckTarget(const char *path) {
 int replaceBegin(const char *path) {
     current.fd = -1;
     current.systemError = 0;
+    if (toStandardOutput) {
+        current.fd = STDOUT_FILENO;
+        return ReplaceOk;
+    }
     int step = resolveTarget(path);
     if (step == ReplaceOk) step = takeMode();
     if (step == ReplaceOk) step = createTemp();
@@ -127,9 +198,16 @@ int replaceWrite(const unsigned char *bytes, int count) {
 }
 
 int replaceCommit() {
+    folderSyncError = 0;
+    if (toStandardOutput) {
+        current.fd = -1;
+        return ReplaceOk;
+    }
     int step = ReplaceOk;
     if (fchmod(current.fd, current.mode) != 0)
-        step = failWith(ReplaceFlush, errno);
+        step = failWith(ReplaceMode, errno);
+    else if (deferring)
+        return closeForLater();
     else if (fsync(current.fd) != 0)
         step = failWith(ReplaceFlush, errno);
     if (step != ReplaceOk) {
@@ -144,17 +222,26 @@ int replaceCommit() {
         step = failWith(ReplaceRename, errno);
     } else {
         tempLive = 0;
+        syncFolder();
     }
     if (step != ReplaceOk) removeTemp();
     return step;
 }
 
 void replaceAbandon() {
+    if (toStandardOutput) {
+        current.fd = -1;
+        return;
+    }
     removeTemp();
 }
 
 int replaceSystemError() {
     return current.systemError;
+}
+
+int replaceFolderSyncError() {
+    return folderSyncError;
 }
 
 namespace {
@@ -163,6 +250,8 @@ namespace {
 // takes its usual course. The output is untouched until the rename.
 extern "C" void removeTempAndDie(int signalNumber) {
     if (tempLive) unlink(current.temp);
+    for (int i = 0; i < adoptedCount; ++i)
+        if (!adopted[i].renamed) unlink(adopted[i].temp);
     std::signal(signalNumber, SIG_DFL);
     std::raise(signalNumber);
 }
@@ -173,4 +262,162 @@ void removeTemporaryFileOnSignals() {
     const int endings[] = {SIGINT, SIGTERM, SIGHUP};
     for (int signalNumber : endings)
         std::signal(signalNumber, removeTempAndDie);
+}
+
+void replaceDeferCommits() {
+    deferring = true;
+    // The program that takes the files over is gone: they will never be renamed.
+    std::signal(SIGPIPE, removeTempAndDie);
+}
+
+const char *replaceDeferredTemp() {
+    return current.temp;
+}
+
+const char *replaceDeferredTarget() {
+    return current.target;
+}
+
+int replaceAdopt(const char *temp, const char *target) {
+    if (adoptedCount == adoptedRoom) {
+        int room = adoptedRoom ? 2 * adoptedRoom : 64;
+        // Grown while no signal can find it half copied: the handler reads
+        // the old table until the new one is in place.
+        Adopted *grown =
+            static_cast<Adopted *>(std::calloc(static_cast<size_t>(room), sizeof *grown));
+        if (!grown) return -1;
+        if (adoptedCount > 0)
+            std::memcpy(static_cast<void *>(grown), static_cast<const void *>(adopted),
+                        static_cast<size_t>(adoptedCount) * sizeof *grown);
+        Adopted *old = adopted;
+        adopted = grown;
+        adoptedRoom = room;
+        std::free(old);
+    }
+    Adopted &entry = adopted[adoptedCount];
+    entry.temp = strdup(temp);
+    entry.target = strdup(target);
+    if (!entry.temp || !entry.target) {
+        std::free(entry.temp);
+        std::free(entry.target);
+        return -1;
+    }
+    entry.step = ReplaceOk;
+    entry.systemError = 0;
+    entry.folderError = 0;
+    struct stat info;
+    entry.device = stat(temp, &info) == 0 ? info.st_dev : 0;
+    entry.renamed = 0;
+    return adoptedCount++;
+}
+
+namespace {
+
+// Syncs the file system that holds the file at path: every temporary file
+// on it reaches the disk with one call. 0, or the error number.
+int syncFileSystemOf(const char *path) {
+    char folder[PATH_MAX];
+    size_t keep = folderLength(path);
+    if (keep == 0 || keep >= sizeof folder) {
+        std::memcpy(folder, ".", 2);
+    } else {
+        std::memcpy(folder, path, keep);
+        folder[keep] = '\0';
+    }
+    int fd = open(folder, O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return errno;
+#ifdef __linux__
+    int error = syncfs(fd) == 0 ? 0 : errno;
+#else
+    // Without syncfs, the folder and the file itself (the file is synced by
+    // syncOne below).
+    int error = (fsync(fd) == 0 || errno == EINVAL) ? 0 : errno;
+#endif
+    close(fd);
+    return error;
+}
+
+#ifndef __linux__
+int syncOne(const char *path) {
+    int fd = open(path, O_RDONLY);
+    if (fd < 0) return errno;
+    int error = fsync(fd) == 0 ? 0 : errno;
+    close(fd);
+    return error;
+}
+#endif
+
+// Syncs each file system that holds an adopted file once; with after, the
+// folders' entries (the renames) are what is synced, and a failure is the
+// entries' folderError.
+void syncAdopted(bool after) {
+    for (int i = 0; i < adoptedCount; ++i) {
+        Adopted &entry = adopted[i];
+        if (entry.step != ReplaceOk) continue;
+        const char *path = after ? entry.target : entry.temp;
+#ifdef __linux__
+        bool seen = false;
+        for (int j = 0; j < i && !seen; ++j)
+            seen = adopted[j].step == ReplaceOk && adopted[j].device == entry.device;
+#else
+        bool seen = !after; // each file by itself before, each folder after
+#endif
+        int error = 0;
+#ifndef __linux__
+        if (!after) error = syncOne(entry.temp);
+#endif
+        if (!seen && error == 0) error = syncFileSystemOf(path);
+        if (error == 0) continue;
+        // Every entry on that file system shares the failure.
+        for (int j = i; j < adoptedCount; ++j) {
+            Adopted &other = adopted[j];
+            if (other.step != ReplaceOk || other.device != entry.device) continue;
+            if (after) {
+                other.folderError = error;
+            } else {
+                other.step = ReplaceFlush;
+                other.systemError = error;
+                unlink(other.temp);
+                other.renamed = 1;
+            }
+        }
+    }
+}
+
+} // namespace
+
+void replaceCommitAdopted() {
+    syncAdopted(false);
+    for (int i = 0; i < adoptedCount; ++i) {
+        Adopted &entry = adopted[i];
+        if (entry.step != ReplaceOk) continue;
+        if (rename(entry.temp, entry.target) != 0) {
+            entry.step = ReplaceRename;
+            entry.systemError = errno;
+            unlink(entry.temp);
+        }
+        entry.renamed = 1;
+    }
+    syncAdopted(true);
+}
+
+int replaceAdoptedResult(int index, int &systemError, int &folderError) {
+    const Adopted &entry = adopted[index];
+    systemError = entry.systemError;
+    folderError = entry.folderError;
+    return entry.step;
+}
+
+void replaceRemoveAdopted() {
+    for (int i = 0; i < adoptedCount; ++i)
+        if (!adopted[i].renamed) unlink(adopted[i].temp);
+}
+
+void replaceForgetAdopted() {
+    int count = adoptedCount;
+    adoptedCount = 0;
+    for (int i = 0; i < count; ++i) {
+        std::free(adopted[i].temp);
+        std::free(adopted[i].target);
+    }
 }

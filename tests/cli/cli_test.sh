@@ -6,6 +6,8 @@ noteflip=$1
 example=$2
 case_name=$3
 source "$(dirname "$0")/../testing/case_helpers.sh"
+# No NOTEMAP.DAT of the user's gets into the runs.
+export XDG_CONFIG_HOME="$work/config"
 differ() { cmp -s "$1" "$2" && fail "$1 and $2 are the same"; return 0; }
 no_temp_left() {
   local left
@@ -102,7 +104,7 @@ case_version_help_and_usage() {
   "$noteflip" --help | grep -q 'Usage: noteflip' || fail "help"
   "$noteflip" -h | grep -q -- '--all-tracks' || fail "help"
   "$noteflip" --bogus 2> err; [ $? = 2 ] || fail "usage status"
-  grep -qF "unknown option '--bogus'" err || fail "usage message: $(cat err)"
+  grep -qF "unrecognized option '--bogus'" err || fail "usage message: $(cat err)"
   song ./-y.mid; mirrored want.mid
   "$noteflip" -- -y.mid </dev/null || fail "-- then a file"
   same ./-y.MID want.mid
@@ -131,16 +133,19 @@ case_path_from_standard_input() {
   "$noteflip" </dev/null || fail "end of input cancels"
 }
 
-case_readme_through_the_opener() {
-  mkdir bin
+case_name_without_extension_points_at_help() {
+  # No document opener is started any more, even where one is on the PATH.
+  mkdir bin "some folder"
   printf '#!/bin/sh\necho "$@" > opened\n' > bin/xdg-open; chmod +x bin/xdg-open
   cp bin/xdg-open bin/open
-  PATH="$work/bin:$PATH" "$noteflip" "some folder" || fail "exit $?"
-  [ "$(cat opened)" = "readme.htm" ] || fail "opener got: $(cat opened 2>/dev/null)"
-  rm opened
-  PATH="$work/bin:$PATH" "$noteflip" notes.txt a.mi || fail "exit $?"
-  [ ! -e opened ] || fail "readme opened for names that do nothing"
-  PATH=/nonexistent "$noteflip" "some folder" || fail "a missing opener is no error"
+  PATH="$work/bin:$PATH" "$noteflip" "some folder" song.midi 2> err || fail "exit $?"
+  [ ! -e opened ] || fail "the opener was started: $(cat opened)"
+  grep -qxF 'some folder: skipped (a folder; -r flips the .mid files below it)' err \
+    || fail "folder: $(cat err)"
+  grep -qxF 'song.midi: skipped (no three-letter extension such as .mid; see noteflip --help)' err \
+    || fail "name: $(cat err)"
+  "$noteflip" notes.txt a.mi 2> err || fail "exit $?"
+  grep -qxF 'notes.txt: skipped (not a .mid name)' err || fail "message: $(cat err)"
 }
 
 case_all_tracks() {

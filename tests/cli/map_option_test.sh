@@ -6,6 +6,8 @@ noteflip=$1
 notemap=$2
 case_name=$3
 source "$(dirname "$0")/../testing/case_helpers.sh"
+# No NOTEMAP.DAT of the user's gets into the runs.
+export XDG_CONFIG_HOME="$work/config"
 
 # A format 0 song, one track of 24 bytes:
 #   00 90 3c 64   note-on C4, channel 1
@@ -106,9 +108,9 @@ case_unreadable_map() {
 
 case_missing_file_argument() {
   "$noteflip" -m 2> err; [ $? = 2 ] || fail "-m without FILE should be 2"
-  grep -qF "missing FILE after '-m'" err || fail "message: $(cat err)"
+  grep -qF "option requires an argument -- 'm'" err || fail "message: $(cat err)"
   "$noteflip" in.mid --map 2> err; [ $? = 2 ] || fail "--map without FILE should be 2"
-  "$noteflip" --help | grep -qF -- '--map FILE' || fail "help"
+  "$noteflip" --help | grep -qF -- '--map=FILE' || fail "help"
 }
 
 "case_$case_name"

@@ -184,7 +184,8 @@ int fuzzJobRun(const uint8_t *data, size_t size) {
 
     resetProcessState();
     setJobPlatform(&kFuzzPlatform);
-    jobOptions = JobOptions{(options & kOptionAllTracks) != 0, nullptr, BendsMirror};
+    jobOptions = JobOptions{};
+    jobOptions.allTracks = (options & kOptionAllTracks) != 0;
     prepareJob();
     if (slack >= 0) {
         int64_t limit = kRoomStart + static_cast<int64_t>(songSize) + slack - 128;

@@ -140,9 +140,14 @@ def case_faults(work):
                     fresh(folder)
                     status, err = run(folder, env=shim_env(rule))
                     # The input is opened first and closed before anything else.
-                    must_fail = call in SAVE_CALLS or call == "fread" or (
+                    # The second fsync and close are the folder's, after the
+                    # rename: the new song is in place, and the failure is told.
+                    after_rename = call in ("fsync", "close") and nth == 2
+                    must_fail = (call in SAVE_CALLS and not after_rename) or call == "fread" or (
                         call in ("fopen", "fclose") and nth == 1)
                     check_outcome(rule, folder, status, err, new, must_fail)
+                    if after_rename and "folder could not be synced" not in err:
+                        fail(f"{rule}: the folder's failed sync went untold: {err!r}")
                     runs += 1
     for nth in range(1, counts["write"] + 1):
         for rule, must_fail in ((f"write:{nth}:short", False),

@@ -6,7 +6,10 @@ notemap=$1
 examples=$2
 case_name=$3
 source "$(dirname "$0")/../testing/case_helpers.sh"
-[ "$(type -t fail)" = function ] || { echo "case_helpers.sh not found" >source "$(dirname "$0")/testing/case_helpers.sh"2; exit 1; }
+# make without -o writes where noteflip reads: here, the case's own folder.
+export XDG_CONFIG_HOME="$work/config"
+place="$XDG_CONFIG_HOME/noteflip/NOTEMAP.DAT"
+[ "$(type -t fail)" = function ] || { echo "case_helpers.sh not found" >&2; exit 1; }
 # The byte at offset in file, as a decimal number.
 byte() { od -An -tu1 -j "$2" -N1 "$1" | tr -d ' '; }
 # Entry [channel][note] of a map file, channel counted from 1.
@@ -22,31 +25,31 @@ bad_map() { printf '1: keep\n2: mirrror C4\n17: keep\n1-5: negative H\n' > "$1";
 
 case_make_writes_notemap_dat() {
   "$notemap" make "$examples/negative-harmony-g.txt" > out </dev/null || fail "exit $?"
-  grep -qF 'wrote NOTEMAP.DAT' out || fail "no word: $(cat out)"
-  [ "$(size NOTEMAP.DAT)" = 4096 ] || fail "size $(size NOTEMAP.DAT)"
-  [ "$(entry NOTEMAP.DAT 1 67)" = 62 ] || fail "G4 on channel 1 should become D4"
-  [ "$(entry NOTEMAP.DAT 16 71)" = 70 ] || fail "B4 on channel 16 should become Bb4"
-  [ "$(entry NOTEMAP.DAT 10 36)" = 36 ] || fail "the kick drum should stay"
-  [ "$(byte NOTEMAP.DAT 2048)" = 0 ] && [ "$(byte NOTEMAP.DAT 4095)" = 0 ] || fail "reserve"
+  grep -qxF "notemap: wrote $place, where noteflip reads it" out || fail "no word: $(cat out)"
+  [ "$(size "$place")" = 4096 ] || fail "size $(size "$place")"
+  [ "$(entry "$place" 1 67)" = 62 ] || fail "G4 on channel 1 should become D4"
+  [ "$(entry "$place" 16 71)" = 70 ] || fail "B4 on channel 16 should become Bb4"
+  [ "$(entry "$place" 10 36)" = 36 ] || fail "the kick drum should stay"
+  [ "$(byte "$place" 2048)" = 0 ] && [ "$(byte "$place" 4095)" = 0 ] || fail "reserve"
   no_temp_left
 }
 
 case_make_asks_before_replacing() {
-  printf 'old' > NOTEMAP.DAT; cp NOTEMAP.DAT before
+  mkdir -p "${place%/*}"; printf 'old' > "$place"; cp "$place" before
   printf 'n\n' | "$notemap" make "$examples/drum-remap.txt" 2> err; status=$?
   [ "$status" = 1 ] || fail "declined should be 1, got $status"
-  same NOTEMAP.DAT before
-  grep -qF 'NOTEMAP.DAT exists. Replace it? [y/N]' err || fail "no question: $(cat err)"
+  same "$place" before
+  grep -qF "$place exists. Replace it? [y/N]" err || fail "no question: $(cat err)"
   grep -qF 'not replaced' err || fail "no word of it: $(cat err)"
   # End of input is No as well.
   "$notemap" make "$examples/drum-remap.txt" </dev/null 2>/dev/null; [ $? = 1 ] || fail "eof"
-  same NOTEMAP.DAT before
+  same "$place" before
   printf 'YES\n' | "$notemap" make "$examples/drum-remap.txt" >/dev/null 2>&1 || fail "yes: $?"
-  [ "$(entry NOTEMAP.DAT 10 35)" = 36 ] || fail "not replaced on yes"
+  [ "$(entry "$place" 10 35)" = 36 ] || fail "not replaced on yes"
   # -y answers without reading: the n waiting on input is never read.
-  cp before NOTEMAP.DAT
+  cp before "$place"
   printf 'n\n' | "$notemap" make "$examples/drum-remap.txt" -y >/dev/null 2> err || fail "-y: $?"
-  [ "$(entry NOTEMAP.DAT 10 38)" = 40 ] || fail "not replaced with -y"
+  [ "$(entry "$place" 10 38)" = 40 ] || fail "not replaced with -y"
   grep -q 'Replace' err && fail "-y still asked: $(cat err)"
   no_temp_left
 }
@@ -57,7 +60,7 @@ case_make_to_a_named_file() {
   printf 'n\n' | "$notemap" make "$examples/mirror-middle-c.txt" -o out/mine.dat >/dev/null \
     || fail "exit $?"
   [ "$(entry out/mine.dat 1 64)" = 56 ] || fail "E4 around C4 should be G#3"
-  [ ! -e NOTEMAP.DAT ] || fail "NOTEMAP.DAT written too"
+  [ ! -e "$place" ] || fail "NOTEMAP.DAT written too"
   "$notemap" make "$examples/defaults.txt" -o missing/folder.dat 2> err; status=$?
   [ "$status" = 1 ] || fail "a missing folder should be 1, got $status"
   grep -qF 'missing/folder.dat: could not write' err || fail "message: $(cat err)"

@@ -46,7 +46,7 @@ const JobPlatform kScriptedPlatform = {chooseInputFile, askYesNo, openReadme, de
 void useDialogScript() {
     dialogScript = DialogScript();
     resetProcessState();
-    jobOptions = JobOptions{false, nullptr, BendsMirror};
+    jobOptions = JobOptions{};
     setJobPlatform(&kScriptedPlatform);
 }
 

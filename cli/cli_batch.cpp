@@ -1,0 +1,310 @@
+// Worker processes run the jobs side by side, each a process of its own (the
+// song store is one per process); worker k takes jobs k, k + N, k + 2N...
+// What a batch of songs spends its time on beyond the jobs themselves is the
+// sync of each saved file, one after the other; so a worker writes and
+// closes its temporary file and leaves it, and this program syncs each file
+// system once for a group of files, renames them into place in turn and
+// syncs again. Every file is the old one or the whole new one at every
+// moment, and on the disk when its line is shown.
+#include "cli/cli_batch.h"
+
+#include "cli/cli_platform.h"
+#include "job/job_messages.h"
+#include "replace/file_replace_posix.h"
+#include "smf/song_save.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+bool cliDeferring;
+
+namespace {
+
+// Files synced and renamed together; a larger group waits longer for its lines.
+constexpr size_t kGroupSize = 256;
+
+// What a worker sends for each of its jobs, in the order it runs them.
+struct RecordHeader {
+    uint32_t job;
+    int32_t status;        // the job's exit status, or kExitAsk
+    uint32_t messages;     // the bytes of its lines that follow
+    uint32_t deferredSize; // then the bytes of its saved file's fields
+};
+
+// The saved file's fields of the job running in this worker.
+std::string deferred;
+
+// A finished job whose lines wait for its group's renames.
+struct Held {
+    std::string messages; // what the worker said, its saved file's line apart
+    int adopted;          // the index of its saved file, or -1
+    std::string outputName;
+    std::string line;
+};
+
+std::vector<Held> held;
+int heldResult;
+
+bool writeAll(int fd, const char *bytes, size_t count) {
+    while (count > 0) {
+        ssize_t n = write(fd, bytes, count);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes += n;
+        count -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool readAll(int fd, char *bytes, size_t count) {
+    while (count > 0) {
+        ssize_t n = read(fd, bytes, count);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes += n;
+        count -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// What the job at hand printed: standard error goes to a file of the
+// worker's own, emptied before each job.
+std::string captured(int capture) {
+    std::fflush(stderr);
+    std::string text;
+    off_t size = lseek(capture, 0, SEEK_CUR);
+    if (size > 0) {
+        text.resize(static_cast<size_t>(size));
+        ssize_t n = pread(capture, &text[0], text.size(), 0);
+        text.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    }
+    return text;
+}
+
+// The worker's life: its share of the jobs, one record each. Jobs left to
+// the program that started it get a record that says so.
+[[noreturn]] void work(const std::vector<CliJob> &jobs, const std::vector<bool> &here, size_t first,
+                       size_t step, int out, RunJobFunction run) {
+    std::FILE *file = std::tmpfile();
+    if (!file) _exit(1);
+    int capture = fileno(file);
+    dup2(capture, STDERR_FILENO);
+    cliDeferQuestions = true;
+    cliDeferring = true;
+    replaceDeferCommits();
+    for (size_t j = first; j < jobs.size(); j += step) {
+        if (ftruncate(capture, 0) != 0 || lseek(capture, 0, SEEK_SET) != 0) _exit(1);
+        deferred.clear();
+        int status = here[j] ? kExitAsk : run(jobs[j]);
+        std::string messages = captured(capture);
+        if (status == kExitAsk) messages.clear();
+        RecordHeader header = {static_cast<uint32_t>(j), status,
+                               static_cast<uint32_t>(messages.size()),
+                               static_cast<uint32_t>(deferred.size())};
+        if (!writeAll(out, reinterpret_cast<const char *>(&header), sizeof header) ||
+            !writeAll(out, messages.data(), messages.size()) ||
+            !writeAll(out, deferred.data(), deferred.size())) {
+            // The program that takes the files over is gone: they will never be renamed.
+            replaceRemoveAdopted();
+            _exit(1);
+        }
+    }
+    // The files are this worker's until the program that started it has
+    // renamed them: it sends a byte when it is done with them. If it ends
+    // first (killed), the files that were never renamed are removed here.
+    char done;
+    ssize_t n;
+    while ((n = read(out, &done, 1)) < 0 && errno == EINTR) {
+    }
+    if (n != 1) replaceRemoveAdopted();
+    _exit(0);
+}
+
+// The saved file of a worker's job: four NUL-ended fields.
+bool takeDeferred(const std::string &data, Held &entry) {
+    const char *fields[4];
+    size_t at = 0;
+    for (const char *&field : fields) {
+        size_t end = data.find('\0', at);
+        if (end == std::string::npos) return false;
+        field = data.c_str() + at;
+        at = end + 1;
+    }
+    entry.adopted = replaceAdopt(fields[0], fields[1]);
+    entry.outputName = fields[2];
+    entry.line = fields[3];
+    return entry.adopted >= 0;
+}
+
+void tellFailedRename(const Held &entry, int step, int error) {
+    saveFailure.step = step;
+    saveFailure.systemError = error;
+    char reason[kJobMessageMax];
+    formatSaveFailure(reason, sizeof reason);
+    std::fprintf(stderr, "noteflip: %s: %s; nothing was changed\n", entry.outputName.c_str(),
+                 reason);
+}
+
+// Syncs and renames the held jobs' files, then tells every held job in turn.
+void commitHeld() {
+    replaceCommitAdopted();
+    for (const Held &entry : held) {
+        std::fputs(entry.messages.c_str(), stderr);
+        if (entry.adopted < 0) continue;
+        int error = 0;
+        int folderError = 0;
+        int step = replaceAdoptedResult(entry.adopted, error, folderError);
+        if (step != ReplaceOk) {
+            tellFailedRename(entry, step, error);
+            heldResult = 1;
+            continue;
+        }
+        std::fputs(entry.line.c_str(), stderr);
+        if (folderError != 0)
+            std::fprintf(stderr,
+                         "noteflip: %s: saved, but its folder could not be synced: %s (until it "
+                         "is, a crash may bring the old file back)\n",
+                         entry.outputName.c_str(), std::strerror(folderError));
+    }
+    replaceForgetAdopted();
+    held.clear();
+}
+
+// Runs the job here, at its turn: every job before it is done and in place.
+int runHere(const CliJob &job, RunJobFunction run) {
+    commitHeld();
+    return run(job);
+}
+
+// Takes job's record from its worker; its lines are held for its group.
+int finish(size_t index, const CliJob &job, int from, RunJobFunction run) {
+    RecordHeader header;
+    Held entry = {std::string(), -1, std::string(), std::string()};
+    std::string data;
+    bool whole = from >= 0 && readAll(from, reinterpret_cast<char *>(&header), sizeof header) &&
+                 header.job == index;
+    if (whole) {
+        entry.messages.resize(header.messages);
+        data.resize(header.deferredSize);
+        whole = readAll(from, &entry.messages[0], entry.messages.size()) &&
+                readAll(from, &data[0], data.size());
+    }
+    if (!whole) {
+        entry.messages = "noteflip: " + job.argument + ": its worker ended; nothing was changed\n";
+        held.push_back(entry);
+        return 1;
+    }
+    if (header.status == kExitAsk) return runHere(job, run);
+    int result = header.status == 0 ? 0 : 1;
+    if (!data.empty() && !takeDeferred(data, entry)) {
+        entry.messages += "noteflip: " + job.argument + ": out of memory; nothing was changed\n";
+        result = 1;
+    }
+    held.push_back(entry);
+    if (held.size() >= kGroupSize) commitHeld();
+    return result;
+}
+
+// The output a job writes, in lower case: two jobs of one output (a.mid and
+// a.Mid both give a.MID) must run one after the other, or the second would
+// not see the first's file and not ask before replacing it.
+std::string outputKey(const CliJob &job) {
+    std::string path = job.output;
+    if (path.empty()) {
+        path = job.argument;
+        if (!path.empty() && path[0] == '"')
+            path = path.size() >= 2 ? path.substr(1, path.size() - 2) : "";
+        if (path.size() > 4) path.replace(path.size() - 3, 3, "MID");
+    }
+    for (char &c : path)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return path;
+}
+
+// The jobs this program runs itself, at their turn: a song or a path from
+// standard input, and an output met before.
+std::vector<bool> jobsRunHere(const std::vector<CliJob> &jobs) {
+    std::vector<bool> here(jobs.size());
+    std::set<std::string> outputs;
+    for (size_t i = 0; i < jobs.size(); ++i)
+        here[i] = jobs[i].fromStdin || jobs[i].argument.empty() ||
+                  !outputs.insert(outputKey(jobs[i])).second;
+    return here;
+}
+
+struct Worker {
+    pid_t pid;
+    int records; // this program's end of its socket, -1 when it could not start
+};
+
+Worker start(const std::vector<CliJob> &jobs, const std::vector<bool> &here, size_t first,
+             size_t step, const std::vector<Worker> &before, RunJobFunction run) {
+    // Both ways: the records one way, the word that they are done with the other.
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) return {-1, -1};
+    std::fflush(stderr);
+    pid_t pid = fork();
+    if (pid < 0) {
+        close(ends[0]);
+        close(ends[1]);
+        return {-1, -1};
+    }
+    if (pid == 0) {
+        close(ends[0]);
+        // The other workers' sockets close only when no worker holds them.
+        for (const Worker &other : before)
+            if (other.records >= 0) close(other.records);
+        work(jobs, here, first, step, ends[1], run);
+    }
+    close(ends[1]);
+    return {pid, ends[0]};
+}
+
+} // namespace
+
+void sendDeferred(const char *outputName, const std::string &line) {
+    for (const char *field : {replaceDeferredTemp(), replaceDeferredTarget(), outputName})
+        deferred.append(field).push_back('\0');
+    deferred.append(line).push_back('\0');
+}
+
+int runJobs(const std::vector<CliJob> &jobs, int workers, RunJobFunction run) {
+    int result = 0;
+    if (workers <= 1 || jobs.size() <= 1) {
+        for (const CliJob &job : jobs)
+            if (run(job) != 0) result = 1;
+        return result;
+    }
+    size_t count = static_cast<size_t>(workers) < jobs.size() ? workers : jobs.size();
+    std::vector<bool> here = jobsRunHere(jobs);
+    std::vector<Worker> started;
+    for (size_t k = 0; k < count; ++k)
+        started.push_back(start(jobs, here, k, count, started, run));
+    heldResult = 0;
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        const Worker &worker = started[i % count];
+        // A worker that could not start leaves its jobs to this program.
+        int status =
+            worker.pid < 0 ? runHere(jobs[i], run) : finish(i, jobs[i], worker.records, run);
+        if (status != 0) result = 1;
+    }
+    commitHeld();
+    for (const Worker &worker : started) {
+        if (worker.pid < 0) continue;
+        char done = 1;
+        (void)writeAll(worker.records, &done, 1);
+        close(worker.records);
+        int status;
+        while (waitpid(worker.pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    return result != 0 || heldResult != 0 ? 1 : 0;
+}

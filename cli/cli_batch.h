@@ -1,0 +1,29 @@
+// Running the jobs of one call, one after the other or in worker processes.
+#pragma once
+
+#include "cli/cli_files.h"
+
+#include <string>
+#include <vector>
+
+// A job's exit status: 0 by the rules, 1 failed; a worker's own status
+// kExitAsk means the job met the overwrite question and wrote nothing.
+constexpr int kExitAsk = 3;
+
+// Runs one job in this process, its messages on standard error.
+using RunJobFunction = int (*)(const CliJob &job);
+
+// Runs the jobs, at most workers at once, each worker a process of its own
+// (the song store is one per process). Each job's messages appear whole and
+// in the order of the jobs, and a question is asked in that order, by this
+// process. Returns 0 when every job ended by the rules, else 1.
+int runJobs(const std::vector<CliJob> &jobs, int workers, RunJobFunction run);
+
+// In a worker, true: a saved file is not synced and renamed but handed
+// over, with sendDeferred, to the program that started the worker, which
+// syncs and renames it with the others.
+extern bool cliDeferring;
+
+// A worker's saved file: its temporary file, the name the user knows it by
+// and the line that tells it, for when it is renamed into place.
+void sendDeferred(const char *outputName, const std::string &line);

@@ -1,0 +1,32 @@
+// The jobs of one run: the FILE arguments, folders expanded with -r, each
+// with the place its output goes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Where the outputs go.
+enum OutputKind {
+    OutputBeside = 0, // the input's name with MID, as the plain job has it
+    OutputFile,       // -o FILE: one named file
+    OutputFolder,     // -o DIR/: DIR/base.MID, the tree under a folder FILE mirrored
+    OutputStream,     // -o -: standard output
+};
+
+struct CliJob {
+    std::string argument; // what the job is given, and names the input in messages
+    std::string output;   // the output path; empty for the job's own naming
+    bool fromStdin;       // FILE was "-"
+};
+
+// Turns the FILE arguments into jobs. A folder with recursive gives each
+// ".mid" file below it (any letter case), in name order. Returns false after
+// a message on standard error when a folder cannot be read.
+bool collectJobs(char *const *files, int count, bool recursive, int outputKind,
+                 const std::string &output, std::vector<CliJob> &jobs);
+
+// The folder part of path, its last '/' included; empty for a bare name.
+std::string folderOf(const std::string &path);
+
+// Whether path names a folder (links followed).
+bool isFolder(const char *path);

@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# The programs as installed: cmake --install's tree, the Debian package, the
+# manual pages and the bash completions. One case per run:
+#   install_test.sh SOURCE BUILD CASE
+set -u
+source_dir=$1
+build=$2
+case_name=$3
+source "$(dirname "$0")/../testing/case_helpers.sh"
+export XDG_CONFIG_HOME="$work/config"
+tune="$source_dir/examples/tune.mid"
+
+# The installed programs flip the example song as the built one does, and
+# find their documentation.
+check_programs() {
+  local root=$1 prefix=$2
+  cp "$tune" tune.mid
+  "$root$prefix/bin/noteflip" -y tune.mid 2> err < /dev/null || fail "installed noteflip: $(cat err)"
+  cp "$tune" built.mid
+  "$build/noteflip" -y built.mid 2>/dev/null < /dev/null || fail "built noteflip"
+  same tune.MID built.MID
+  grep -qxF 'tune.mid -> tune.MID: track 1 mirrored (48 notes, 5 bends)' err || fail "$(cat err)"
+  "$root$prefix/bin/notemap" check "$root$prefix/share/doc/noteflip/examples/maps/drum-remap.txt" \
+    > out || fail "installed notemap: $(cat out)"
+  "$root$prefix/bin/noteflip" --readme > out || fail "--readme"
+  grep -qF "$(realpath "$root$prefix/share/doc/noteflip")/README.md" out || fail "readme: $(cat out)"
+}
+
+installed_files() {
+  local prefix=$1
+  for file in bin/noteflip bin/notemap share/man/man1/noteflip.1.gz share/man/man1/notemap.1.gz \
+      share/bash-completion/completions/noteflip share/bash-completion/completions/notemap \
+      share/doc/noteflip/README.md share/doc/noteflip/readme.htm share/doc/noteflip/docs/note-maps.md \
+      share/doc/noteflip/examples/maps/drum-remap.txt share/doc/noteflip/copyright; do
+    [ -f "$prefix/$file" ] || fail "not installed: $file"
+  done
+}
+
+case_installed_tree() {
+  cmake --install "$build" --prefix "$work/prefix" > /dev/null || fail "cmake --install"
+  installed_files "$work/prefix"
+  check_programs "" "$work/prefix"
+  # The installed manual pages read as pages.
+  for page in noteflip notemap; do
+    zcat "$work/prefix/share/man/man1/$page.1.gz" | mandoc -T ascii | sed "s/.\x08//g" > page.txt \
+      || fail "$page.1"
+    grep -q 'EXIT STATUS' page.txt || fail "$page.1 renders without its sections"
+  done
+}
+
+case_debian_package() {
+  cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/package" > cpack.out 2>&1 \
+    || fail "cpack: $(cat cpack.out)"
+  deb="$work/package/noteflip_0.94_amd64.deb"
+  [ -f "$deb" ] || fail "no noteflip_0.94_amd64.deb: $(ls "$work/package")"
+  # The C library is the one dependency: libstdc++ is linked in.
+  depends=$(dpkg-deb -f "$deb" Depends)
+  [[ $depends =~ ^libc6(\ \(>=\ [0-9.]+\))?$ ]] || fail "Depends: $depends"
+  dpkg -x "$deb" root || fail "dpkg -x"
+  installed_files root/usr
+  check_programs root /usr
+  lintian --no-tag-display-limit "$deb" > lintian.out 2>&1; status=$?
+  grep -q '^E: ' lintian.out && fail "lintian: $(cat lintian.out)"
+  [ "$status" = 0 ] || fail "lintian exit $status: $(cat lintian.out)"
+}
+
+case_manual_pages_lint() {
+  mandoc -T lint -W warning "$source_dir/cli/noteflip.1" "$source_dir/notemap/notemap.1" > lint.out \
+    || fail "mandoc: $(cat lint.out)"
+}
+
+# Every long option that --help names is in the manual page and in the
+# completion, and the other way round, so that the three agree.
+case_help_page_and_completion_agree() {
+  for program in noteflip notemap; do
+    folder=cli; [ $program = notemap ] && folder=notemap
+    "$build/$program" --help | grep -o -- '--[a-z][a-z-]*' | sort -u > help.txt
+    sed 's/\\-/-/g' "$source_dir/$folder/$program.1" | grep -o -- '--[a-z][a-z-]*' | sort -u > page.txt
+    grep -o -- '--[a-z][a-z-]*' "$source_dir/$folder/$program.bash" | sort -u > completion.txt
+    cmp -s help.txt page.txt || fail "$program: --help and the page differ: $(diff help.txt page.txt)"
+    cmp -s help.txt completion.txt \
+      || fail "$program: --help and the completion differ: $(diff help.txt completion.txt)"
+  done
+}
+
+# What the completions offer: a table of command lines, the word completed
+# last, and the offers, in order.
+case_completions() {
+  touch a.mid b.MID c.txt d.kar e.dat; mkdir sub
+  while IFS='|' read -r script words want; do
+    got=$(bash -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1))
+                   "_${COMP_WORDS[0]}"; printf "%s\n" "${COMPREPLY[@]}" | sort | tr "\n" " "' \
+          _ "$source_dir/$script" $words "")
+    [ "$got" = "$want" ] || fail "$words: offered '$got', wanted '$want'"
+  done <<'TABLE'
+cli/noteflip.bash|noteflip|a.mid b.MID sub 
+cli/noteflip.bash|noteflip -m|c.txt e.dat sub 
+cli/noteflip.bash|noteflip --bends =|follow keep mirror 
+notemap/notemap.bash|notemap|--help --version check make show 
+notemap/notemap.bash|notemap make|c.txt sub 
+notemap/notemap.bash|notemap show|c.txt e.dat sub 
+TABLE
+}
+
+"case_$case_name"

@@ -1,0 +1,397 @@
+#!/usr/bin/env bash
+# End-to-end checks of the command line as Unix users use it: what it says,
+# where the output goes, pipes, folders, options, the user's note map and
+# batches. One case per run:
+#   unix_test.sh NOTEFLIP NOTEMAP EXAMPLE_MAPS CASE
+set -u
+noteflip=$1
+notemap=$2
+maps=$3
+case_name=$4
+source "$(dirname "$0")/../testing/case_helpers.sh"
+# No user's map of this machine gets into the runs.
+export XDG_CONFIG_HOME="$work/config" HOME="$work/home"
+unset POSIXLY_CORRECT
+
+# A song whose mirrored form is known: channel 1 note 60 and a bend of 12,288.
+song() { printf 'MThd\0\0\0\6\0\0\0\1\0\140MTrk\0\0\0\020\0\220\074\144\0\340\0\140\140\200\074\100\0\377\057\0' > "$1"; }
+mirrored() { printf 'MThd\0\0\0\6\0\0\0\1\0\140MTrk\0\0\0\020\0\220\103\144\0\340\0\040\140\200\103\100\0\377\057\0' > "$1"; }
+# A format 1 song: a conductor track (a tempo only), then tracks of notes on
+# channels 1 and 2, as sequencers save them; count notes in all.
+format1() {
+  python3 - "$1" "$2" <<'PY' || fail "cannot make the song"
+import struct, sys
+path, count = sys.argv[1], int(sys.argv[2])
+def chunk(body):
+    return b'MTrk' + struct.pack('>I', len(body)) + body
+conductor = chunk(b'\x00\xff\x51\x03\x07\xa1\x20\x00\xff\x2f\x00')
+def notes(channel, n):
+    return chunk(b''.join(bytes([0, 0x90 | channel, 60, 100, 10, 0x80 | channel, 60, 64])
+                          for _ in range(n)) + b'\x00\xff\x2f\x00')
+first = count // 2
+song = (b'MThd' + struct.pack('>IHHH', 6, 1, 3, 96) + conductor + notes(0, first)
+        + notes(1, count - first))
+open(path, 'wb').write(song)
+PY
+}
+line_is() { grep -qxF -- "$2" "$1" || fail "no line '$2' in: $(cat "$1")"; }
+
+case_says_what_it_did() {
+  song one.mid; format1 many.mid 2548; format1 few.mid 1
+  "$noteflip" one.mid many.mid few.mid notes.kar 2> err || fail "exit $?"
+  line_is err 'one.mid -> one.MID: track 1 mirrored (1 note, 1 bend)'
+  line_is err 'many.mid -> many.MID: track 1 holds no notes; 2 other tracks (2,548 notes) left as they are; -a mirrors them'
+  line_is err 'few.mid -> few.MID: track 1 holds no notes; 1 other track (1 note) left as they are; -a mirrors them'
+  line_is err 'notes.kar: skipped (not a .mid name)'
+  [ "$(wc -l < err)" = 4 ] || fail "one line for each FILE: $(cat err)"
+  "$noteflip" -a -y many.mid 2> err || fail "exit $?"
+  line_is err 'many.mid -> many.MID: all 3 tracks mirrored (2,548 notes, 0 bends)'
+  # Kept files: answered No, or never asked with -n.
+  printf 'n\n' | "$noteflip" one.mid 2> err || fail "exit $?"
+  line_is err 'one.MID: kept (answered No)'
+  cp one.MID before
+  "$noteflip" -n one.mid 2> err < /dev/null || fail "exit $?"
+  line_is err 'one.MID: kept (--no-clobber)'
+  grep -q 'Replace' err && fail "-n asked: $(cat err)"
+  same one.MID before
+  "$noteflip" -y -n one.mid 2> err; [ $? = 2 ] || fail "-y with -n is a usage error"
+}
+
+case_quiet_keeps_only_failures() {
+  song one.mid; printf 'junk junk junk junk junk junk' > bad.mid
+  "$noteflip" -q one.mid bad.mid x.kar 2> err; [ $? = 1 ] || fail "a failure is 1"
+  [ "$(cat err)" = "noteflip: bad.mid: not a Standard MIDI File (no MThd header)" ] \
+    || fail "only the failure: $(cat err)"
+  "$noteflip" -q -y one.mid 2> err || fail "exit $?"
+  [ ! -s err ] || fail "-q said: $(cat err)"
+}
+
+case_verbose_names_the_map() {
+  song one.mid
+  mkdir bin; cp "$noteflip" bin/noteflip
+  bin/noteflip -v -y one.mid 2> err || fail "exit $?"
+  line_is err 'noteflip: note map: built-in; bends: mirror'
+  "$notemap" make "$maps/drum-remap.txt" -o bin/NOTEMAP.DAT > /dev/null || fail "make"
+  bin/noteflip -v -y --bends=keep one.mid 2> err || fail "exit $?"
+  line_is err "noteflip: note map: NOTEMAP.DAT at $work/bin/NOTEMAP.DAT; bends: keep"
+  bin/noteflip -v -y -m "$maps/d-dorian.txt" one.mid 2> err || fail "exit $?"
+  line_is err "noteflip: note map: $maps/d-dorian.txt (-m); bends: mirror"
+}
+
+case_answers_and_prompt() {
+  song in.mid; mirrored want.mid
+  # Answers are read with the white space around them cut.
+  for answer in ' y' 'yes  ' "$(printf '\tYES\t')"; do
+    printf 'old' > in.MID
+    printf '%s\n' "$answer" | "$noteflip" in.mid 2>/dev/null || fail "exit $?"
+    same in.MID want.mid
+  done
+  for answer in ' n ' 'y e s' ''; do
+    printf 'old' > in.MID
+    printf '%s\n' "$answer" | "$noteflip" in.mid 2>/dev/null || fail "exit $?"
+    [ "$(cat in.MID)" = old ] || fail "'$answer' was taken for Yes"
+  done
+  # At the end of input the prompt's line is ended.
+  "$noteflip" in.mid < /dev/null 2> err || fail "exit $?"
+  grep -qxF 'Replace file ? [y/N] ' err || fail "the prompt line is not ended: $(od -c err | tail -3)"
+  # -y prints no question.
+  printf 'n\n' | "$noteflip" -y in.mid 2> err || fail "exit $?"
+  same in.MID want.mid
+  grep -q 'Replace' err && fail "-y asked: $(cat err)"
+  return 0
+}
+
+case_output_file() {
+  song in.mid; mirrored want.mid
+  "$noteflip" -o out.mid in.mid 2> err < /dev/null || fail "exit $?"
+  same out.mid want.mid
+  [ ! -e in.MID ] || fail "in.MID written too"
+  line_is err 'in.mid -> out.mid: track 1 mirrored (1 note, 1 bend)'
+  # An existing output is still asked about, -n keeps it, -y replaces it.
+  printf 'old' > out.mid
+  printf 'n\n' | "$noteflip" --output=out.mid in.mid 2> err || fail "exit $?"
+  [ "$(cat out.mid)" = old ] || fail "replaced on No"
+  grep -qF 'Replace file ?' err || fail "no question: $(cat err)"
+  "$noteflip" -n --output out.mid in.mid 2>/dev/null || fail "exit $?"
+  [ "$(cat out.mid)" = old ] || fail "replaced with -n"
+  "$noteflip" -y --output out.mid in.mid 2>/dev/null || fail "exit $?"
+  same out.mid want.mid
+  song two.mid
+  "$noteflip" -o out.mid in.mid two.mid 2> err; [ $? = 2 ] || fail "-o FILE with two FILEs"
+  grep -qF -- '-o FILE takes one FILE' err || fail "message: $(cat err)"
+  no_temp_left() { [ -z "$(find . -name '.noteflip-*')" ] || fail "temporary file left"; }
+  no_temp_left
+}
+
+case_output_folder() {
+  song a.mid; song b.Mid; mirrored want.mid
+  "$noteflip" -o new/deeper/ a.mid b.Mid 2> err < /dev/null || fail "exit $?"
+  same new/deeper/a.MID want.mid
+  same new/deeper/b.MID want.mid
+  line_is err 'b.Mid -> new/deeper/b.MID: track 1 mirrored (1 note, 1 bend)'
+  # An existing folder needs no slash; inputs from elsewhere land in it by base name.
+  mkdir there sub; mv a.mid sub/
+  "$noteflip" -o there sub/a.mid 2> err < /dev/null || fail "exit $?"
+  same there/a.MID want.mid
+  [ ! -e sub/a.MID ] || fail "written beside the input too"
+}
+
+case_pipes() {
+  # The example song, through the file route and through the pipes.
+  python3 - <<'PY' || fail "cannot make the song"
+import struct
+body = b''.join(bytes([0, 0x90 | (i % 16), 30 + i % 90, 100, 5, 0xE0 | (i % 16), i % 128, (i * 7) % 128,
+                       5, 0x80 | (i % 16), 30 + i % 90, 64]) for i in range(300)) + b'\x00\xff\x2f\x00'
+open('in.mid', 'wb').write(b'MThd' + struct.pack('>IHHH', 6, 0, 1, 96) + b'MTrk' + struct.pack('>I', len(body)) + body)
+PY
+  "$noteflip" in.mid 2>/dev/null < /dev/null || fail "file route: exit $?"
+  "$noteflip" - < in.mid 2> err | cat > piped.mid; [ "${PIPESTATUS[0]}" = 0 ] || fail "stdin to stdout"
+  same piped.mid in.MID
+  line_is err 'standard input -> standard output: track 1 mirrored (300 notes, 300 bends)'
+  cat in.mid | "$noteflip" -o - - 2>/dev/null | cat > piped2.mid
+  same piped2.mid in.MID
+  "$noteflip" -o - in.mid 2>/dev/null | cat > piped3.mid
+  same piped3.mid in.MID
+  "$noteflip" -o from-stdin.mid - < in.mid 2>/dev/null || fail "stdin to a file"
+  same from-stdin.mid in.MID
+  # Nothing but the song goes to standard output, even with -v.
+  "$noteflip" -v -o - in.mid 2>/dev/null > only.mid
+  same only.mid in.MID
+  # A song where a path was expected.
+  "$noteflip" < in.mid > out 2> err; [ $? = 1 ] || fail "a song on standard input must be 1"
+  grep -qF 'use: noteflip - < in.mid > out.mid' err || fail "no hint: $(cat err)"
+  [ ! -s out ] || fail "something on standard output"
+  # A broken song from standard input writes nothing.
+  printf 'junk junk junk junk junk junk' | "$noteflip" - > out 2> err; [ $? = 1 ] || fail "junk"
+  grep -qxF 'noteflip: standard input: not a Standard MIDI File (no MThd header)' err || fail "$(cat err)"
+  [ ! -s out ] || fail "junk gave output"
+  # A song is never read from or written to a terminal (script gives one).
+  for command in "$noteflip -o - in.mid" "$noteflip - < /dev/tty > /dev/null"; do
+    script -qec "$command" /dev/null < /dev/null > out; status=$?
+    [ "$status" = 2 ] || fail "$command on a terminal: exit $status"
+    grep -qF 'is a terminal' out || fail "$command: $(cat out)"
+  done
+  "$noteflip" -o dir/ - < in.mid 2> err; [ $? = 2 ] || fail "- with -o DIR/"
+  "$noteflip" -o - in.mid in.mid 2> err; [ $? = 2 ] || fail "-o - with two FILEs"
+}
+
+case_recursive() {
+  mkdir -p lib/b/c lib/e; song lib/b/x.mid; song lib/b/c/Y.MId; song lib/top.MID
+  printf 'text' > lib/b/notes.txt; song lib/e/z.kar; mirrored want.mid
+  ln -s .. lib/b/loop
+  "$noteflip" -r -o out/ lib 2> err < /dev/null || fail "exit $?"
+  same out/b/x.MID want.mid
+  same out/b/c/Y.MID want.mid
+  same out/top.MID want.mid
+  [ "$(find out -type f | wc -l)" = 3 ] || fail "other files: $(find out -type f)"
+  # In name order, one line each.
+  [ "$(cut -d' ' -f1 err | tr '\n' ' ')" = "lib/b/c/Y.MId lib/b/x.mid lib/top.MID " ] \
+    || fail "order: $(cat err)"
+  # Without -o, beside each song; without -r, a folder is only told about.
+  "$noteflip" --recursive lib/b 2>/dev/null < /dev/null || fail "exit $?"
+  same lib/b/x.MID want.mid
+  same lib/b/c/Y.MID want.mid
+  # Again: the outputs beside their songs are not songs of their own, so only
+  # the songs are asked about; a lone NAME.MID is one.
+  printf 'n\nn\n' | "$noteflip" -r lib 2> err || fail "exit $?"
+  [ "$(grep -c 'kept (answered No)' err)" = 3 ] || fail "asked: $(cat err)"
+  grep -qF 'lib/b/x.MID: kept' err || fail "x.mid not asked about: $(cat err)"
+  grep -qF 'lib/top.MID: kept' err || fail "top.MID not asked about: $(cat err)"
+  "$noteflip" lib 2> err || fail "exit $?"
+  line_is err 'lib: skipped (a folder; -r flips the .mid files below it)'
+}
+
+case_bends_each_way() {
+  # 00 90 3c 64   note-on C4, channel 1
+  # 00 99 26 64   note-on 38 (acoustic snare), channel 10
+  # 00 e0 00 60   pitch bend 12,288, channel 1
+  # 00 e9 00 60   pitch bend 12,288, channel 10
+  # 60 80 3c 40   note-off C4
+  # 00 89 26 40   note-off 38
+  # 00 ff 2f 00   end of track
+  # The drum remap keeps the built-in rows elsewhere: channel 1 mirrored
+  # (3c -> 43), the snare remapped (26 -> 28). A mirrored bend is 4,096 (00 20).
+  printf 'MThd\0\0\0\6\0\0\0\1\0\140MTrk\0\0\0\034\0\220\074\144\0\231\046\144\0\340\0\140\0\351\0\140\140\200\074\100\0\211\046\100\0\377\057\0' > in.mid
+  while read -r choice bend1 bend10; do
+    rm -f in.MID
+    if [ "$choice" = default ]; then option=(); else option=(--bends="$choice"); fi
+    "$noteflip" -m "$maps/drum-remap.txt" "${option[@]}" in.mid 2>/dev/null </dev/null \
+      || fail "$choice: exit $?"
+    printf 'MThd\0\0\0\6\0\0\0\1\0\140MTrk\0\0\0\034\0\220\103\144\0\231\050\144\0\340\0'"$bend1"'\0\351\0'"$bend10"'\140\200\103\100\0\211\050\100\0\377\057\0' > want.mid
+    same in.MID want.mid
+  done <<'TABLE'
+mirror \040 \040
+keep   \140 \140
+follow \040 \140
+default \040 \040
+TABLE
+  # A transposition runs upward: with follow its bends stay.
+  printf '1: transpose 2\n' > up.txt
+  song two.mid
+  "$noteflip" -m up.txt --bends=follow two.mid 2>/dev/null </dev/null || fail "exit $?"
+  printf 'MThd\0\0\0\6\0\0\0\1\0\140MTrk\0\0\0\020\0\220\076\144\0\340\0\140\140\200\076\100\0\377\057\0' > want.mid
+  same two.MID want.mid
+  "$noteflip" --bends=sideways two.mid 2> err; [ $? = 2 ] || fail "a bad choice"
+  grep -qF "mirror, keep or follow, not 'sideways'" err || fail "message: $(cat err)"
+}
+
+case_getopt_forms() {
+  printf 'MThd\0\0\0\6\0\0\0\1\0\140MTrk\0\0\0\010\0\220\074\144\0\377\057\0' > one.mid
+  printf 'old' > one.MID
+  # Bundled short options, options after the FILE, an abbreviation with =.
+  "$noteflip" -ay one.mid 2> err </dev/null || fail "-ay: exit $?"
+  grep -q 'Replace' err && fail "-ay asked"
+  printf 'old' > one.MID
+  "$noteflip" one.mid -qy 2> err </dev/null || fail "-qy after FILE: exit $?"
+  [ ! -s err ] || fail "-q after the FILE ignored: $(cat err)"
+  rm one.MID
+  "$noteflip" --out=abbrev.mid one.mid 2>/dev/null </dev/null || fail "--out=: exit $?"
+  [ -e abbrev.mid ] || fail "--out= not taken for --output="
+  "$noteflip" -oglued.mid one.mid 2>/dev/null </dev/null || fail "-oFILE: exit $?"
+  [ -e glued.mid ] || fail "-oFILE"
+  "$noteflip" --re one.mid 2> err; [ $? = 2 ] || fail "an ambiguous abbreviation is a usage error"
+  grep -qF "ambiguous" err || fail "message: $(cat err)"
+  # After --, and under POSIXLY_CORRECT after the first FILE, everything is a FILE.
+  cp one.mid ./-q.mid
+  "$noteflip" -- -q.mid 2> err </dev/null || fail "exit $?"
+  line_is err '-q.mid -> -q.MID: track 1 mirrored (1 note, 0 bends)'
+  rm -- -q.MID
+  POSIXLY_CORRECT=1 "$noteflip" one.mid -q.mid 2> err </dev/null
+  grep -qF 'one.mid -> one.MID' err || fail "the FILE: $(cat err)"
+  line_is err '-q.mid -> -q.MID: track 1 mirrored (1 note, 0 bends)'
+}
+
+case_user_map_place() {
+  song in.mid; printf '1: transpose 2\n' > up.txt
+  "$notemap" make up.txt > out < /dev/null || fail "make: exit $?"
+  place="$XDG_CONFIG_HOME/noteflip/NOTEMAP.DAT"
+  line_is out "notemap: wrote $place, where noteflip reads it"
+  [ "$(wc -c < "$place")" = 4096 ] || fail "no map at $place"
+  "$noteflip" -v in.mid 2> err < /dev/null || fail "exit $?"
+  line_is err "noteflip: note map: NOTEMAP.DAT at $place; bends: mirror"
+  [ "$(od -An -tx1 -j 24 -N 1 in.MID | tr -d ' ')" = 3e ] || fail "the user's map not used"
+  # One beside the program comes first.
+  mkdir bin; cp "$noteflip" bin/noteflip
+  "$notemap" make "$maps/defaults.txt" -o bin/NOTEMAP.DAT > /dev/null || fail "make"
+  rm in.MID
+  bin/noteflip -v in.mid 2> err < /dev/null || fail "exit $?"
+  line_is err "noteflip: note map: NOTEMAP.DAT at $work/bin/NOTEMAP.DAT; bends: mirror"
+  # notemap installed beside it says that the one it makes is hidden.
+  cp "$notemap" bin/notemap
+  bin/notemap make -y up.txt > /dev/null 2> err < /dev/null || fail "make: exit $?"
+  line_is err "notemap: note: $work/bin/NOTEMAP.DAT comes first: noteflip beside it reads that one, not this"
+  # Without XDG_CONFIG_HOME, or with a relative one, ~/.config/noteflip.
+  for xdg in "" "relative/path"; do
+    rm -rf home
+    XDG_CONFIG_HOME=$xdg "$notemap" make up.txt > out < /dev/null || fail "make: exit $?"
+    [ -e home/.config/noteflip/NOTEMAP.DAT ] || fail "XDG_CONFIG_HOME='$xdg': $(cat out)"
+  done
+  # -o - writes the map to standard output, nothing else.
+  "$notemap" make up.txt -o - > piped.dat || fail "-o -: exit $?"
+  same piped.dat "$place"
+}
+
+case_batch_with_workers() {
+  # 40 different songs, a broken one and a name that does nothing among them,
+  # one by one and then with workers: the same files, the same lines.
+  python3 - <<'PY' || fail "cannot make the songs"
+import random, struct
+rng = random.Random(7)
+for i in range(40):
+    body = b''.join(bytes([rng.randrange(100), 0x90 | rng.randrange(16), rng.randrange(128), 1 + rng.randrange(127),
+                           0, 0xE0 | rng.randrange(16), rng.randrange(128), rng.randrange(128)])
+                    for _ in range(rng.randrange(1, 400))) + b'\x00\xff\x2f\x00'
+    song = b'MThd' + struct.pack('>IHHH', 6, 0, 1, 96) + b'MTrk' + struct.pack('>I', len(body)) + body
+    open(f's{i:02}.mid', 'wb').write(song)
+PY
+  mkdir one many
+  for f in s*.mid; do cp "$f" one/; mv "$f" many/; done
+  for folder in one many; do
+    printf 'junk junk junk junk junk junk' > $folder/s20.mid
+    printf 'x' > $folder/notes.txt
+  done
+  ( cd one && for f in s*.mid notes.txt; do "$noteflip" "$f"; done ) 2> one.err < /dev/null
+  ( cd many && "$noteflip" -j 8 s*.mid notes.txt ) 2> many.err < /dev/null; [ $? = 1 ] || fail "the broken song is 1"
+  same one.err many.err
+  for f in one/*.MID; do same "$f" "many/${f#one/}"; done
+  [ "$(ls many/*.MID | wc -l)" = 39 ] || fail "outputs: $(ls many)"
+  # A question still comes, in the files' order, and is answered there.
+  rm many/*.MID; printf 'old' > many/s05.MID; printf 'old' > many/s30.MID
+  ( cd many && printf 'n\ny\n' | "$noteflip" -j 8 s0*.mid s3*.mid ) 2> asked.err
+  [ "$(cat many/s05.MID)" = old ] || fail "s05.MID replaced on No"
+  same many/s30.MID one/s30.MID
+  want=""
+  for i in 00 01 02 03 04 05 06 07 08 09 30 31 32 33 34 35 36 37 38 39; do
+    case $i in 05) want+="s05.MID: " ;; *) want+="s$i.mid " ;; esac
+  done
+  [ "$(grep -E ' -> |: kept' asked.err | cut -d' ' -f1 | tr '\n' ' ')" = "$want" ] \
+    || fail "order: $(cat asked.err)"
+  "$noteflip" -j 0 many/s01.mid 2> err; [ $? = 2 ] || fail "-j 0"
+}
+
+# The save's steps after the write say which one failed: the mode, and the
+# folder's sync after the rename (the song is then saved).
+case_save_step_messages() {
+  shim=$5
+  song in.mid; mirrored want.mid
+  while IFS='|' read -r rule status kept text; do
+    printf 'old' > in.MID
+    LD_PRELOAD=$shim NOTEFLIP_FAULT=$rule "$noteflip" -y in.mid 2> err < /dev/null; got=$?
+    [ "$got" = "$status" ] || fail "$rule: exit $got"
+    if [ "$kept" = kept ]; then [ "$(cat in.MID)" = old ] || fail "$rule: replaced"
+    else same in.MID want.mid; fi
+    line_is err "$text"
+  done <<'TABLE'
+fchmod:1:EIO|1|kept|noteflip: in.MID: could not save: cannot keep the file's permissions: Input/output error; nothing was changed
+fsync:2:EIO|0|new|noteflip: in.MID: saved, but its folder could not be synced: Input/output error (until it is, a crash may bring the old file back)
+TABLE
+}
+
+# A batch's renames are made by the program that runs the workers: a failed
+# one keeps that file's old bytes and says so; the others go ahead.
+case_batch_commit_fails() {
+  shim=$5
+  for i in 1 2 3; do song s$i.mid; printf 'old' > s$i.MID; done
+  mirrored want.mid
+  LD_PRELOAD=$shim NOTEFLIP_FAULT=rename:1:EIO "$noteflip" -y -j 2 s1.mid s2.mid s3.mid 2> err
+  [ $? = 1 ] || fail "a failed rename is 1"
+  [ "$(cat s1.MID)" = old ] || fail "s1.MID replaced"
+  same s2.MID want.mid
+  same s3.MID want.mid
+  line_is err 'noteflip: s1.MID: could not save: cannot replace the output: Input/output error; nothing was changed'
+  line_is err 's2.mid -> s2.MID: track 1 mirrored (1 note, 1 bend)'
+  [ -z "$(find . -name '.noteflip-*')" ] || fail "temporary files left: $(find . -name '.noteflip-*')"
+}
+
+# A batch stopped by a signal at several moments: every output is missing or
+# whole, and no temporary file stays once its workers are gone.
+case_batch_interrupted() {
+  python3 - <<'PY' || fail "cannot make the songs"
+import struct
+body = b''.join(bytes([0, 0x90, 40 + i % 40, 100, 10, 0x80, 40 + i % 40, 64]) for i in range(3000)) + b'\x00\xff\x2f\x00'
+song = b'MThd' + struct.pack('>IHHH', 6, 0, 1, 96) + b'MTrk' + struct.pack('>I', len(body)) + body
+for i in range(800):
+    open(f's{i:03}.mid', 'wb').write(song)
+PY
+  "$noteflip" -o whole.mid s000.mid 2>/dev/null </dev/null || fail "exit $?"
+  while read -r signal delay; do
+    rm -rf out
+    "$noteflip" -q -j 4 -o out/ s*.mid </dev/null & pid=$!
+    sleep "$delay"; kill -"$signal" "$pid" 2>/dev/null; wait "$pid"
+    for _ in $(seq 50); do
+      [ -z "$(find out -name '.noteflip-*' 2>/dev/null)" ] && break
+      sleep 0.1
+    done
+    [ -z "$(find out -name '.noteflip-*' 2>/dev/null)" ] || fail "$signal after $delay s: temporary files left"
+    for f in out/*.MID; do
+      if [ -e "$f" ]; then cmp -s "$f" whole.mid || fail "$f is torn"; fi
+    done
+  done <<'TABLE'
+INT 0.01
+INT 0.05
+TERM 0.1
+HUP 0.15
+TABLE
+}
+
+"case_$case_name" "$@"
