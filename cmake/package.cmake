@@ -61,5 +61,23 @@ else()
     "note maps: negative harmony, scale mirrors, drum remaps.")
   set(CPACK_STRIP_FILES ON)
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+  # One package for each component: noteflip (the file programs, the C
+  # library their only dependency) and, where it is built, noteflip-live
+  # (with libjack, which dpkg-shlibdeps finds).
+  set(CPACK_DEB_COMPONENT_INSTALL ON)
+  set(CPACK_COMPONENTS_ALL noteflip)
+  set(CPACK_DEBIAN_NOTEFLIP_PACKAGE_NAME noteflip)
+  if(TARGET noteflip-live)
+    list(APPEND CPACK_COMPONENTS_ALL live)
+    set(CPACK_DEBIAN_LIVE_PACKAGE_NAME noteflip-live)
+    set(CPACK_DEBIAN_LIVE_PACKAGE_DEPENDS "noteflip (= 0.94)")
+    set(CPACK_COMPONENT_LIVE_DESCRIPTION
+      "turns MIDI upside down as one plays, through noteflip's note maps\n"
+      "noteflip-live is a JACK MIDI filter: every note that comes in goes out\n"
+      "through the note map of its channel in the same cycle, pitch bends\n"
+      "mirrored, everything else as it was. It reads the same note maps as\n"
+      "noteflip and reloads them on SIGHUP.")
+  endif()
   include(CPack)
 endif()

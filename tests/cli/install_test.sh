@@ -62,6 +62,23 @@ case_debian_package() {
   lintian --no-tag-display-limit "$deb" > lintian.out 2>&1; status=$?
   grep -q '^E: ' lintian.out && fail "lintian: $(cat lintian.out)"
   [ "$status" = 0 ] || fail "lintian exit $status: $(cat lintian.out)"
+  check_live_package
+}
+
+# Where noteflip-live is built it comes as a package of its own, so that the
+# file programs never pull JACK in.
+check_live_package() {
+  local live="$work/package/noteflip-live_0.94_amd64.deb"
+  [ -f "$build/noteflip-live" ] || return 0
+  [ -f "$live" ] || fail "no noteflip-live_0.94_amd64.deb: $(ls "$work/package")"
+  depends=$(dpkg-deb -f "$live" Depends)
+  [[ $depends == "noteflip (= 0.94), "*libjack* ]] || fail "noteflip-live Depends: $depends"
+  dpkg -x "$live" root || fail "dpkg -x noteflip-live"
+  [ -f root/usr/share/man/man1/noteflip-live.1.gz ] || fail "no noteflip-live manual page"
+  root/usr/bin/noteflip-live --help | grep -q '^Usage: noteflip-live' || fail "noteflip-live --help"
+  lintian --no-tag-display-limit "$live" > lintian.out 2>&1 || fail "lintian: $(cat lintian.out)"
+  grep -q '^E: ' lintian.out && fail "lintian: $(cat lintian.out)"
+  return 0
 }
 
 case_manual_pages_lint() {
