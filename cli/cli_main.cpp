@@ -42,7 +42,8 @@ const char kUsage[] =
     "  -m, --map=FILE        use the note map in FILE instead of NOTEMAP.DAT: a\n"
     "                        text map (see notemap) or a 4,096-byte binary one\n"
     "      --bends=WHICH     mirror (every bend, the default), keep (none), or\n"
-    "                        follow (only on channels the map mirrors)\n"
+    "                        follow (only on channels the map mirrors); over\n"
+    "                        a text map's own bends: line\n"
     "  -o, --output=FILE     write the song to FILE (one FILE only); - is\n"
     "                        standard output\n"
     "  -o, --output=DIR/     write each song into the folder DIR as NAME.MID\n"
@@ -204,7 +205,9 @@ int runOne(const CliJob &job) {
 void tellNoteMap() {
     const char *bends = bendsChoiceName(jobOptions.bends);
     if (jobOptions.mapPath) {
-        std::fprintf(stderr, "noteflip: note map: %s (-m); bends: %s\n", jobOptions.mapPath, bends);
+        // Without --bends, a text map's own "bends:" line decides.
+        std::fprintf(stderr, "noteflip: note map: %s (-m); bends: %s\n", jobOptions.mapPath,
+                     jobOptions.bendsGiven ? bends : "as the map says, else mirror");
         return;
     }
     char folder[kMaxPath];

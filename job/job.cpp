@@ -113,9 +113,15 @@ static void countNotesLeftAlone() {
     }
 }
 
+// A text map given for the run may say what happens to bends (a "bends:"
+// line); the command line's own choice wins over it.
+static int chosenBends() {
+    if (jobOptions.bendsGiven || !jobOptions.mapPath || mapBends < 0) return jobOptions.bends;
+    return mapBends;
+}
+
 static void mirrorSong() {
-    // A text map's own bends choice is to apply here when bendsGiven is false.
-    bendsChoice = jobOptions.bends;
+    bendsChoice = chosenBends();
     if (jobOptions.allTracks)
         mirrorAllTracks();
     else

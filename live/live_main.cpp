@@ -60,6 +60,7 @@ constexpr int kWaitMilliseconds = 2000;
 struct Options {
     const char *mapPath = nullptr;
     int bends = BendsMirror;
+    bool bendsGiven = false; // --bends, over a text map's own "bends:" line
     const char *name = "noteflip";
     const char *inputs[kMaxPorts];
     int inputCount = 0;
@@ -108,6 +109,7 @@ int parseOptions(int argc, char **argv) {
         case 'm': options.mapPath = optarg; break;
         case OptionBends:
             options.bends = parseBendsChoice(optarg);
+            options.bendsGiven = true;
             if (options.bends < 0)
                 return usageError("--bends takes mirror, keep or follow, not", optarg);
             break;
@@ -187,6 +189,13 @@ bool buildImage() {
     return true;
 }
 
+// The bends choice for the map just built: --bends when given, else what a
+// text map's "bends:" line says, else mirror.
+int bendsInPlay() {
+    if (options.bendsGiven || !options.mapPath || mapBends < 0) return options.bends;
+    return mapBends;
+}
+
 void sleepMilliseconds(int milliseconds) {
     timespec pause = {0, milliseconds * 1000000L};
     while (nanosleep(&pause, &pause) != 0) {
@@ -215,7 +224,7 @@ void reloadMap() {
                      options.mapPath);
         return;
     }
-    prepareLiveMap(*spare, image, options.bends);
+    prepareLiveMap(*spare, image, bendsInPlay());
     publishLiveMap(liveState);
     std::fprintf(stderr, "noteflip-live: map reloaded: %s\n", mapSource);
 }
@@ -309,7 +318,7 @@ int main(int argc, char **argv) {
     int early = parseOptions(argc, argv);
     if (early >= 0) return early;
     if (!buildImage()) return kExitFailed;
-    startLiveState(liveState, image, options.bends);
+    startLiveState(liveState, image, bendsInPlay());
 
     mainThread = pthread_self();
     sigset_t set;

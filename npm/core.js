@@ -58,7 +58,7 @@ export function bindNoteflip(m) {
   }
 
   function bendsNumber(bends) {
-    if (bends === undefined) return 0;
+    if (bends === undefined) return -1; // as a text map's bends: line says, else mirror
     if (!(bends in BENDS)) throw new TypeError(`bends must be mirror, keep or follow, not ${bends}`);
     return BENDS[bends];
   }

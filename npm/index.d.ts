@@ -10,6 +10,7 @@ export interface FlipOptions {
   map?: string | Uint8Array | ArrayBuffer;
   /** The map's name in messages; "map.txt" unless given. */
   mapName?: string;
+  /** Not given: as a text map's own `bends:` line says, else mirror. */
   bends?: Bends;
   /** The song's name in messages; it must end in a three-letter extension
    * such as .mid. "song.mid" unless given. */

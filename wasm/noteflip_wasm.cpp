@@ -207,7 +207,9 @@ int nf_flip(const char *name, const unsigned char *song, int size, int allTracks
     outputSize = 0;
     message[0] = '\0';
     jobOptions.allTracks = allTracks != 0;
-    jobOptions.bends = bends >= 0 && bends < kBendsChoiceCount ? bends : BendsMirror;
+    // A choice not given (-1) leaves it to a text map's own "bends:" line.
+    jobOptions.bendsGiven = bends >= 0 && bends < kBendsChoiceCount;
+    jobOptions.bends = jobOptions.bendsGiven ? bends : BendsMirror;
     if (mapSize >= 0) writeWhole(mapName, map, mapSize);
     if (mapSize >= 0 || mapSize == kMapUnreadable) jobOptions.mapPath = mapName;
     writeWhole(name, song, size);

@@ -88,6 +88,10 @@ test('the bends choice: keep leaves every bend, follow those of unmirrored chann
     assert.deepEqual(bendAt(out, second), c.ch10, `${c.bends} on channel 10`);
   }
   assert.throws(() => flip(bent, { bends: 'bend' }), TypeError);
+  // A text map may choose for itself; a choice given wins over it.
+  const map = 'bends: follow\n';
+  assert.deepEqual(bendAt(flip(bent, { map }), second), [0x00, 0x30], "the map's follow");
+  assert.deepEqual(bendAt(flip(bent, { map, bends: 'mirror' }), second), [0x00, 0x50], 'mirror given');
 });
 
 test('what the flip did, and the hint for a first track without notes', () => {

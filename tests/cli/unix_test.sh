@@ -75,7 +75,9 @@ case_verbose_names_the_map() {
   bin/noteflip -v -y --bends=keep one.mid 2> err || fail "exit $?"
   line_is err "noteflip: note map: NOTEMAP.DAT at $work/bin/NOTEMAP.DAT; bends: keep"
   bin/noteflip -v -y -m "$maps/d-dorian.txt" one.mid 2> err || fail "exit $?"
-  line_is err "noteflip: note map: $maps/d-dorian.txt (-m); bends: mirror"
+  line_is err "noteflip: note map: $maps/d-dorian.txt (-m); bends: as the map says, else mirror"
+  bin/noteflip -v -y --bends=follow -m "$maps/d-dorian.txt" one.mid 2> err || fail "exit $?"
+  line_is err "noteflip: note map: $maps/d-dorian.txt (-m); bends: follow"
 }
 
 case_answers_and_prompt() {

@@ -255,6 +255,18 @@ class Live(unittest.TestCase):
                 finally:
                     self.assertEqual(f.stop(), 0)
 
+    def test_a_text_maps_bends_line_decides_unless_bends_are_given(self):
+        path = write_map(self.folder, "bends: keep\n")
+        cycle = [[(o, sent) for o, sent, _ in MIXED]]
+        for extra, i in (((), CHOICES.index("keep")), (("--bends=follow",), CHOICES.index("follow"))):
+            with self.subTest(options=extra):
+                f = wired(self.rig, "-m", path, *extra)
+                try:
+                    want = [(o, back[i] or sent) for o, sent, back in MIXED]
+                    self.assertCyclesEqual(self.rig.play(cycle), [want])
+                finally:
+                    self.assertEqual(f.stop(), 0)
+
     def test_a_sweep_of_bends_one_a_frame(self):
         values = list(range(0, 16384, 97)) + [8192, 16383]
         sent = [(i, bytes([0xE2, v & 0x7F, v >> 7])) for i, v in enumerate(values)]

@@ -35,7 +35,7 @@ class JobWithMap : public ::testing::Test {
         writeFile(folder + "/program/NOTEMAP.DAT", keep);
         writeFile(folder + "/song.bin", kSong);
     }
-    void TearDown() override { jobOptions.mapPath = nullptr; }
+    void TearDown() override { jobOptions = JobOptions{}; }
     const JobReport &run() { return runJob((folder + "/song.bin").c_str()); }
     std::string folder;
     std::string mapPath;
@@ -47,6 +47,28 @@ TEST_F(JobWithMap, ATextMapIsCompiledForTheRun) {
     jobOptions.mapPath = mapPath.c_str();
     EXPECT_EQ(run().outcome, JobWritten);
     EXPECT_EQ(readFile(folder + "/song.MID"), kThroughMap);
+}
+
+TEST_F(JobWithMap, ATextMapsBendsLineDecidesUnlessBendsAreChosen) {
+    // "1: transpose 2" runs upward, so follow keeps its bend as keep does.
+    const char *lines[] = {"bends: keep\n", "bends: follow\n"};
+    Bytes bendKept = kThroughMap;
+    bendKept[14 + 8 + 11] = 0x60;
+    for (const char *bendsLine : lines) {
+        std::string text = std::string(kMapText) + bendsLine;
+        mapPath = folder + "/map.txt";
+        writeFile(mapPath, Bytes(text.begin(), text.end()));
+        jobOptions.mapPath = mapPath.c_str();
+        jobOptions.bendsGiven = false;
+        std::filesystem::remove(folder + "/song.MID");
+        EXPECT_EQ(run().outcome, JobWritten);
+        EXPECT_EQ(readFile(folder + "/song.MID"), bendKept) << bendsLine;
+        jobOptions.bends = BendsMirror;
+        jobOptions.bendsGiven = true; // --bends=mirror wins over the map
+        std::filesystem::remove(folder + "/song.MID");
+        EXPECT_EQ(run().outcome, JobWritten);
+        EXPECT_EQ(readFile(folder + "/song.MID"), kThroughMap) << bendsLine;
+    }
 }
 
 TEST_F(JobWithMap, ABinaryMapIsReadAsNoteMapDatIs) {

@@ -28,7 +28,7 @@ function doneLine(song) {
 function choices() {
   return {
     allTracks: $('input[name=tracks]:checked').value === 'all',
-    bends: $('input[name=bends]:checked').value,
+    bends: $('input[name=bends]:checked').value || undefined,
     map: chosenMap().map,
     mapName: 'map',
   };
