@@ -31,6 +31,8 @@ stop_server() {
 trap stop_server EXIT
 trap 'exit 1' INT TERM # through the EXIT trap
 export JACK_DEFAULT_SERVER=$server
+# No note map of the user's own (~/.config/noteflip) may change the runs.
+export XDG_CONFIG_HOME=$PWD/$build/no-config
 for _ in $(seq 100); do
   jack_lsp >/dev/null 2>&1 && break
   kill -0 "$jackd_pid" 2>/dev/null || { cat "$build/jackd.log" >&2; exit 1; }

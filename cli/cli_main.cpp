@@ -212,7 +212,7 @@ void tellNoteMap() {
     }
     char folder[kMaxPath];
     bool found = false;
-    if (cliNoteMapFolder(folder, sizeof folder, found) && found)
+    if (noteMapFolder(folder, sizeof folder, found) && found)
         std::fprintf(stderr, "noteflip: note map: %s at %s%s; bends: %s\n", kNoteMapFileName,
                      folder, kNoteMapFileName, bends);
     else

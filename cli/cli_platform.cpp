@@ -152,39 +152,16 @@ int detectUiLanguage() {
                                                                        : kLanguageEnglish;
 }
 
-bool fileIn(const char *folder, const char *name) {
-    char path[kMaxPath];
-    int n = std::snprintf(path, sizeof path, "%s%s", folder, name);
-    return n > 0 && n < static_cast<int>(sizeof path) && access(path, F_OK) == 0;
-}
-
 // The folder NOTEMAP.DAT is read from, for the job.
-bool noteMapFolder(char *folder, int size) {
+bool jobNoteMapFolder(char *folder, int size) {
     bool found;
-    return cliNoteMapFolder(folder, size, found);
+    return noteMapFolder(folder, size, found);
 }
 
 const JobPlatform kCliPlatform = {chooseInputFile, askYesNo, openReadme, detectUiLanguage,
-                                  noteMapFolder};
+                                  jobNoteMapFolder};
 
 } // namespace
-
-bool cliNoteMapFolder(char *folder, int size, bool &found) {
-    found = false;
-    char beside[kMaxPath];
-    bool known = programFolder(beside, sizeof beside);
-    if (known && fileIn(beside, kNoteMapFileName)) {
-        found = true;
-        return std::snprintf(folder, size, "%s", beside) < size;
-    }
-    char config[kMaxPath];
-    if (userConfigFolder(config, sizeof config) && fileIn(config, kNoteMapFileName)) {
-        found = true;
-        return std::snprintf(folder, size, "%s", config) < size;
-    }
-    // Neither holds one: the built-in map, whichever folder is named.
-    return known && std::snprintf(folder, size, "%s", beside) < size;
-}
 
 const char *cliLocaleName() {
     const char *names[] = {"LC_ALL", "LC_MESSAGES", "LANG"};

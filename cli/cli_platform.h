@@ -21,9 +21,4 @@ extern bool cliInputHeldSong;
 // The locale's name: the first non-empty of LC_ALL, LC_MESSAGES and LANG, or null.
 const char *cliLocaleName();
 
-// The folder NOTEMAP.DAT is read from: beside the executable when one is
-// there, else the user's configuration folder when one is there (found is
-// then true), else the executable's folder, which holds none.
-bool cliNoteMapFolder(char *folder, int size, bool &found);
-
 const JobPlatform &cliPlatform();

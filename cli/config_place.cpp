@@ -1,5 +1,7 @@
 #include "cli/config_place.h"
 
+#include "mirror/note_map.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -58,4 +60,27 @@ bool makeFolders(const char *folder) {
         path[i] = kept;
     }
     return true;
+}
+
+static bool fileIn(const char *folder, const char *name) {
+    char path[4096];
+    int n = std::snprintf(path, sizeof path, "%s%s", folder, name);
+    return n > 0 && n < static_cast<int>(sizeof path) && access(path, F_OK) == 0;
+}
+
+bool noteMapFolder(char *folder, int size, bool &found) {
+    found = false;
+    char beside[4096];
+    bool known = programFolder(beside, sizeof beside);
+    if (known && fileIn(beside, kNoteMapFileName)) {
+        found = true;
+        return std::snprintf(folder, size, "%s", beside) < size;
+    }
+    char config[4096];
+    if (userConfigFolder(config, sizeof config) && fileIn(config, kNoteMapFileName)) {
+        found = true;
+        return std::snprintf(folder, size, "%s", config) < size;
+    }
+    // Neither holds one: the built-in map, whichever folder is named.
+    return known && std::snprintf(folder, size, "%s", beside) < size;
 }

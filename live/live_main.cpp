@@ -1,6 +1,7 @@
 // noteflip-live: a JACK MIDI filter that plays what comes in through the note
 // map, for Linux and macOS. The main thread parses the options, builds the
 // maps and waits for signals; the audio thread only filters.
+#include "cli/config_place.h"
 #include "live/live_jack.h"
 #include "maps/map_text.h"
 #include "mirror/mirror_track.h"
@@ -9,9 +10,6 @@
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
-#ifdef __APPLE__
-#include <mach-o/dyld.h>
-#endif
 
 #include <cstdio>
 #include <cstring>
@@ -27,9 +25,9 @@ const char kUsage[] =
     "Usage: noteflip-live [OPTIONS]\n"
     "Plays MIDI through the note map as it comes: a JACK client with a MIDI input\n"
     "port \"in\" and an output port \"out\". Notes go through the map of their\n"
-    "channel (NOTEMAP.DAT beside the program, else the built-in map), pitch bends\n"
-    "are mirrored, everything else passes unchanged. Runs until Ctrl-C or SIGTERM;\n"
-    "SIGHUP reads the map again.\n"
+    "channel (NOTEMAP.DAT beside the program or in ~/.config/noteflip, else the\n"
+    "built-in map), pitch bends are mirrored, everything else passes unchanged.\n"
+    "Runs until Ctrl-C or SIGTERM; SIGHUP reads the map again.\n"
     "\n"
     "  -m, --map FILE       use the note map in FILE: a text map (see notemap) or a\n"
     "                       4,096-byte binary one\n"
@@ -137,21 +135,6 @@ int parseOptions(int argc, char **argv) {
 
 // --- The map ---------------------------------------------------------------
 
-bool executableFolder(char *folder, int size) {
-#ifdef __APPLE__
-    uint32_t room = static_cast<uint32_t>(size);
-    if (_NSGetExecutablePath(folder, &room) != 0) return false;
-#else
-    ssize_t n = readlink("/proc/self/exe", folder, static_cast<size_t>(size));
-    if (n < 0 || n >= size) return false;
-    folder[n] = '\0';
-#endif
-    char *slash = std::strrchr(folder, '/');
-    if (!slash) return false;
-    slash[1] = '\0';
-    return true;
-}
-
 void printProblems(const char *path) {
     static char line[kProblemLineMax];
     int kept = mapProblemCount < kMaxMapProblems ? mapProblemCount : kMaxMapProblems;
@@ -167,8 +150,9 @@ void printProblems(const char *path) {
 // Where the map in play came from, for the messages.
 char mapSource[kMaxFolder + 64];
 
-// The map the options name into image: the -m file, else NOTEMAP.DAT beside
-// the program over the built-in rows. False, with the problems said, when the
+// The map the options name into image: the -m file, else NOTEMAP.DAT where
+// noteflip reads it (beside the program, else the user's configuration
+// folder) over the built-in rows. False, with the problems said, when the
 // -m file has one.
 bool buildImage() {
     if (options.mapPath) {
@@ -178,13 +162,14 @@ bool buildImage() {
         return false;
     }
     static char folder[kMaxFolder];
-    if (!executableFolder(folder, sizeof folder)) folder[0] = '\0';
+    bool found = false;
+    if (!noteMapFolder(folder, sizeof folder, found)) folder[0] = '\0';
     buildNoteMap(folder[0] ? folder : nullptr);
     std::memcpy(image, NoteMap, sizeof image);
-    std::snprintf(mapSource, sizeof mapSource, "%s%s", folder, kNoteMapFileName);
-    // Only said: the map built is the same whether the file is there or not.
-    if (access(mapSource, R_OK) != 0)
-        std::snprintf(mapSource, sizeof mapSource, "the built-in map (no %s beside the program)",
+    if (found)
+        std::snprintf(mapSource, sizeof mapSource, "%s%s", folder, kNoteMapFileName);
+    else
+        std::snprintf(mapSource, sizeof mapSource, "the built-in map (no %s found)",
                       kNoteMapFileName);
     return true;
 }
