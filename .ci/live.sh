@@ -32,7 +32,8 @@ trap stop_server EXIT
 trap 'exit 1' INT TERM # through the EXIT trap
 export JACK_DEFAULT_SERVER=$server
 # No note map of the user's own (~/.config/noteflip) may change the runs.
-export XDG_CONFIG_HOME=$PWD/$build/no-config
+XDG_CONFIG_HOME="$(cd "$build" && pwd)/no-config"
+export XDG_CONFIG_HOME
 for _ in $(seq 100); do
   jack_lsp >/dev/null 2>&1 && break
   kill -0 "$jackd_pid" 2>/dev/null || { cat "$build/jackd.log" >&2; exit 1; }
