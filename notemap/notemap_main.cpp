@@ -236,6 +236,12 @@ int make(int argc, char **argv) {
     if (status == kExitOk)
         std::printf("notemap: wrote %s%s\n", target, output ? "" : ", where noteflip reads it");
     if (status == kExitOk && !output) tellMapBesideProgram();
+    // The binary map holds notes only; say so rather than drop the choice unseen.
+    if (status == kExitOk && mapBends >= 0)
+        std::fprintf(stderr,
+                     "notemap: %s holds notes only: its \"bends: %s\" line is not kept (use the "
+                     "text map with -m, or --bends=%s)\n",
+                     target, bendsChoiceName(mapBends), bendsChoiceName(mapBends));
     return status;
 }
 

@@ -66,6 +66,13 @@ case_make_to_a_named_file() {
   grep -qF 'missing/folder.dat: could not write' err || fail "message: $(cat err)"
   "$notemap" make "$examples/defaults.txt" -o 2> err; [ $? = 2 ] || fail "-o without FILE"
   grep -qF "missing FILE after '-o'" err || fail "message: $(cat err)"
+  # A binary map cannot carry a bends line, and the user is told.
+  printf '1: keep\nbends: follow\n' > bent.txt
+  "$notemap" make bent.txt -o bent.dat > /dev/null 2> err || fail "bends: exit $?"
+  grep -qF 'bent.dat holds notes only: its "bends: follow" line is not kept' err \
+    || fail "bends message: $(cat err)"
+  "$notemap" make "$examples/defaults.txt" -o plain.dat > /dev/null 2> err || fail "exit $?"
+  [ ! -s err ] || fail "a map without a bends line: $(cat err)"
   no_temp_left
 }
 
