@@ -89,32 +89,12 @@ int printed() {
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? kExitOk : kExitFailed;
 }
 
-// 2548 as "2,548".
-std::string grouped(long long number) {
-    std::string digits = std::to_string(number < 0 ? -number : number);
-    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
-        digits.insert(static_cast<size_t>(at), ",");
-    return number < 0 ? "-" + digits : digits;
-}
-
-std::string counted(long long number, const char *one, const char *many) {
-    return grouped(number) + " " + (number == 1 ? one : many);
-}
-
 // The line for a saved song, with its line end.
 std::string writtenLine(const JobReport &report) {
-    std::string line = std::string(report.inputPath) + " -> " + report.outputPath + ": ";
-    std::string counts =
-        counted(report.notes, "note", "notes") + ", " + counted(report.bends, "bend", "bends");
-    if (report.notes == 0 && report.otherNoteTracks > 0)
-        line += "track 1 holds no notes; " +
-                counted(report.otherNoteTracks, "other track", "other tracks") + " (" +
-                counted(report.otherNotes, "note", "notes") + ") left as they are; -a mirrors them";
-    else if (jobOptions.allTracks && report.tracks > 1)
-        line += "all " + std::to_string(report.tracks) + " tracks mirrored (" + counts + ")";
-    else
-        line += "track 1 mirrored (" + counts + ")";
-    return line + "\n";
+    static char line[kJobMessageMax];
+    formatJobDone(report, report.inputPath, report.outputPath, "-a mirrors them", line,
+                  sizeof line);
+    return std::string(line) + "\n";
 }
 
 // A name the job does not take as a song: a folder, or no three-letter

@@ -211,6 +211,43 @@ bool formatJobFailure(const JobReport &report, char *text, int size) {
     }
 }
 
+// "2,548 notes": the count grouped by commas, then the word for it.
+static void putCounted(char *text, int size, long long number, const char *one, const char *many) {
+    char digits[32];
+    int length = std::snprintf(digits, sizeof digits, "%lld", number < 0 ? -number : number);
+    char grouped[48];
+    int at = 0;
+    if (number < 0) grouped[at++] = '-';
+    for (int i = 0; i < length; ++i) {
+        if (i > 0 && (length - i) % 3 == 0) grouped[at++] = ',';
+        grouped[at++] = digits[i];
+    }
+    grouped[at] = '\0';
+    std::snprintf(text, size, "%s %s", grouped, number == 1 ? one : many);
+}
+
+void formatJobDone(const JobReport &report, const char *input, const char *output,
+                   const char *remedy, char *text, int size) {
+    char notes[64];
+    char bends[64];
+    putCounted(notes, sizeof notes, report.notes, "note", "notes");
+    putCounted(bends, sizeof bends, report.bends, "bend", "bends");
+    if (report.notes == 0 && report.otherNoteTracks > 0) {
+        char tracks[64];
+        char others[64];
+        putCounted(tracks, sizeof tracks, report.otherNoteTracks, "other track", "other tracks");
+        putCounted(others, sizeof others, report.otherNotes, "note", "notes");
+        std::snprintf(text, size, "%s -> %s: track 1 holds no notes; %s (%s) left as they are; %s",
+                      input, output, tracks, others, remedy);
+    } else if (report.tracksMirrored > 1) {
+        std::snprintf(text, size, "%s -> %s: all %d tracks mirrored (%s, %s)", input, output,
+                      report.tracksMirrored, notes, bends);
+    } else {
+        std::snprintf(text, size, "%s -> %s: track 1 mirrored (%s, %s)", input, output, notes,
+                      bends);
+    }
+}
+
 const char *failedPath(const JobReport &report) {
     switch (report.outcome) {
     case JobLoadFailed: return report.inputPath;

@@ -14,6 +14,14 @@ constexpr int kJobMessageMax = 2 * kMaxPath + 256;
 // empty, for an outcome that is no failure.
 bool formatJobFailure(const JobReport &report, char *text, int size);
 
+// The line for a job that ended in JobWritten, from input to output, such as
+// "song.mid -> song.MID: track 1 mirrored (412 notes, 30 bends)"; when the
+// mirrored tracks hold no note and others do, it says so and ends with
+// remedy, such as "-a mirrors them". Counts of 1,000 and more are grouped by
+// commas. Always NUL-terminated.
+void formatJobDone(const JobReport &report, const char *input, const char *output,
+                   const char *remedy, char *text, int size);
+
 // The reason a load failed, such as "more than 32 tracks (40)", without the path.
 void formatLoadFailure(int loadResult, char *text, int size);
 

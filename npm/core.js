@@ -101,6 +101,16 @@ export function bindNoteflip(m) {
     return { bytes, outputName: outputName(name), report: report() };
   }
 
+  /** The command line's line for a written song: "IN -> OUT: track 1
+   * mirrored (412 notes, 30 bends)", or the hint ending in remedy when
+   * track 1 holds no notes and others do. */
+  function doneLine(report, input, output, remedy = '-a mirrors them') {
+    return withMemory([encoder.encode(input), encoder.encode(output), encoder.encode(remedy)],
+                      (pIn, pOut, pRemedy) => text(m._nf_done_line(
+                        report.tracksMirrored, report.notes, report.bends, report.otherNoteTracks,
+                        report.otherNotes, pIn, pOut, pRemedy)));
+  }
+
   function flip(data, options) {
     return flipSong(data, options).bytes;
   }
@@ -176,7 +186,7 @@ export function bindNoteflip(m) {
     };
   }
 
-  return { flip, flipSong, checkMap, showMap, readNotes };
+  return { flip, flipSong, doneLine, checkMap, showMap, readNotes };
 }
 
 /** A function from tick to seconds for a song read by readNotes: the tempo

@@ -36,6 +36,11 @@ export function flipSong(
   options?: FlipOptions,
 ): { bytes: Uint8Array; outputName: string; report: FlipReport };
 
+/** The command line's line for a written song, such as "song.mid ->
+ * song.MID: track 1 mirrored (412 notes, 30 bends)"; when track 1 holds no
+ * notes and others do, the hint, ending in remedy ("-a mirrors them"). */
+export function doneLine(report: FlipReport, input: string, output: string, remedy?: string): string;
+
 export interface MapProblem {
   error: number;
   /** From 1; 0 for a problem of the file as a whole. */

@@ -18,5 +18,5 @@ async function wasmBytes() {
 const module = await createNoteflip({ wasmBinary: await wasmBytes() });
 const bound = bindNoteflip(module);
 
-export const { flip, flipSong, checkMap, showMap, readNotes } = bound;
+export const { flip, flipSong, doneLine, checkMap, showMap, readNotes } = bound;
 export { isSongName, outputName, secondsOf } from './core.js';

@@ -255,6 +255,22 @@ int nf_report(int field) {
     }
 }
 
+// The command line's line for a written song, from input to output, with
+// the counts of a report (as nf_report gives them) and the remedy to name
+// when the mirrored tracks hold no note.
+const char *nf_done_line(int tracksMirrored, int notes, int bends, int otherNoteTracks,
+                         int otherNotes, const char *input, const char *output,
+                         const char *remedy) {
+    JobReport counts{};
+    counts.tracksMirrored = tracksMirrored;
+    counts.notes = notes;
+    counts.bends = bends;
+    counts.otherNoteTracks = otherNoteTracks;
+    counts.otherNotes = otherNotes;
+    formatJobDone(counts, input, output, remedy, message, sizeof message);
+    return message;
+}
+
 // --- Maps ---------------------------------------------------------------
 
 unsigned char mapImage[kNoteMapSize];

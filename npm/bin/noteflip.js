@@ -4,7 +4,7 @@
 // (a temporary file beside it, synced, then renamed over it).
 import fs from 'node:fs';
 import path from 'node:path';
-import { flipSong, isSongName, outputName } from '../index.js';
+import { doneLine, flipSong, isSongName, outputName } from '../index.js';
 
 const EXIT_OK = 0;
 const EXIT_FAILED = 1;
@@ -111,19 +111,6 @@ function parseArguments(args) {
   return options;
 }
 
-const count = (n, one, many) => `${n.toLocaleString('en-US')} ${n === 1 ? one : many}`;
-
-// What the job did, as the one line the command line says for it.
-function doneLine(input, output, report) {
-  const head = `${input} -> ${output}: `;
-  if (report.notes === 0 && report.otherNotes > 0) {
-    return `${head}track 1 holds no notes; ${count(report.otherNoteTracks, 'other track', 'other tracks')} ` +
-      `(${count(report.otherNotes, 'note', 'notes')}) left as they are; -a mirrors them`;
-  }
-  const which = report.tracksMirrored === 1 ? 'track 1' : `${report.tracksMirrored} tracks`;
-  return `${head}${which} mirrored (${count(report.notes, 'note', 'notes')}, ${count(report.bends, 'bend', 'bends')})`;
-}
-
 // One line of standard input, read without waiting for more than that line.
 function readAnswer() {
   const bytes = [];
@@ -194,7 +181,8 @@ function replaceWhole(target, bytes) {
     }
   };
   step('write failed', () => fs.writeSync(fd, bytes));
-  step('flush failed', () => { fs.fchmodSync(fd, mode); fs.fsyncSync(fd); });
+  step("cannot keep the file's permissions", () => fs.fchmodSync(fd, mode));
+  step('flush failed', () => fs.fsyncSync(fd));
   step('close failed', () => { const f = fd; fd = undefined; fs.closeSync(f); });
   step('cannot replace the output', () => fs.renameSync(temp, real));
 }
@@ -270,7 +258,7 @@ function runOne(input, options, say) {
     if (!(error instanceof SaveError)) throw error;
     return fail(`${output}: could not save: ${error.message}; nothing was changed`);
   }
-  say(doneLine(input, output, result.report));
+  say(doneLine(result.report, input, output));
   return EXIT_OK;
 }
 

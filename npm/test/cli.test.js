@@ -39,7 +39,7 @@ test('the lines it says and the files it writes', () => {
     { args: ['--out=flipped/', 'tune.mid'], status: 0, stderr: 'tune.mid -> flipped/tune.MID: track 1 mirrored (48 notes, 5 bends)\n', out: 'flipped/tune.MID', same: [] },
     { args: ['f1.mid'], status: 0, stderr: /^f1\.mid -> f1\.MID: track 1 holds no notes; 3 other tracks \([\d,]+ notes\) left as they are; -a mirrors them\n$/, out: 'f1.MID', same: [] },
     { args: ['-aq', 'f1.mid'], status: 0, stderr: '', out: 'f1.MID', same: ['-a'] },
-    { args: ['--all', 'f1.mid'], status: 0, stderr: /^f1\.mid -> f1\.MID: 4 tracks mirrored \([\d,]+ notes, [\d,]+ bends\)\n$/, out: 'f1.MID', same: ['-a'] },
+    { args: ['--all', 'f1.mid'], status: 0, stderr: /^f1\.mid -> f1\.MID: all 4 tracks mirrored \([\d,]+ notes, [\d,]+ bends\)\n$/, out: 'f1.MID', same: ['-a'] },
     { args: ['--map=drums.txt', 'tune.mid'], status: 0, stderr: /mirrored/, out: 'tune.MID', same: ['-m', 'drums.txt'] },
     { args: ['x.kar', 'song.midi'], status: 0, stderr: "x.kar: skipped (not a .mid name)\nsong.midi: not a song name (no three-letter extension); try 'noteflip --help'\n" },
     { args: ['bad.mid'], status: 1, stderr: 'noteflip: bad.mid: not a Standard MIDI File (shorter than 25 bytes)\n', none: 'bad.MID' },

@@ -16,13 +16,8 @@ const count = (n, one, many) => `${n.toLocaleString('en-US')} ${n === 1 ? one : 
 // The line the command line says for a written song, the remedy in the
 // page's words.
 function doneLine(song) {
-  const r = song.result.report;
-  const head = `${song.jobName} -> ${song.result.outputName}: `;
-  if (r.notes === 0 && r.otherNotes > 0)
-    return `${head}track 1 holds no notes; ${count(r.otherNoteTracks, 'other track', 'other tracks')} ` +
-      `(${count(r.otherNotes, 'note', 'notes')}) left as they are; “All tracks” mirrors them`;
-  const which = r.tracksMirrored === 1 ? 'track 1' : `${r.tracksMirrored} tracks`;
-  return `${head}${which} mirrored (${count(r.notes, 'note', 'notes')}, ${count(r.bends, 'bend', 'bends')})`;
+  return core.doneLine(song.result.report, song.jobName, song.result.outputName,
+                       '“All tracks” mirrors them');
 }
 
 function choices() {

@@ -125,7 +125,7 @@ test('dropped and chosen songs download as the native program writes them, both 
     }
   }
   const format1 = (await songStates()).find((s) => s.name === 'format1.mid');
-  assert.match(format1.line, /4 tracks mirrored/);
+  assert.match(format1.line, /all 4 tracks mirrored/);
   await page.click('input[name=tracks][value=first]');
   const hinted = (await songStates()).find((s) => s.name === 'format1.mid');
   assert.match(hinted.line, /track 1 holds no notes; 3 other tracks \([\d,]+ notes\) left as they are/);
@@ -155,7 +155,7 @@ test('the choices are reached and changed from the keyboard, and the rolls redra
   await page.keyboard.press('ArrowDown'); // to "All tracks", as radio buttons go
   assert.equal(await page.$eval('input[name=tracks]:checked', (i) => i.value), 'all');
   const line = (await songStates()).find((s) => s.name === 'format1.mid').line;
-  assert.match(line, /4 tracks mirrored/);
+  assert.match(line, /all 4 tracks mirrored/);
   await page.keyboard.press('ArrowUp');
   assert.match((await songStates()).find((s) => s.name === 'format1.mid').line, /holds no notes/);
   assert.ok((await drawnAfter()) > 0);
