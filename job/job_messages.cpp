@@ -10,8 +10,9 @@
 #include <cstdio>
 #include <cstring>
 
-// The message box's sentences in one language. The arguments are those of
-// formatLoadFailure's lines, in the same order.
+// The failure texts of one kind: the command line's lines, or the message
+// box's sentences in one language. Each kind takes the same arguments in the
+// same order.
 struct FailureSentences {
     const char *cannotOpen;     // %s the system's error text
     const char *cannotRead;     // %s the system's error text
@@ -25,7 +26,64 @@ struct FailureSentences {
     const char *couldNotSave;   // %s the failed step, with the system's error text
     const char *pathTooLong;    // %d the longest path taken
     // By ReplaceStep, from ReplaceResolve; the last for any other step.
-    const char *saveSteps[9];
+    const char *const *saveSteps;
+};
+
+static const char *const kEnglishSaveSteps[] = {
+    "cannot resolve the output path",
+    "the output exists and is not a regular file",
+    "cannot create a temporary file beside it",
+    "write failed",
+    "flush failed",
+    "close failed",
+    "cannot replace the output",
+    "cannot keep the file's permissions",
+    "failed",
+};
+
+static const char *const kJapaneseSaveSteps[] = {
+    // 出力先のパスを解決できません
+    "\x8F\x6F\x97\xCD\x90\xE6\x82\xCC\x83\x70\x83\x58\x82\xF0\x89\xF0\x8C\x88\x82\xC5\x82"
+    "\xAB\x82\xDC\x82\xB9\x82\xF1",
+    // 出力先が通常のファイルではありません
+    "\x8F\x6F\x97\xCD\x90\xE6\x82\xAA\x92\xCA\x8F\xED\x82\xCC\x83\x74\x83\x40\x83\x43\x83"
+    "\x8B\x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1",
+    // 一時ファイルを作成できません
+    "\x88\xEA\x8E\x9E\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xF0\x8D\xEC\x90\xAC\x82\xC5\x82"
+    "\xAB\x82\xDC\x82\xB9\x82\xF1",
+    // 書き込みに失敗しました
+    "\x8F\x91\x82\xAB\x8D\x9E\x82\xDD\x82\xC9\x8E\xB8\x94\x73\x82\xB5\x82\xDC\x82\xB5\x82"
+    "\xBD",
+    // フラッシュに失敗しました
+    "\x83\x74\x83\x89\x83\x62\x83\x56\x83\x85\x82\xC9\x8E\xB8\x94\x73\x82\xB5\x82\xDC\x82"
+    "\xB5\x82\xBD",
+    // ファイルを閉じられません
+    "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xF0\x95\xC2\x82\xB6\x82\xE7\x82\xEA\x82\xDC\x82"
+    "\xB9\x82\xF1",
+    // 出力先を置き換えられません
+    "\x8F\x6F\x97\xCD\x90\xE6\x82\xF0\x92\x75\x82\xAB\x8A\xB7\x82\xA6\x82\xE7\x82\xEA\x82"
+    "\xDC\x82\xB9\x82\xF1",
+    // ファイルの権限を保てません
+    "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xCC\x8C\xA0\x8C\xC0\x82\xF0\x95\xDB\x82\xC4\x82"
+    "\xDC\x82\xB9\x82\xF1",
+    // 失敗しました
+    "\x8E\xB8\x94\x73\x82\xB5\x82\xDC\x82\xB5\x82\xBD",
+};
+
+// The command line's lines, after the path and a colon.
+static const FailureSentences kCommandLineLines = {
+    "cannot open: %s",
+    "cannot read: %s",
+    "not a Standard MIDI File (shorter than %d bytes)",
+    "too large: more than %d bytes",
+    "too large: %lld bytes, the limit is %d bytes",
+    "not a Standard MIDI File (no MThd header)",
+    "not a Standard MIDI File (a chunk length leads outside the file)",
+    "more than %d tracks (%d); nothing was written",
+    "",
+    "could not save: %s",
+    "the path is longer than %d bytes",
+    kEnglishSaveSteps,
 };
 
 static const FailureSentences kFailureSentences[2] = {
@@ -41,17 +99,7 @@ static const FailureSentences kFailureSentences[2] = {
         "\nNothing was written.",
         "Could not save (%s).\nThe file is as it was.",
         "The path is longer than %d bytes.\nNothing was written.",
-        {
-            "cannot resolve the output path",
-            "the output exists and is not a regular file",
-            "cannot create a temporary file beside it",
-            "write failed",
-            "flush failed",
-            "close failed",
-            "cannot replace the output",
-            "cannot keep the file's permissions",
-            "failed",
-        },
+        kEnglishSaveSteps,
     },
     {
         // ファイルを開けません（%s）。
@@ -97,34 +145,7 @@ static const FailureSentences kFailureSentences[2] = {
         "\x83\x6F\x83\x43\x83\x67\x82\xF0\x92\xB4\x82\xA6\x82\xC4\x82\xA2\x82\xDC\x82\xB7\x81\x42\n"
         "\x89\xBD\x82\xE0\x8F\x91\x82\xAB\x8D\x9E\x82\xDD\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5"
         "\x82\xBD\x81\x42",
-        {
-            // 出力先のパスを解決できません
-            "\x8F\x6F\x97\xCD\x90\xE6\x82\xCC\x83\x70\x83\x58\x82\xF0\x89\xF0\x8C\x88\x82\xC5\x82"
-            "\xAB\x82\xDC\x82\xB9\x82\xF1",
-            // 出力先が通常のファイルではありません
-            "\x8F\x6F\x97\xCD\x90\xE6\x82\xAA\x92\xCA\x8F\xED\x82\xCC\x83\x74\x83\x40\x83\x43\x83"
-            "\x8B\x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1",
-            // 一時ファイルを作成できません
-            "\x88\xEA\x8E\x9E\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xF0\x8D\xEC\x90\xAC\x82\xC5\x82"
-            "\xAB\x82\xDC\x82\xB9\x82\xF1",
-            // 書き込みに失敗しました
-            "\x8F\x91\x82\xAB\x8D\x9E\x82\xDD\x82\xC9\x8E\xB8\x94\x73\x82\xB5\x82\xDC\x82\xB5\x82"
-            "\xBD",
-            // フラッシュに失敗しました
-            "\x83\x74\x83\x89\x83\x62\x83\x56\x83\x85\x82\xC9\x8E\xB8\x94\x73\x82\xB5\x82\xDC\x82"
-            "\xB5\x82\xBD",
-            // ファイルを閉じられません
-            "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xF0\x95\xC2\x82\xB6\x82\xE7\x82\xEA\x82\xDC\x82"
-            "\xB9\x82\xF1",
-            // 出力先を置き換えられません
-            "\x8F\x6F\x97\xCD\x90\xE6\x82\xF0\x92\x75\x82\xAB\x8A\xB7\x82\xA6\x82\xE7\x82\xEA\x82"
-            "\xDC\x82\xB9\x82\xF1",
-            // ファイルの権限を保てません
-            "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xCC\x8C\xA0\x8C\xC0\x82\xF0\x95\xDB\x82\xC4\x82"
-            "\xDC\x82\xB9\x82\xF1",
-            // 失敗しました
-            "\x8E\xB8\x94\x73\x82\xB5\x82\xDC\x82\xB5\x82\xBD",
-        },
+        kJapaneseSaveSteps,
     },
 };
 
@@ -132,52 +153,9 @@ static const FailureSentences &sentencesIn(int language) {
     return kFailureSentences[language == kLanguageJapanese ? 1 : 0];
 }
 
-static const char *saveStepText(int step, int language) {
-    const char *const *steps = sentencesIn(language).saveSteps;
+static const char *saveStepText(int step, const FailureSentences &s) {
+    const char *const *steps = s.saveSteps;
     return step >= ReplaceResolve && step <= ReplaceMode ? steps[step - ReplaceResolve] : steps[8];
-}
-
-void formatLoadFailure(int loadResult, char *text, int size) {
-    switch (loadResult) {
-    case LoadCannotOpen:
-        std::snprintf(text, size, "cannot open: %s", std::strerror(loadDetail.systemError));
-        break;
-    case LoadReadFailed:
-        std::snprintf(text, size, "cannot read: %s", std::strerror(loadDetail.systemError));
-        break;
-    case LoadTooShort:
-        std::snprintf(text, size, "not a Standard MIDI File (shorter than %d bytes)",
-                      static_cast<int>(kMinimumSongFile));
-        break;
-    case LoadTooLarge:
-        // A pipe or a device such as /dev/zero has no size to tell.
-        if (loadDetail.fileSize <= loadDetail.room)
-            std::snprintf(text, size, "too large: more than %d bytes",
-                          static_cast<int>(loadDetail.room));
-        else
-            std::snprintf(text, size, "too large: %lld bytes, the limit is %d bytes",
-                          static_cast<long long>(loadDetail.fileSize),
-                          static_cast<int>(loadDetail.room));
-        break;
-    case LoadNoHeader:
-        std::snprintf(text, size, "not a Standard MIDI File (no MThd header)");
-        break;
-    case LoadTooManyTracks:
-        std::snprintf(text, size, "more than %d tracks (%d); nothing was written", kMaxTracks,
-                      loadDetail.declaredTracks);
-        break;
-    default:
-        std::snprintf(text, size,
-                      "not a Standard MIDI File (a chunk length leads outside the file)");
-        break;
-    }
-}
-
-void formatSaveFailure(char *text, int size) {
-    int used = std::snprintf(text, size, "could not save: %s",
-                             saveStepText(saveFailure.step, kLanguageEnglish));
-    if (saveFailure.systemError != 0 && used >= 0 && used < size)
-        std::snprintf(text + used, size - used, ": %s", std::strerror(saveFailure.systemError));
 }
 
 // The first problem of the chosen map; the others are for notemap check.
@@ -205,7 +183,7 @@ bool formatJobFailure(const JobReport &report, char *text, int size) {
         return true;
     case JobMapFailed: formatMapFailure(text, size); return true;
     case JobPathTooLong:
-        std::snprintf(text, size, "the path is longer than %d bytes", kMaxPath - 1);
+        std::snprintf(text, size, kCommandLineLines.pathTooLong, kMaxPath - 1);
         return true;
     default: return false;
     }
@@ -282,16 +260,24 @@ static void formatLoadSentence(int loadResult, const FailureSentences &s, char *
     }
 }
 
-static void formatSaveSentence(const FailureSentences &s, int language, const char *errorText,
-                               char *text, int size) {
+static void formatSaveSentence(const FailureSentences &s, const char *errorText, char *text,
+                               int size) {
     char step[kJobMessageMax];
-    const char *stepText = saveStepText(saveFailure.step, language);
+    const char *stepText = saveStepText(saveFailure.step, s);
     if (saveFailure.systemError != 0)
         std::snprintf(step, sizeof step, "%s: %s", stepText,
                       errorText ? errorText : std::strerror(saveFailure.systemError));
     else
         std::snprintf(step, sizeof step, "%s", stepText);
     std::snprintf(text, size, s.couldNotSave, step);
+}
+
+void formatLoadFailure(int loadResult, char *text, int size) {
+    formatLoadSentence(loadResult, kCommandLineLines, text, size);
+}
+
+void formatSaveFailure(char *text, int size) {
+    formatSaveSentence(kCommandLineLines, nullptr, text, size);
 }
 
 bool formatFailureSentence(const JobReport &report, int language, const char *saveErrorText,
@@ -305,7 +291,7 @@ bool formatFailureSentence(const JobReport &report, int language, const char *sa
         std::snprintf(text + used, size - used, "%s", s.nothingWritten);
         return true;
     }
-    case JobSaveFailed: formatSaveSentence(s, language, saveErrorText, text, size); return true;
+    case JobSaveFailed: formatSaveSentence(s, saveErrorText, text, size); return true;
     case JobMapFailed: formatMapFailure(text, size); return true;
     case JobPathTooLong: std::snprintf(text, size, s.pathTooLong, kMaxPath - 1); return true;
     default: return false;
