@@ -13,7 +13,6 @@
 #include "replace/file_replace_posix.h"
 #include "smf/song_save.h"
 
-#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -144,13 +143,17 @@ bool takeDeferred(const std::string &data, Held &entry) {
     return entry.adopted >= 0;
 }
 
+// The line a save that failed in this process would have given.
 void tellFailedRename(const Held &entry, int step, int error) {
     saveFailure.step = step;
     saveFailure.systemError = error;
-    char reason[kJobMessageMax];
-    formatSaveFailure(reason, sizeof reason);
-    std::fprintf(stderr, "noteflip: %s: %s; nothing was changed\n", entry.outputName.c_str(),
-                 reason);
+    static JobReport failed;
+    failed = JobReport{};
+    failed.outcome = JobSaveFailed;
+    std::snprintf(failed.outputPath, sizeof failed.outputPath, "%s", entry.outputName.c_str());
+    char line[kJobMessageMax];
+    formatJobFailure(failed, line, sizeof line);
+    std::fprintf(stderr, "noteflip: %s\n", line);
 }
 
 // Syncs and renames the held jobs' files, then tells every held job in turn.
@@ -168,11 +171,7 @@ void commitHeld() {
             continue;
         }
         std::fputs(entry.line.c_str(), stderr);
-        if (folderError != 0)
-            std::fprintf(stderr,
-                         "noteflip: %s: saved, but its folder could not be synced: %s (until it "
-                         "is, a crash may bring the old file back)\n",
-                         entry.outputName.c_str(), std::strerror(folderError));
+        tellFolderNotSynced(entry.outputName.c_str(), folderError);
     }
     replaceForgetAdopted();
     held.clear();
@@ -217,16 +216,7 @@ int finish(size_t index, const CliJob &job, int from, RunJobFunction run) {
 // a.Mid both give a.MID) must run one after the other, or the second would
 // not see the first's file and not ask before replacing it.
 std::string outputKey(const CliJob &job) {
-    std::string path = job.output;
-    if (path.empty()) {
-        path = job.argument;
-        if (!path.empty() && path[0] == '"')
-            path = path.size() >= 2 ? path.substr(1, path.size() - 2) : "";
-        if (path.size() > 4) path.replace(path.size() - 3, 3, "MID");
-    }
-    for (char &c : path)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return path;
+    return lowerCase(job.output.empty() ? savedPathOf(job.argument) : job.output);
 }
 
 // The jobs this program runs itself, at their turn: a song or a path from
@@ -269,6 +259,14 @@ Worker start(const std::vector<CliJob> &jobs, const std::vector<bool> &here, siz
 }
 
 } // namespace
+
+void tellFolderNotSynced(const char *outputName, int error) {
+    if (error == 0) return;
+    std::fprintf(stderr,
+                 "noteflip: %s: saved, but its folder could not be synced: %s (until it is, a "
+                 "crash may bring the old file back)\n",
+                 outputName, std::strerror(error));
+}
 
 void sendDeferred(const char *outputName, const std::string &line) {
     for (const char *field : {replaceDeferredTemp(), replaceDeferredTarget(), outputName})

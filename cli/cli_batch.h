@@ -27,3 +27,7 @@ extern bool cliDeferring;
 // A worker's saved file: its temporary file, the name the user knows it by
 // and the line that tells it, for when it is renamed into place.
 void sendDeferred(const char *outputName, const std::string &line);
+
+// A saved file whose folder did not reach the disk (error, an errno; 0 says
+// nothing): told, though it is no failure of the save.
+void tellFolderNotSynced(const char *outputName, int error);

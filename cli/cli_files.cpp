@@ -17,24 +17,11 @@ bool hasMidName(const char *name) {
     return length > 4 && strcasecmp(name + length - 4, ".mid") == 0;
 }
 
-// The base name the job would save under: the name with its last three
-// characters replaced by MID. A quoted argument is taken without its quotes,
-// as the job takes it; a name too short for the job stays as it is.
+// The base name the job would save under.
 std::string outputName(const std::string &argument) {
-    std::string path = argument;
-    if (!path.empty() && path[0] == '"')
-        path = path.size() >= 2 ? path.substr(1, path.size() - 2) : "";
+    std::string path = savedPathOf(argument);
     size_t slash = path.rfind('/');
-    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (base.size() > 4) base.replace(base.size() - 3, 3, "MID");
-    return base;
-}
-
-std::string lowerCase(const std::string &text) {
-    std::string lowered = text;
-    for (char &c : lowered)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return lowered;
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // NAME.MID beside NAME.mid (or NAME.Mid...) is what flipping that file
@@ -91,6 +78,21 @@ std::string withoutTrailingSlashes(const std::string &path) {
 }
 
 } // namespace
+
+std::string savedPathOf(const std::string &argument) {
+    std::string path = argument;
+    if (!path.empty() && path[0] == '"')
+        path = path.size() >= 2 ? path.substr(1, path.size() - 2) : "";
+    if (path.size() > 4) path.replace(path.size() - 3, 3, "MID");
+    return path;
+}
+
+std::string lowerCase(const std::string &text) {
+    std::string lowered = text;
+    for (char &c : lowered)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lowered;
+}
 
 std::string folderOf(const std::string &path) {
     size_t slash = path.rfind('/');

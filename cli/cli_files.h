@@ -25,6 +25,13 @@ struct CliJob {
 bool collectJobs(char *const *files, int count, bool recursive, int outputKind,
                  const std::string &output, std::vector<CliJob> &jobs);
 
+// The path the job saves to beside the input it is given as argument: the
+// argument without its quotes, as the job takes it, with its last three
+// characters replaced by MID; a name too short for the job stays as it is.
+std::string savedPathOf(const std::string &argument);
+
+std::string lowerCase(const std::string &text);
+
 // The folder part of path, its last '/' included; empty for a bare name.
 std::string folderOf(const std::string &path);
 

@@ -109,17 +109,6 @@ void tellNotASongName(const JobReport &report) {
                      report.inputPath);
 }
 
-// A song saved whose folder did not reach the disk: said, though it is no
-// failure of the save.
-void tellFolderSync(const JobReport &report) {
-    int error = replaceFolderSyncError();
-    if (error == 0) return;
-    std::fprintf(stderr,
-                 "noteflip: %s: saved, but its folder could not be synced: %s (until it is, a "
-                 "crash may bring the old file back)\n",
-                 report.outputPath, std::strerror(error));
-}
-
 // Says how the job ended: one line, the failures even with -q.
 int tell(const JobReport &report) {
     static char message[kJobMessageMax];
@@ -135,7 +124,7 @@ int tell(const JobReport &report) {
             return kExitOk;
         }
         std::fputs(line.c_str(), stderr);
-        tellFolderSync(report);
+        tellFolderNotSynced(report.outputPath, replaceFolderSyncError());
         return kExitOk;
     }
     if (options.quiet) return kExitOk;
