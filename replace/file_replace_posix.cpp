@@ -60,6 +60,21 @@ size_t folderLength(const char *path) {
     return slash ? static_cast<size_t>(slash - path + 1) : 0;
 }
 
+// Opens the folder that holds path, the current one for a bare name; -1 with
+// errno set when it cannot be opened.
+int openFolderOf(const char *path) {
+    char folder[PATH_MAX];
+    size_t keep = folderLength(path);
+    if (keep >= sizeof folder) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    if (keep == 0) return open(".", O_RDONLY | O_DIRECTORY);
+    std::memcpy(folder, path, keep);
+    folder[keep] = '\0';
+    return open(folder, O_RDONLY | O_DIRECTORY);
+}
+
 // Follows symbolic links from path to the file they name, which may not exist
 // yet, so that the file is replaced and the links stay.
 int resolveTarget(const char *path) {
@@ -117,16 +132,8 @@ int folderSyncError;
 // a failure is kept apart from the save's (whose text says nothing changed).
 // A file system that cannot sync a folder says EINVAL, which is no failure.
 void syncFolder() {
-    char folder[PATH_MAX];
-    size_t keep = folderLength(current.target);
-    if (keep == 0) {
-        std::memcpy(folder, ".", 2);
-    } else {
-        std::memcpy(folder, current.target, keep);
-        folder[keep] = '\0';
-    }
     folderSyncError = 0;
-    int fd = open(folder, O_RDONLY | O_DIRECTORY);
+    int fd = openFolderOf(current.target);
     if (fd < 0) {
         folderSyncError = errno;
         return;
@@ -316,15 +323,7 @@ namespace {
 // Syncs the file system that holds the file at path: every temporary file
 // on it reaches the disk with one call. 0, or the error number.
 int syncFileSystemOf(const char *path) {
-    char folder[PATH_MAX];
-    size_t keep = folderLength(path);
-    if (keep == 0 || keep >= sizeof folder) {
-        std::memcpy(folder, ".", 2);
-    } else {
-        std::memcpy(folder, path, keep);
-        folder[keep] = '\0';
-    }
-    int fd = open(folder, O_RDONLY | O_DIRECTORY);
+    int fd = openFolderOf(path);
     if (fd < 0) return errno;
 #ifdef __linux__
     int error = syncfs(fd) == 0 ? 0 : errno;
