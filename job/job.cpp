@@ -116,8 +116,7 @@ static void countNotesLeftAlone() {
 // A text map given for the run may say what happens to bends (a "bends:"
 // line); the command line's own choice wins over it.
 static int chosenBends() {
-    if (jobOptions.bendsGiven || !jobOptions.mapPath || mapBends < 0) return jobOptions.bends;
-    return mapBends;
+    return runBends(jobOptions.bends, jobOptions.bendsGiven, jobOptions.mapPath != nullptr);
 }
 
 static void mirrorSong() {

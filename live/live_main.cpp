@@ -45,9 +45,6 @@ const char kUsage[] =
 // Far more connections than a command line of a sane length asks for.
 constexpr int kMaxPorts = 64;
 
-// A problem line: the path, the position and the text, with room to spare.
-constexpr int kProblemLineMax = 8192;
-
 // The longest path of the program, for NOTEMAP.DAT beside it.
 constexpr int kMaxFolder = 4096;
 
@@ -135,18 +132,6 @@ int parseOptions(int argc, char **argv) {
 
 // --- The map ---------------------------------------------------------------
 
-void printProblems(const char *path) {
-    static char line[kProblemLineMax];
-    int kept = mapProblemCount < kMaxMapProblems ? mapProblemCount : kMaxMapProblems;
-    for (int i = 0; i < kept; ++i) {
-        formatMapProblem(mapProblems[i], path, line, sizeof line);
-        std::fprintf(stderr, "noteflip-live: %s\n", line);
-    }
-    if (mapProblemCount > kept)
-        std::fprintf(stderr, "noteflip-live: %s: and %d more problems\n", path,
-                     mapProblemCount - kept);
-}
-
 // Where the map in play came from, for the messages.
 char mapSource[kMaxFolder + 64];
 
@@ -158,7 +143,7 @@ bool buildImage() {
     if (options.mapPath) {
         std::snprintf(mapSource, sizeof mapSource, "%s", options.mapPath);
         if (loadMapFile(image, options.mapPath, nullptr) == MapOk) return true;
-        printProblems(options.mapPath);
+        printMapProblems("noteflip-live", options.mapPath);
         return false;
     }
     static char folder[kMaxFolder];
@@ -177,8 +162,7 @@ bool buildImage() {
 // The bends choice for the map just built: --bends when given, else what a
 // text map's "bends:" line says, else mirror.
 int bendsInPlay() {
-    if (options.bendsGiven || !options.mapPath || mapBends < 0) return options.bends;
-    return mapBends;
+    return runBends(options.bends, options.bendsGiven, options.mapPath != nullptr);
 }
 
 void sleepMilliseconds(int milliseconds) {

@@ -75,3 +75,7 @@ int loadMapFile(unsigned char *image, const char *path, bool *binary) {
     finishMapLines(image);
     return mapProblemCount == 0 ? MapOk : mapProblems[0].error;
 }
+
+int runBends(int chosen, bool given, bool mapLoaded) {
+    return given || !mapLoaded || mapBends < 0 ? chosen : mapBends;
+}

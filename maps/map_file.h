@@ -14,3 +14,8 @@ constexpr long kMapTextMax = 1048576;
 // -1 for a binary map and a text without one. Returns MapOk or the first problem's
 // error; binary, when given, tells which kind the file was.
 int loadMapFile(unsigned char *image, const char *path, bool *binary);
+
+// The bends choice of a run: chosen when it was given (an option), else the
+// bends line of the map file loaded for the run when it has one, else chosen
+// (the default). mapLoaded: a map file was loaded, so mapBends is its own.
+int runBends(int chosen, bool given, bool mapLoaded);

@@ -20,9 +20,6 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
-// Room for one problem's line: a long path and the compiler's words.
-constexpr int kProblemLineMax = 8192;
-
 #ifdef _WIN32
 #define NOTEMAP_PLACE                                                                              \
     "         beside NOTEFLIP.EXE, where it looks for one, unless -o names another\n"              \
@@ -56,18 +53,6 @@ const char kUsage[] =
     "transpose N, scale-mirror KEY MODE AXIS, map FROM=TO ...\n"
     "\n"
     "Exit status: 0 done, 1 a problem in the map or a file, 2 a usage error.\n";
-
-// One problem at a time, in the compiler's words.
-void printProblems(const char *path) {
-    char line[kProblemLineMax];
-    int kept = mapProblemCount < kMaxMapProblems ? mapProblemCount : kMaxMapProblems;
-    for (int i = 0; i < kept; ++i) {
-        formatMapProblem(mapProblems[i], path, line, sizeof line);
-        std::fprintf(stderr, "notemap: %s\n", line);
-    }
-    if (mapProblemCount > kept)
-        std::fprintf(stderr, "notemap: %s: and %d more problems\n", path, mapProblemCount - kept);
-}
 
 int usageError(const char *text, const char *argument) {
     std::fprintf(stderr, "notemap: %s%s%s%s\nTry 'notemap --help'.\n", text, argument ? " '" : "",
@@ -219,7 +204,7 @@ int make(int argc, char **argv) {
     }
     if (!source) return usageError("make needs a MAP.txt", nullptr);
     if (loadMapFile(image, source, nullptr) != MapOk) {
-        printProblems(source);
+        printMapProblems("notemap", source);
         std::fprintf(stderr, "notemap: nothing was written\n");
         return kExitFailed;
     }
@@ -254,7 +239,7 @@ int show(int argc, char **argv) {
     if (!source) {
         startMapImage(image);
     } else if (loadMapFile(image, source, &binary) != MapOk) {
-        printProblems(source);
+        printMapProblems("notemap", source);
         return kExitFailed;
     }
     if (showMap(image, shown, sizeof shown) < 0) {
@@ -275,7 +260,7 @@ int check(int argc, char **argv) {
                           argc < 3 ? nullptr : argv[3]);
     bool binary = false;
     if (loadMapFile(image, argv[2], &binary) != MapOk) {
-        printProblems(argv[2]);
+        printMapProblems("notemap", argv[2]);
         return kExitFailed;
     }
     std::printf("%s: %s\n", argv[2], binary ? "a binary map, fine" : "the map is fine");
