@@ -3,6 +3,7 @@
 // random notes, near misses of random rules, or scale mirrors with a few
 // exceptions. Run: build/bench/show_bench [--benchmark_min_time=1]
 #include "maps/map_text.h"
+#include "tests/maps/random_rules.h"
 
 #include <benchmark/benchmark.h>
 #include <random>
@@ -45,32 +46,12 @@ int pick(int low, int high) {
     return std::uniform_int_distribution<int>(low, high)(seeded);
 }
 
-// A rule of any kind, its words drawn at random (a scale mirror's axis is a
-// note of its scale, as the compiler requires).
-MapRule randomRule(bool scaleOnly) {
-    MapRule rule = {scaleOnly ? static_cast<int>(RuleScaleMirror) : pick(RuleKeep, RuleScaleMirror),
-                    0,
-                    0,
-                    pick(0, 11),
-                    pick(0, ModeCount - 1),
-                    pick(-127, 127)};
-    rule.axisLow = pick(0, 127);
-    rule.axisHigh = rule.axisLow + pick(0, 1);
-    if (rule.kind == RuleScaleMirror) {
-        int degree = scaleDegree(rule.tonic + 12 * pick(0, 9), rule.tonic, rule.mode) + pick(0, 6);
-        rule.axisLow = scaleNote(degree, rule.tonic, rule.mode);
-        rule.axisHigh = scaleNote(degree + pick(0, 1), rule.tonic, rule.mode);
-        if (rule.axisHigh > 127) rule.axisLow = rule.axisHigh = rule.tonic;
-    }
-    return rule;
-}
-
 // Each row a different rule with up to twelve notes changed.
 void nearMissRows(bool scaleOnly) {
     startMapImage(image);
     for (int c = 0; c < kNoteMapChannels; ++c) {
         unsigned char *row = image + c * kNotesPerChannel;
-        ruleRow(randomRule(scaleOnly), c, row);
+        ruleRow(randomRule(seeded, scaleOnly ? RuleScaleMirror : -1), c, row);
         for (int changes = pick(0, 12); changes > 0; --changes)
             row[pick(0, 127)] = static_cast<unsigned char>(pick(0, 127));
     }

@@ -1,6 +1,7 @@
 // Descriptions: the rules they name, and maps that compile back from them.
 #include "map_testing.h"
 #include "maps/map_search.h"
+#include "random_rules.h"
 
 #include <algorithm>
 #include <cstring>
@@ -149,28 +150,6 @@ RowMatch plainMatch(const unsigned char *row, int channel) {
     if (builtInMisses < search.best.misses)
         search.best = RowMatch{MapRule{RuleDefault, 0, 0, 0, 0, 0}, builtInMisses};
     return search.best;
-}
-
-// A rule of the kind (any, for -1) with its words drawn at random; a scale
-// mirror's axis is a note of its scale, or the note and the next.
-MapRule randomRule(std::mt19937 &random, int kind) {
-    auto pick = [&random](int low, int high) {
-        return std::uniform_int_distribution<int>(low, high)(random);
-    };
-    MapRule rule = {};
-    rule.kind = kind < 0 ? pick(RuleKeep, RuleScaleMirror) : kind;
-    rule.tonic = pick(0, 11);
-    rule.mode = pick(0, ModeCount - 1);
-    rule.amount = pick(-127, 127);
-    rule.axisLow = pick(0, 127);
-    rule.axisHigh = std::min(rule.axisLow + pick(0, 1), 127);
-    if (rule.kind == RuleScaleMirror) {
-        int degree = scaleDegree(rule.tonic + 12 * pick(0, 9), rule.tonic, rule.mode) + pick(0, 6);
-        rule.axisLow = scaleNote(degree, rule.tonic, rule.mode);
-        rule.axisHigh = scaleNote(degree + pick(0, 1), rule.tonic, rule.mode);
-        if (rule.axisHigh > 127) rule.axisLow = rule.axisHigh = rule.tonic;
-    }
-    return rule;
 }
 
 bool sameMatch(const RowMatch &a, const RowMatch &b) {
