@@ -224,7 +224,7 @@ function mapFailureLine(message, map) {
 function runOne(input, options, say) {
   const n = input.length;
   if (n > 4 && input[n - 4] !== '.') {
-    say(`${input}: not a song name (no three-letter extension); try 'noteflip --help'`);
+    say(`${input}: skipped (no three-letter extension such as .mid; see noteflip --help)`);
     return EXIT_OK;
   }
   if (!isSongName(input)) {

@@ -41,7 +41,7 @@ test('the lines it says and the files it writes', () => {
     { args: ['-aq', 'f1.mid'], status: 0, stderr: '', out: 'f1.MID', same: ['-a'] },
     { args: ['--all', 'f1.mid'], status: 0, stderr: /^f1\.mid -> f1\.MID: all 4 tracks mirrored \([\d,]+ notes, [\d,]+ bends\)\n$/, out: 'f1.MID', same: ['-a'] },
     { args: ['--map=drums.txt', 'tune.mid'], status: 0, stderr: /mirrored/, out: 'tune.MID', same: ['-m', 'drums.txt'] },
-    { args: ['x.kar', 'song.midi'], status: 0, stderr: "x.kar: skipped (not a .mid name)\nsong.midi: not a song name (no three-letter extension); try 'noteflip --help'\n" },
+    { args: ['x.kar', 'song.midi'], status: 0, stderr: "x.kar: skipped (not a .mid name)\nsong.midi: skipped (no three-letter extension such as .mid; see noteflip --help)\n" },
     { args: ['bad.mid'], status: 1, stderr: 'noteflip: bad.mid: not a Standard MIDI File (shorter than 25 bytes)\n', none: 'bad.MID' },
     { args: ['-q', 'bad.mid', 'tune.mid'], status: 1, stderr: 'noteflip: bad.mid: not a Standard MIDI File (shorter than 25 bytes)\n', out: 'tune.MID', same: [] },
     { args: ['missing.mid'], status: 1, stderr: 'noteflip: missing.mid: cannot open: No such file or directory\n' },
