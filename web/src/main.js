@@ -32,9 +32,13 @@ function choices() {
 // The job takes names with a three-letter extension; song.midi is flipped
 // as song.mid would be.
 function jobNameOf(name) {
-  if (isSongName(name)) return name;
+  return isSongName(name) ? name : `${stem(name)}.mid`;
+}
+
+// The name without its extension.
+function stem(name) {
   const dot = name.lastIndexOf('.');
-  return `${dot > 0 ? name.slice(0, dot) : name}.mid`;
+  return dot > 0 ? name.slice(0, dot) : name;
 }
 
 function addSong(name, bytes) {
@@ -87,8 +91,7 @@ function flipSong(song) {
 }
 
 function downloadName(song) {
-  const dot = song.name.lastIndexOf('.');
-  return `${dot > 0 ? song.name.slice(0, dot) : song.name}.MID`;
+  return `${stem(song.name)}.MID`;
 }
 
 function songDuration(song) {
@@ -110,7 +113,7 @@ function draw(song) {
   const truncated = song.before.truncated ? '; the song has more notes than are drawn' : '';
   $('.legend', song.item).textContent =
     `${tracks === 1 ? 'Track 1' : `Tracks 1-${tracks}`} mirrored (bright); other tracks faint. ` +
-    `${count(drawnBefore, 'note', 'notes')} before, ${drawnAfter} after${truncated}.`;
+    `${count(drawnBefore, 'note', 'notes')} before, ${drawnAfter.toLocaleString('en-US')} after${truncated}.`;
 }
 
 function formatTime(seconds) {
