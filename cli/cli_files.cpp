@@ -1,5 +1,7 @@
 #include "cli/cli_files.h"
 
+#include "job/song_name.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -80,10 +82,10 @@ std::string withoutTrailingSlashes(const std::string &path) {
 } // namespace
 
 std::string savedPathOf(const std::string &argument) {
-    std::string path = argument;
-    if (!path.empty() && path[0] == '"')
-        path = path.size() >= 2 ? path.substr(1, path.size() - 2) : "";
-    if (path.size() > 4) path.replace(path.size() - 3, 3, "MID");
+    size_t length = argument.size();
+    const char *name = unquotedName(argument.c_str(), length);
+    std::string path(name, length);
+    formOutputName(path.c_str(), &path[0], path.size() + 1);
     return path;
 }
 

@@ -1,6 +1,7 @@
 #include "job/job.h"
 
 #include "job/job_texts.h"
+#include "job/song_name.h"
 #include "maps/map_text.h"
 #include "mirror/mirror_track.h"
 #include "mirror/note_map.h"
@@ -42,9 +43,8 @@ static const JobReport &finish(int outcome) {
     return report;
 }
 
-// Takes the input path from the argument: a leading double quote is dropped
-// with the last character, taken to be the closing quote; an empty argument
-// asks with the open-file dialog. False when the path does not fit.
+// Takes the input path from the argument, without its quotes; an empty
+// argument asks with the open-file dialog. False when the path does not fit.
 static bool takeInputPath(const char *argument, bool &cancelled) {
     char *path = report.inputPath;
     path[0] = '\0';
@@ -55,28 +55,19 @@ static bool takeInputPath(const char *argument, bool &cancelled) {
         if (cancelled) path[0] = '\0';
         return true;
     }
-    if (argument[0] == '"') {
-        ++argument;
-        length = length >= 2 ? length - 2 : 0;
-    }
+    const char *name = unquotedName(argument, length);
     if (length >= static_cast<size_t>(kMaxPath)) return false;
-    std::memcpy(path, argument, length);
+    std::memcpy(path, name, length);
     path[length] = '\0';
     return true;
 }
 
-// The output is the input with its last three characters, the extension,
-// replaced by "MID", unless the options name another.
+// The output is the input's own output name, unless the options name another.
 static bool formOutputPath() {
-    if (jobOptions.outputPath) {
-        size_t chosen = std::strlen(jobOptions.outputPath);
-        if (chosen >= static_cast<size_t>(kMaxPath)) return false;
-        std::memcpy(report.outputPath, jobOptions.outputPath, chosen + 1);
-        return true;
-    }
-    size_t length = std::strlen(report.inputPath);
-    std::memcpy(report.outputPath, report.inputPath, length + 1);
-    std::memcpy(report.outputPath + length - 3, "MID", 3);
+    const char *chosen = jobOptions.outputPath;
+    if (!chosen) return formOutputName(report.inputPath, report.outputPath, kMaxPath);
+    if (std::strlen(chosen) >= static_cast<size_t>(kMaxPath)) return false;
+    std::strcpy(report.outputPath, chosen);
     return true;
 }
 
@@ -139,14 +130,13 @@ const JobReport &runJob(const char *argument) {
     bool cancelled = false;
     if (!takeInputPath(argument, cancelled)) return finish(JobPathTooLong);
     const char *path = report.inputPath;
-    size_t length = std::strlen(path);
     if (!jobOptions.songPath) {
-        if (length <= 4) return finish(cancelled ? JobCancelled : JobNothingToDo);
-        if (path[length - 4] != '.') {
-            platform->openReadme();
-            return finish(JobReadmeOpened);
+        switch (songNameShape(path, std::strlen(path))) {
+        case SongNameTooShort: return finish(cancelled ? JobCancelled : JobNothingToDo);
+        case SongNameNoExtension: platform->openReadme(); return finish(JobReadmeOpened);
+        case SongNameNotSong: return finish(JobNothingToDo);
+        case SongNameSong: break;
         }
-        if (path[length - 2] != 'I' && path[length - 2] != 'i') return finish(JobNothingToDo);
     }
 
     // A song that did not load is never saved: the empty song would replace

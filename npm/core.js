@@ -2,26 +2,10 @@
 // strings and bytes go in through memory taken with malloc, results come back
 // from the module's fixed tables. Every call here runs the C++ job's own path.
 
-const JOB_WRITTEN = 4;
-const JOB_NOTHING_TO_DO = 0;
-const JOB_README_OPENED = 2;
-const LOAD_LINKED = 0;
 const BENDS = { mirror: 0, keep: 1, follow: 2 };
 
 const encoder = new TextEncoder();
 const decoder = new TextDecoder();
-
-/** Whether name ends in a three-letter extension whose middle letter is i
- * (.mid, .MID, .mId ...): the names the job takes as songs. */
-export function isSongName(name) {
-  const n = name.length;
-  return n > 4 && name[n - 4] === '.' && (name[n - 2] === 'i' || name[n - 2] === 'I');
-}
-
-/** The output name the job gives a song: its extension replaced by MID. */
-export function outputName(name) {
-  return name.slice(0, -3) + 'MID';
-}
 
 function toBytes(data, what, text = false) {
   if (text && typeof data === 'string') return encoder.encode(data);
@@ -57,6 +41,26 @@ export function bindNoteflip(m) {
     return decoder.decode(heap.subarray(pointer, end));
   }
 
+  // The job's numbers by name, from the module itself.
+  const names = JSON.parse(text(m._nf_names()));
+  const shapeNames = Object.fromEntries(Object.entries(names.shapes).map(([k, v]) => [v, k]));
+
+  /** What the job makes of a name: 'song', 'noExtension' (the readme's
+   * case), 'notSong' or 'tooShort'. */
+  function songNameShape(name) {
+    return shapeNames[withMemory([encoder.encode(name)], (p) => m._nf_song_name_shape(p))];
+  }
+
+  /** Whether the job takes the name as a song's (.mid, .MID, .mId ...). */
+  function isSongName(name) {
+    return songNameShape(name) === 'song';
+  }
+
+  /** The output name the job gives a song: its extension replaced by MID. */
+  function outputName(name) {
+    return withMemory([encoder.encode(name)], (p) => text(m._nf_output_name(p)));
+  }
+
   function bendsNumber(bends) {
     if (bends === undefined) return -1; // as a text map's bends: line says, else mirror
     if (!(bends in BENDS)) throw new TypeError(`bends must be mirror, keep or follow, not ${bends}`);
@@ -90,7 +94,7 @@ export function bindNoteflip(m) {
       (pName, pSong, pMapName, pMap) =>
         m._nf_flip(pName, pSong, song.length, options.allTracks ? 1 : 0, pMapName, pMap,
                    mapSize, bends));
-    if (outcome !== JOB_WRITTEN) {
+    if (outcome !== names.outcomes.written) {
       const reason = text(m._nf_message());
       const error = new Error(reason || `${name}: nothing was done`);
       error.outcome = outcome;
@@ -98,7 +102,7 @@ export function bindNoteflip(m) {
     }
     const size = m._nf_output_size();
     const bytes = m.HEAPU8.slice(m._nf_output(), m._nf_output() + size);
-    return { bytes, outputName: outputName(name), report: report() };
+    return { bytes, outputName: text(m._nf_output_path()), report: report() };
   }
 
   /** The command line's line for a written song: "IN -> OUT: track 1
@@ -155,7 +159,7 @@ export function bindNoteflip(m) {
     const song = toBytes(data, 'the song');
     const result = withMemory([encoder.encode(name), song],
                               (pName, pSong) => m._nf_read_notes(pName, pSong, song.length));
-    if (result !== LOAD_LINKED) throw new Error(`${name}: ${text(m._nf_message())}`);
+    if (result !== names.loadLinked) throw new Error(`${name}: ${text(m._nf_message())}`);
     const count = m._nf_note_count();
     const base = m._nf_notes();
     const view = new DataView(m.HEAPU8.buffer, base, count * 12);
@@ -186,7 +190,8 @@ export function bindNoteflip(m) {
     };
   }
 
-  return { flip, flipSong, doneLine, checkMap, showMap, readNotes };
+  return { flip, flipSong, doneLine, checkMap, showMap, readNotes, isSongName, songNameShape,
+           outputName };
 }
 
 /** A function from tick to seconds for a song read by readNotes: the tempo
@@ -215,5 +220,3 @@ export function secondsOf(song) {
     return from.seconds + ((at - from.tick) * from.perQuarter) / (division * 1e6);
   };
 }
-
-export { JOB_WRITTEN, JOB_NOTHING_TO_DO, JOB_README_OPENED };

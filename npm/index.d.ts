@@ -88,6 +88,9 @@ export function readNotes(bytes: Uint8Array | ArrayBuffer, name?: string): Song;
 
 /** Whether the job takes the name as a song's (a .mid-like extension). */
 export function isSongName(name: string): boolean;
+/** What the job makes of a name: a song's, one without a three-letter
+ * extension, one whose extension is not a song's, or one too short. */
+export function songNameShape(name: string): 'song' | 'noExtension' | 'notSong' | 'tooShort';
 /** The name the flipped song is saved under. */
 export function outputName(name: string): string;
 /** Ticks to seconds, from the song's tempo changes. */

@@ -18,5 +18,7 @@ async function wasmBytes() {
 const module = await createNoteflip({ wasmBinary: await wasmBytes() });
 const bound = bindNoteflip(module);
 
-export const { flip, flipSong, doneLine, checkMap, showMap, readNotes } = bound;
-export { isSongName, outputName, secondsOf } from './core.js';
+export const {
+  flip, flipSong, doneLine, checkMap, showMap, readNotes, isSongName, songNameShape, outputName,
+} = bound;
+export { secondsOf } from './core.js';

@@ -6,6 +6,7 @@
 // the results lie in this file's fixed tables until the next call.
 #include "job/job.h"
 #include "job/job_messages.h"
+#include "job/song_name.h"
 #include "maps/map_text.h"
 #include "mirror/note_map.h"
 #include "smf/song_load.h"
@@ -82,7 +83,8 @@ int readWhole(const char *path, unsigned char *bytes, int room) {
 void startJob() {
     resetProcessState();
     setJobPlatform(&kWebPlatform);
-    jobOptions = JobOptions{false, nullptr, BendsMirror};
+    jobOptions = JobOptions{};
+    jobOptions.bends = BendsMirror;
     prepareJob();
 }
 
@@ -268,6 +270,35 @@ const char *nf_done_line(int tracksMirrored, int notes, int bends, int otherNote
     counts.otherNoteTracks = otherNoteTracks;
     counts.otherNotes = otherNotes;
     formatJobDone(counts, input, output, remedy, message, sizeof message);
+    return message;
+}
+
+// --- Names ------------------------------------------------------------------
+
+// The job's numbers by the names the JavaScript knows them by, as one JSON
+// record read once when the module starts.
+const char *nf_names() {
+    static char names[1024];
+    std::snprintf(names, sizeof names,
+                  "{\"outcomes\":{\"nothingToDo\":%d,\"cancelled\":%d,\"readmeOpened\":%d,"
+                  "\"declined\":%d,\"written\":%d,\"pathTooLong\":%d,\"loadFailed\":%d,"
+                  "\"saveFailed\":%d,\"mapFailed\":%d},"
+                  "\"shapes\":{\"tooShort\":%d,\"noExtension\":%d,\"notSong\":%d,\"song\":%d},"
+                  "\"loadLinked\":%d}",
+                  JobNothingToDo, JobCancelled, JobReadmeOpened, JobDeclined, JobWritten,
+                  JobPathTooLong, JobLoadFailed, JobSaveFailed, JobMapFailed, SongNameTooShort,
+                  SongNameNoExtension, SongNameNotSong, SongNameSong, LoadLinked);
+    return names;
+}
+
+// The SongNameShape of name, as the job reads it before a load.
+int nf_song_name_shape(const char *name) {
+    return songNameShape(name, std::strlen(name));
+}
+
+// The name the job saves the song of name under.
+const char *nf_output_name(const char *name) {
+    if (!formOutputName(name, message, sizeof message)) message[0] = '\0';
     return message;
 }
 

@@ -4,7 +4,7 @@
 // (a temporary file beside it, synced, then renamed over it).
 import fs from 'node:fs';
 import path from 'node:path';
-import { doneLine, flipSong, isSongName, outputName } from '../index.js';
+import { doneLine, flipSong, outputName, songNameShape } from '../index.js';
 
 const EXIT_OK = 0;
 const EXIT_FAILED = 1;
@@ -222,12 +222,12 @@ function mapFailureLine(message, map) {
 
 // One job; returns its exit status.
 function runOne(input, options, say) {
-  const n = input.length;
-  if (n > 4 && input[n - 4] !== '.') {
+  const shape = songNameShape(input);
+  if (shape === 'noExtension') {
     say(`${input}: skipped (no three-letter extension such as .mid; see noteflip --help)`);
     return EXIT_OK;
   }
-  if (!isSongName(input)) {
+  if (shape !== 'song') {
     say(`${input}: skipped (not a .mid name)`);
     return EXIT_OK;
   }

@@ -6,7 +6,7 @@ import { execFileSync, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { flip, flipSong, checkMap, showMap, readNotes } from '../index.js';
+import { flip, flipSong, checkMap, showMap, readNotes, isSongName, songNameShape, outputName } from '../index.js';
 import { root, native, notemap, fuzzCases, generatedSongs, brokenSongs, song, track } from './songs.js';
 
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'noteflip-npm-'));
@@ -105,6 +105,21 @@ test('what the flip did, and the hint for a first track without notes', () => {
   assert.equal(all.report.tracksMirrored, 4);
   assert.equal(all.report.otherNotes, 0);
   assert.equal(all.report.notes, plain.report.otherNotes);
+});
+
+test('the name rules are the job\'s own: the dot four from the end, the i two from the end', () => {
+  const cases = [
+    ['x.mid', 'song', 'x.MID'], ['a.bin', 'song', 'a.MID'], ['x.MId', 'song', 'x.MID'],
+    ['曲.mid', 'song', '曲.MID'], ['a.kar', 'notSong', 'a.MID'], ['a.rmi', 'notSong', 'a.MID'],
+    ['song.midi', 'noExtension', 'song.mMID'], ['a.mi', 'tooShort', 'a.mi'], ['', 'tooShort', ''],
+  ];
+  for (const [name, shape, output] of cases) {
+    assert.equal(songNameShape(name), shape, name);
+    assert.equal(isSongName(name), shape === 'song', name);
+    assert.equal(outputName(name), output, name);
+  }
+  const tune = fs.readFileSync(path.join(root, 'examples', 'tune.mid'));
+  assert.equal(flipSong(tune, { name: 'dir/曲.bin' }).outputName, 'dir/曲.MID');
 });
 
 test('bad input is refused with a reason, never bytes', () => {

@@ -5,7 +5,7 @@ import createNoteflip from '../wasm/noteflip.mjs';
 import wasmBinary from '../wasm/noteflip.wasm';
 import { bindNoteflip } from '../../npm/core.js';
 
-export { isSongName, outputName, secondsOf } from '../../npm/core.js';
+export { secondsOf } from '../../npm/core.js';
 
 export async function loadCore() {
   const module = await createNoteflip({ wasmBinary, locateFile: (file) => file });

@@ -1,6 +1,6 @@
 // The page's wiring: songs in, choices read, each song flipped by the C++
 // job, drawn before and after, played, and offered for download.
-import { loadCore, isSongName, secondsOf } from './bridge.js';
+import { loadCore, secondsOf } from './bridge.js';
 import { drawRoll, pitchRange } from './roll.js';
 import { setUpMapEditor } from './mapeditor.js';
 import * as player from './player.js';
@@ -32,7 +32,7 @@ function choices() {
 // The job takes names with a three-letter extension; song.midi is flipped
 // as song.mid would be.
 function jobNameOf(name) {
-  return isSongName(name) ? name : `${stem(name)}.mid`;
+  return core.isSongName(name) ? name : `${stem(name)}.mid`;
 }
 
 // The name without its extension.
@@ -90,8 +90,9 @@ function flipSong(song) {
   draw(song);
 }
 
+// What the job saves the song as.
 function downloadName(song) {
-  return `${stem(song.name)}.MID`;
+  return core.outputName(song.jobName);
 }
 
 function songDuration(song) {
