@@ -10,12 +10,25 @@ namespace {
 constexpr unsigned char kNoteOff = 0x80;
 constexpr unsigned char kNoteOn = 0x90;
 constexpr unsigned char kKeyPressure = 0xA0;
+constexpr unsigned char kController = 0xB0;
 constexpr unsigned char kPitchBend = 0xE0;
 constexpr unsigned char kStatusBit = 0x80;
 
 // The velocity of the note-offs sent for the notes still sounding at the end:
 // the one a keyboard without release velocity sends.
 constexpr unsigned char kEndVelocity = 64;
+
+// The controllers after which a receiver has no note sounding on the channel:
+// All Sound Off, and All Notes Off with the mode messages that imply it.
+constexpr unsigned char kAllSoundOff = 120;
+constexpr unsigned char kResetControllers = 121;
+constexpr unsigned char kAllNotesOff = 123;
+
+// A pedal's value from 64 up holds it down.
+constexpr unsigned char kPedalDown = 64;
+
+// The key a note-off returns when it goes nowhere.
+constexpr int kNoKey = -1;
 
 bool isDataByte(unsigned char byte) {
     return (byte & kStatusBit) == 0;
@@ -24,18 +37,57 @@ bool isDataByte(unsigned char byte) {
 // A note-on: the key it goes to, remembered while the note sounds.
 unsigned char startNote(const LiveMap &map, SoundingNotes &notes, int channel, int key) {
     unsigned char &count = notes.count[channel][key];
-    if (count == 0) notes.key[channel][key] = map.rows[channel * kNotesPerChannel + key];
+    if (count == 0) {
+        unsigned char to = map.rows[channel * kNotesPerChannel + key];
+        notes.key[channel][key] = to;
+        ++notes.held[channel][to];
+    }
     if (count < 255) ++count;
     return notes.key[channel][key];
 }
 
-// A note-off: the key its note-on went to; a note-off for a note this filter
-// never started (it was struck before the filter ran) goes through the map.
-unsigned char endNote(const LiveMap &map, SoundingNotes &notes, int channel, int key) {
-    unsigned char &count = notes.count[channel][key];
-    if (count == 0) return map.rows[channel * kNotesPerChannel + key];
-    --count;
-    return notes.key[channel][key];
+// One note-on of key owes one note-off less; the last one frees its
+// outgoing key.
+void releaseNote(SoundingNotes &notes, int channel, int key) {
+    if (--notes.count[channel][key] == 0) --notes.held[channel][notes.key[channel][key]];
+}
+
+// A note-off: the key its note-on went to, or kNoKey while another held key
+// sounds that key; a note-off for a note this filter never started (it was
+// struck before the filter ran) goes through the map, unless that would
+// silence a note this filter started.
+int endNote(const LiveMap &map, SoundingNotes &notes, int channel, int key) {
+    if (notes.count[channel][key] == 0) {
+        unsigned char to = map.rows[channel * kNotesPerChannel + key];
+        return notes.held[channel][to] == 0 ? to : kNoKey;
+    }
+    releaseNote(notes, channel, key);
+    unsigned char to = notes.key[channel][key];
+    bool stillHeld = notes.count[channel][key] > 0; // struck twice: its own note
+    int others = notes.held[channel][to] - (stillHeld ? 1 : 0);
+    return others == 0 ? to : kNoKey;
+}
+
+int pedalBit(unsigned char controller) {
+    for (int p = 0; p < kPedalCount; ++p)
+        if (kPedalControllers[p] == controller) return 1 << p;
+    return 0;
+}
+
+// What a controller tells about the receiver's state: pedals down or up,
+// and whether the channel's notes have been silenced.
+void watchController(SoundingNotes &notes, int channel, unsigned char controller,
+                     unsigned char value) {
+    if (controller == kAllSoundOff || controller >= kAllNotesOff)
+        forgetChannelNotes(notes, channel);
+    else if (controller == kResetControllers)
+        notes.pedals[channel] = 0;
+    else if (int bit = pedalBit(controller)) {
+        if (value >= kPedalDown)
+            notes.pedals[channel] |= bit;
+        else
+            notes.pedals[channel] &= ~bit;
+    }
 }
 
 // Key pressure reaches the key that sounds.
@@ -46,6 +98,8 @@ unsigned char pressedKey(const LiveMap &map, const SoundingNotes &notes, int cha
 
 } // namespace
 
+const unsigned char kPedalControllers[kPedalCount] = {64, 66, 67};
+
 void prepareLiveMap(LiveMap &map, const unsigned char *image, int bendsChoice) {
     std::memcpy(map.rows, image, sizeof map.rows);
     for (int c = 0; c < kNoteMapChannels; ++c)
@@ -54,6 +108,11 @@ void prepareLiveMap(LiveMap &map, const unsigned char *image, int bendsChoice) {
 
 void clearSoundingNotes(SoundingNotes &notes) {
     std::memset(&notes, 0, sizeof notes);
+}
+
+void forgetChannelNotes(SoundingNotes &notes, int channel) {
+    std::memset(notes.count[channel], 0, sizeof notes.count[channel]);
+    std::memset(notes.held[channel], 0, sizeof notes.held[channel]);
 }
 
 const unsigned char *filterEvent(const LiveMap &map, SoundingNotes &notes,
@@ -66,11 +125,17 @@ const unsigned char *filterEvent(const LiveMap &map, SoundingNotes &notes,
     out[2] = event[2];
     switch (kind) {
     case kNoteOn:
-        // A note-on of velocity 0 is a note-off.
-        out[1] =
-            event[2] != 0 ? startNote(map, notes, channel, key) : endNote(map, notes, channel, key);
+        if (event[2] != 0) {
+            out[1] = startNote(map, notes, channel, key);
+            return out;
+        }
+        [[fallthrough]]; // a note-on of velocity 0 is a note-off
+    case kNoteOff: {
+        int to = endNote(map, notes, channel, key);
+        if (to == kNoKey) return nullptr;
+        out[1] = static_cast<unsigned char>(to);
         return out;
-    case kNoteOff: out[1] = endNote(map, notes, channel, key); return out;
+    }
     case kKeyPressure: out[1] = pressedKey(map, notes, channel, key); return out;
     case kPitchBend: {
         if (!map.bendsMirrored[channel]) return event;
@@ -79,7 +144,8 @@ const unsigned char *filterEvent(const LiveMap &map, SoundingNotes &notes,
         out[2] = static_cast<unsigned char>(value >> 7);
         return out;
     }
-    default: return event; // controllers, programs, channel pressure, system messages
+    case kController: watchController(notes, channel, event[1], event[2]); return event;
+    default: return event; // programs, channel pressure, system messages
     }
 }
 
@@ -91,18 +157,36 @@ void filterEvents(const LiveMap &map, SoundingNotes &notes, const LivePorts &por
         LiveEvent event;
         if (!ports.readEvent(input, i, event)) continue;
         const unsigned char *bytes = filterEvent(map, notes, event.bytes, event.size, rewritten);
-        ports.writeEvent(output, event.frame, bytes, event.size);
+        if (bytes) ports.writeEvent(output, event.frame, bytes, event.size);
     }
 }
 
+namespace {
+
+// Pedals up first: a note-off under a held sustain pedal would ring on.
+bool releasePedals(SoundingNotes &notes, const LivePorts &ports, void *output, uint32_t frame) {
+    for (int c = 0; c < kNoteMapChannels; ++c)
+        for (int p = 0; p < kPedalCount; ++p) {
+            if (!(notes.pedals[c] & 1 << p)) continue;
+            unsigned char up[] = {static_cast<unsigned char>(kController | c), kPedalControllers[p],
+                                  0};
+            if (!ports.writeEvent(output, frame, up, sizeof up)) return false;
+            notes.pedals[c] &= ~(1 << p);
+        }
+    return true;
+}
+
+} // namespace
+
 bool endSoundingNotes(SoundingNotes &notes, const LivePorts &ports, void *output, uint32_t frame) {
+    if (!releasePedals(notes, ports, output, frame)) return false;
     for (int c = 0; c < kNoteMapChannels; ++c)
         for (int k = 0; k < kNotesPerChannel; ++k)
             while (notes.count[c][k] > 0) {
                 unsigned char off[] = {static_cast<unsigned char>(kNoteOff | c), notes.key[c][k],
                                        kEndVelocity};
                 if (!ports.writeEvent(output, frame, off, sizeof off)) return false;
-                --notes.count[c][k];
+                releaseNote(notes, c, k);
             }
     return true;
 }
@@ -115,6 +199,8 @@ void startLiveState(LiveState &state, const unsigned char *image, int bendsChoic
     state.taken.store(0);
     state.closing.store(false);
     state.closed.store(false);
+    state.inputsLost.store(0);
+    state.inputsEnded = 0;
 }
 
 LiveMap *spareLiveMap(LiveState &state) {
@@ -133,6 +219,9 @@ void runLiveCycle(LiveState &state, const LivePorts &ports, void *input, void *o
     if (state.closed.load(std::memory_order_acquire)) return;
     int current = state.current.load(std::memory_order_acquire);
     state.taken.store(current, std::memory_order_release);
+    unsigned lost = state.inputsLost.load(std::memory_order_acquire);
+    if (lost != state.inputsEnded && endSoundingNotes(state.notes, ports, output, 0))
+        state.inputsEnded = lost;
     filterEvents(state.maps[current], state.notes, ports, input, output);
     if (!state.closing.load(std::memory_order_acquire)) return;
     uint32_t last = frames > 0 ? frames - 1 : 0;

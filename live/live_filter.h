@@ -21,15 +21,29 @@ struct LiveMap {
 // bends by the choice (a BendsChoice), as the file job does.
 void prepareLiveMap(LiveMap &map, const unsigned char *image, int bendsChoice);
 
+// The pedals whose release the filter owes when it stops: sustain, sostenuto
+// and soft, as bits of SoundingNotes::pedals.
+constexpr int kPedalCount = 3;
+extern const unsigned char kPedalControllers[kPedalCount];
+
 // The notes sounding at the output, by channel and incoming key: the key the
 // first note-on went to, and how many note-ons of that key have had no
 // note-off yet. A key struck again while it sounds goes to the same key.
+// Several incoming keys the map sends to one key share its note: held counts
+// the incoming keys sounding on each outgoing key, and only the last of them
+// to be released sends the note-off.
 struct SoundingNotes {
     unsigned char key[kNoteMapChannels][kNotesPerChannel];
     unsigned char count[kNoteMapChannels][kNotesPerChannel]; // stays at 255 once there
+    unsigned char held[kNoteMapChannels][kNotesPerChannel];  // by outgoing key
+    unsigned char pedals[kNoteMapChannels];                  // bits: the pedals seen down
 };
 
 void clearSoundingNotes(SoundingNotes &notes);
+
+// Forgets the notes sounding on channel without sending anything: after All
+// Notes Off, All Sound Off or a mode change the receiver has silenced them.
+void forgetChannelNotes(SoundingNotes &notes, int channel);
 
 // The longest event the filter rewrites: a three-byte channel message.
 constexpr size_t kChannelMessageMax = 3;
@@ -39,8 +53,11 @@ constexpr size_t kChannelMessageMax = 3;
 // from the map row of their channel; a pitch bend is mirrored when the map
 // says so for its channel; every other event, and any channel message that
 // is malformed (short, or a data byte with bit 7 set), is left as it is.
-// Returns out (kChannelMessageMax bytes of room) when the event changed, else
-// event itself; notes is updated either way.
+// All Sound Off, All Notes Off and the mode messages forget the channel's
+// sounding notes; the pedals are watched. Returns out (kChannelMessageMax
+// bytes of room) when the event changed, event itself when it goes as it
+// came, and null when it goes nowhere: the note-off of a key whose outgoing
+// key another held key still sounds. notes is updated either way.
 const unsigned char *filterEvent(const LiveMap &map, SoundingNotes &notes,
                                  const unsigned char *event, size_t size, unsigned char *out);
 
@@ -64,9 +81,9 @@ struct LivePorts {
 void filterEvents(const LiveMap &map, SoundingNotes &notes, const LivePorts &ports, void *input,
                   void *output);
 
-// Writes a note-off (velocity 64) at frame for every note-on still owed one,
-// as many as output takes, and forgets those written. Returns true when none
-// is left owing.
+// Writes a pedal-up for every pedal seen down, then a note-off (velocity 64)
+// at frame for every note-on still owed one, as many as output takes, and
+// forgets those written. Returns true when none is left owing.
 bool endSoundingNotes(SoundingNotes &notes, const LivePorts &ports, void *output, uint32_t frame);
 
 // --- What the audio thread and the main thread share ----------------------
@@ -85,7 +102,12 @@ struct LiveState {
     std::atomic<int> taken;
     std::atomic<bool> closing; // set by the main thread: end every sounding note
     std::atomic<bool> closed;  // set by the audio thread once it has; nothing goes out after
-    SoundingNotes notes;       // the audio thread's alone once running
+    // Counted up by the main thread when a connection to the input is lost:
+    // the audio thread ends every sounding note (their note-offs would never
+    // come) and counts ended up to it once they all went out.
+    std::atomic<unsigned> inputsLost;
+    unsigned inputsEnded;
+    SoundingNotes notes; // the audio thread's alone once running
 };
 
 // Both maps from one image, nothing sounding, not closing.
@@ -98,7 +120,8 @@ LiveMap *spareLiveMap(LiveState &state);
 // Makes the spare the map of the next cycle.
 void publishLiveMap(LiveState &state);
 
-// One process cycle of frames frames: the current map taken, every event
+// One process cycle of frames frames: the current map taken; after a lost
+// input, the pedals and notes it left ended at frame 0; every event
 // filtered; when closing, the owed note-offs at the cycle's last frame, and
 // once all have gone, closed and silent from then on.
 void runLiveCycle(LiveState &state, const LivePorts &ports, void *input, void *output,

@@ -82,7 +82,7 @@ LiveMap textMap(const char *text, int bends = BendsMirror) {
 Bytes filtered(const LiveMap &map, SoundingNotes &notes, const Bytes &event) {
     unsigned char out[kChannelMessageMax];
     const unsigned char *got = filterEvent(map, notes, event.data(), event.size(), out);
-    return Bytes(got, got + event.size());
+    return got ? Bytes(got, got + event.size()) : Bytes(); // nothing goes out
 }
 
 class LiveFilter : public ::testing::Test {
@@ -214,6 +214,34 @@ const StepCase kSequences[] = {
       {1, "95 3C 64", "95 3C 64"},
       {0, "85 3C 40", "85 3C 40"},
       {1, "80 3C 40", "80 43 40"}}},
+    {"two held keys on one key: only the last release ends it",
+     {{0, "96 78 64", "96 00 64"},
+      {0, "96 79 64", "96 00 64"},
+      {0, "86 78 40", ""},
+      {0, "A6 79 20", "A6 00 20"},
+      {0, "96 79 00", "96 00 00"},
+      {0, "86 78 40", "86 00 40"}}},
+    {"a shared key released in either order, across a map change",
+     {{0, "96 78 64", "96 00 64"},
+      {1, "96 00 64", "96 00 64"},
+      {1, "86 00 40", ""},
+      {1, "86 78 40", "86 00 40"}}},
+    {"a note-off never started leaves a held key on its key sounding",
+     {{1, "90 43 64", "90 43 64"}, {0, "80 3C 40", ""}, {0, "80 43 40", "80 43 40"}}},
+    {"All Notes Off forgets the channel's notes: the next map plays",
+     {{0, "90 3C 64", "90 43 64"},
+      {0, "91 3C 64", "91 43 64"},
+      {0, "B0 7B 00", "B0 7B 00"},
+      {1, "90 3C 64", "90 3C 64"},
+      {1, "80 3C 40", "80 3C 40"},
+      {1, "81 3C 40", "81 43 40"}}},
+    {"All Sound Off and the mode messages forget them as well",
+     {{0, "90 3C 64", "90 43 64"},
+      {0, "B0 78 00", "B0 78 00"},
+      {0, "91 3C 64", "91 43 64"},
+      {0, "B1 7E 01", "B1 7E 01"},
+      {1, "80 3C 40", "80 3C 40"},
+      {1, "81 3C 40", "81 3C 40"}}},
 };
 
 TEST_F(LiveFilter, NoteOffsAndPressureFollowTheKeysTheirNotesWentTo) {
@@ -226,6 +254,45 @@ TEST_F(LiveFilter, NoteOffsAndPressureFollowTheKeysTheirNotesWentTo) {
                 << c.what << ": " << step.in;
         }
     }
+}
+
+TEST_F(LiveFilter, EveryModeMessageAndAllSoundOffForgetsTheNotesButNoOtherController) {
+    LiveMap maps[2] = {builtInMap(), textMap("all: keep\n")};
+    for (int controller = 0; controller < 128; ++controller) {
+        clearSoundingNotes(notes);
+        filtered(maps[0], notes, hex("92 3C 64"));
+        Bytes cc = {0xB2, static_cast<unsigned char>(controller), 0};
+        EXPECT_EQ(filtered(maps[0], notes, cc), cc);
+        bool forgets = controller == 120 || controller >= 123;
+        EXPECT_EQ(filtered(maps[1], notes, hex("82 3C 40")), hex(forgets ? "82 3C 40" : "82 43 40"))
+            << "controller " << controller;
+    }
+}
+
+TEST_F(LiveFilter, TheEndLiftsThePedalsHeldDownBeforeTheNoteOffs) {
+    LiveMap map = builtInMap();
+    const char *played[] = {
+        "B0 40 7F",             // sustain down on channel 1
+        "90 3C 64", "80 3C 40", // played and released under it
+        "B3 42 40",             // sostenuto down on channel 4 (64 is down)
+        "B3 43 7F", "B3 43 3F", // soft pedal down and up again
+        "B5 43 7F", "B5 79 00", // soft pedal on channel 6, then Reset All Controllers
+        "BF 40 7F", "9F 24 64", // channel 16: sustain, and a held note
+    };
+    for (const char *event : played)
+        filtered(map, notes, hex(event));
+    OutputEvents out;
+    out.room = 2;
+    EXPECT_FALSE(endSoundingNotes(notes, kArrayPorts, &out, 7));
+    out.room = 100;
+    EXPECT_TRUE(endSoundingNotes(notes, kArrayPorts, &out, 7));
+    const char *ends[] = {"B0 40 00", "B3 42 00", "BF 40 00", "8F 24 40"};
+    ASSERT_EQ(out.written.size(), std::size(ends));
+    for (size_t i = 0; i < std::size(ends); ++i)
+        EXPECT_EQ(out.written[i].bytes, hex(ends[i])) << i;
+    OutputEvents again;
+    EXPECT_TRUE(endSoundingNotes(notes, kArrayPorts, &again, 0));
+    EXPECT_TRUE(again.written.empty());
 }
 
 TEST_F(LiveFilter, AKeyStruckMoreThan255TimesStillEnds) {
@@ -337,6 +404,24 @@ TEST_F(LiveCycles, ClosingEndsTheSoundingNotesAtTheLastFrameThenStaysSilent) {
     }
     EXPECT_TRUE(state.closed.load());
     EXPECT_TRUE(cycle("90 3C 64").empty());
+}
+
+TEST_F(LiveCycles, ALostInputEndsItsNotesAtTheStartOfTheNextCycle) {
+    cycle("B2 40 7F");
+    cycle("92 3C 64");
+    cycle("96 78 64");
+    state.inputsLost.fetch_add(1);
+    std::vector<Recorded> next = cycle("90 30 64"); // from an input still connected
+    const char *ends[] = {"B2 40 00", "82 43 40", "86 00 40"};
+    ASSERT_EQ(next.size(), 4u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(next[i].bytes, hex(ends[i])) << i;
+        EXPECT_EQ(next[i].frame, 0u) << i;
+    }
+    EXPECT_EQ(next[3].bytes, hex("90 4F 64"));
+    // Once ended, the loss is not ended again: the new note sounds on.
+    EXPECT_TRUE(cycle().empty());
+    EXPECT_EQ(cycle("80 30 40")[0].bytes, hex("80 4F 40"));
 }
 
 } // namespace
