@@ -16,6 +16,7 @@ jack_client_t *client;
 jack_port_t *inPort;
 jack_port_t *outPort;
 void (*shutdownNotify)();
+void (*registeredNotify)();
 
 // --- The audio thread ----------------------------------------------------
 
@@ -55,6 +56,20 @@ void serverShutdown(void *) {
     if (shutdownNotify) shutdownNotify();
 }
 
+// JACK's notification thread, never the process thread: connecting from here
+// could deadlock the server, so the main thread is woken to do it.
+void portRegistered(jack_port_id_t, int registering, void *) {
+    if (registering && registeredNotify) registeredNotify();
+}
+
+// A keyboard unplugged, or a connection taken away in a patchbay: the notes
+// it holds would never get their note-offs.
+void portConnected(jack_port_id_t a, jack_port_id_t b, int connecting, void *) {
+    if (connecting) return;
+    if (jack_port_by_id(client, a) == inPort || jack_port_by_id(client, b) == inPort)
+        liveState.inputsLost.fetch_add(1, std::memory_order_release);
+}
+
 // --- Messages --------------------------------------------------------------
 
 // libjack says on its own, in its words and often several times over, why it
@@ -64,9 +79,10 @@ void quiet(const char *) {}
 
 } // namespace
 
-int openLiveClient(const char *name, void (*notify)()) {
+int openLiveClient(const char *name, void (*notify)(), void (*registered)()) {
     if (static_cast<int>(std::strlen(name)) > liveClientNameMax()) return LiveJackNameTooLong;
     shutdownNotify = notify;
+    registeredNotify = registered;
     jack_set_error_function(quiet);
     jack_set_info_function(quiet);
     // Without JackUseExactName: jackd2 says "server error", not "name not
@@ -86,23 +102,52 @@ int openLiveClient(const char *name, void (*notify)()) {
         return LiveJackFailed;
     }
     jack_on_shutdown(client, serverShutdown, nullptr);
-    if (jack_activate(client) != 0) {
+    if (jack_set_port_registration_callback(client, portRegistered, nullptr) != 0 ||
+        jack_set_port_connect_callback(client, portConnected, nullptr) != 0 ||
+        jack_activate(client) != 0) {
         closeLiveClient();
         return LiveJackFailed;
     }
     return LiveJackOk;
 }
 
-int connectLiveInput(const char *source) {
-    if (!jack_port_by_name(client, source)) return LiveJackNoSuchPort;
-    int result = jack_connect(client, source, jack_port_name(inPort));
-    return result == 0 || result == EEXIST ? LiveJackOk : LiveJackNotConnected;
+namespace {
+
+// One connection between other, a port of another client, and ours.
+int connectOne(const char *other, bool input, void (*connected)(const char *, bool)) {
+    jack_port_t *ours = input ? inPort : outPort;
+    if (jack_port_connected_to(ours, other)) return LiveJackOk;
+    int result = input ? jack_connect(client, other, jack_port_name(ours))
+                       : jack_connect(client, jack_port_name(ours), other);
+    if (result == EEXIST) return LiveJackOk;
+    if (result != 0) return LiveJackNotConnected;
+    connected(other, input);
+    return LiveJackOk;
 }
 
-int connectLiveOutput(const char *destination) {
-    if (!jack_port_by_name(client, destination)) return LiveJackNoSuchPort;
-    int result = jack_connect(client, jack_port_name(outPort), destination);
-    return result == 0 || result == EEXIST ? LiveJackOk : LiveJackNotConnected;
+bool matches(const regex_t *pattern, const char *name) {
+    return regexec(pattern, name, 0, nullptr, 0) == 0;
+}
+
+} // namespace
+
+int connectLivePorts(const LivePortName &port, bool input, void (*connected)(const char *, bool)) {
+    if (jack_port_by_name(client, port.name)) return connectOne(port.name, input, connected);
+    if (!port.pattern) return LiveJackNoSuchPort;
+    // Our input is fed by other clients' outputs, our output feeds their inputs.
+    const char **names = jack_get_ports(client, nullptr, JACK_DEFAULT_MIDI_TYPE,
+                                        input ? JackPortIsOutput : JackPortIsInput);
+    int result = LiveJackNoSuchPort;
+    for (int i = 0; names && names[i]; ++i) {
+        jack_port_t *other = jack_port_by_name(client, names[i]);
+        // Never our own ports: out to in would feed the filter its own output.
+        if (!other || jack_port_is_mine(client, other) || !matches(port.pattern, names[i]))
+            continue;
+        int one = connectOne(names[i], input, connected);
+        if (result != LiveJackNotConnected) result = one;
+    }
+    jack_free(names);
+    return result;
 }
 
 int liveClientNameMax() {

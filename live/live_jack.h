@@ -4,6 +4,8 @@
 
 #include "live/live_filter.h"
 
+#include <regex.h>
+
 // libjack's MIDI buffer calls as the filter's ports: the buffers are those of
 // jack_port_get_buffer, the output cleared first.
 extern const LivePorts kJackPorts;
@@ -21,19 +23,29 @@ enum LiveJackError {
     LiveJackNameTaken,   // a client of that name is already there
     LiveJackNameTooLong, // longer than liveClientNameMax()
     LiveJackFailed,      // the server refused the client, its ports or its activation
-    LiveJackNoSuchPort,  // a port named by --in or --out does not exist
+    LiveJackNoSuchPort,  // no port has the name, nor matches it, yet
     LiveJackNotConnected,
 };
 
 // Opens the client (never starting a server), registers "in" and "out",
 // activates it. notify is called from a JACK thread when the server shuts the
-// client down. Returns a LiveJackError.
-int openLiveClient(const char *name, void (*notify)());
+// client down, registered when another client's port appears. Losing a
+// connection to "in" counts up liveState.inputsLost. Returns a LiveJackError.
+int openLiveClient(const char *name, void (*notify)(), void (*registered)());
 
-// Connects the port named source to our "in" (or our "out" to the port named
-// destination). Returns a LiveJackError.
-int connectLiveInput(const char *source);
-int connectLiveOutput(const char *destination);
+// A port as --in or --out names it: the exact name, or else (when pattern is
+// not null) any MIDI port of another client whose name the regular
+// expression matches anywhere.
+struct LivePortName {
+    const char *name;
+    const regex_t *pattern;
+};
+
+// Connects every port that port names to our "in" (input true) or our "out"
+// to it, and calls connected with each name newly connected. Returns a
+// LiveJackError: LiveJackNoSuchPort when none is there.
+int connectLivePorts(const LivePortName &port, bool input,
+                     void (*connected)(const char *name, bool input));
 
 // The longest client name the server takes.
 int liveClientNameMax();

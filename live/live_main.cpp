@@ -34,13 +34,15 @@ const char kUsage[] =
     "      --bends=CHOICE   mirror (every bend, the default), keep (none), or\n"
     "                       follow (bends on channels whose map runs downward)\n"
     "      --name NAME      the JACK client's name instead of noteflip\n"
-    "      --in PORT        connect PORT to our input at start; may be repeated\n"
-    "      --out PORT       connect our output to PORT at start; may be repeated\n"
+    "      --in PORT        connect PORT to our input, now and whenever it appears;\n"
+    "                       PORT is a port's name or a regular expression that\n"
+    "                       matches names; may be repeated\n"
+    "      --out PORT       connect our output to PORT, as --in does; may be repeated\n"
     "  -h, --help           show this help\n"
     "      --version        show the version\n"
     "\n"
     "Exit status: 0 after Ctrl-C or SIGTERM, 1 when no JACK server runs, a port\n"
-    "is missing or the map has a problem at start, 2 for a usage error.\n";
+    "cannot be connected or the map has a problem at start, 2 for a usage error.\n";
 
 // Far more connections than a command line of a sane length asks for.
 constexpr int kMaxPorts = 64;
@@ -52,14 +54,23 @@ constexpr int kMaxFolder = 4096;
 // before another may be built, and to send the last note-offs at exit.
 constexpr int kWaitMilliseconds = 2000;
 
+// A port of --in or --out, and whether the program has said that it waits
+// for it or cannot connect it (said once, not at every port that appears).
+struct WantedPort {
+    LivePortName port;
+    regex_t pattern;
+    bool input;
+    bool said;
+};
+
 struct Options {
     const char *mapPath = nullptr;
     int bends = BendsMirror;
     bool bendsGiven = false; // --bends, over a text map's own "bends:" line
     const char *name = "noteflip";
-    const char *inputs[kMaxPorts];
+    WantedPort ports[2 * kMaxPorts];
+    int portCount = 0;
     int inputCount = 0;
-    const char *outputs[kMaxPorts];
     int outputCount = 0;
 };
 
@@ -78,9 +89,16 @@ int printed() {
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? kExitOk : kExitFailed;
 }
 
-bool addPort(const char **ports, int &count, const char *name) {
+// A name that is no regular expression (such as "in[") is still a name.
+bool addPort(int &count, const char *name, bool input) {
     if (count >= kMaxPorts) return false;
-    ports[count++] = name;
+    ++count;
+    WantedPort &wanted = options.ports[options.portCount++];
+    wanted.port.name = name;
+    bool compiled = regcomp(&wanted.pattern, name, REG_EXTENDED | REG_NOSUB) == 0;
+    wanted.port.pattern = compiled ? &wanted.pattern : nullptr;
+    wanted.input = input;
+    wanted.said = false;
     return true;
 }
 
@@ -113,11 +131,11 @@ int parseOptions(int argc, char **argv) {
             options.name = optarg;
             break;
         case OptionIn:
-            if (!addPort(options.inputs, options.inputCount, optarg))
+            if (!addPort(options.inputCount, optarg, true))
                 return usageError("too many --in ports at", optarg);
             break;
         case OptionOut:
-            if (!addPort(options.outputs, options.outputCount, optarg))
+            if (!addPort(options.outputCount, optarg, false))
                 return usageError("too many --out ports at", optarg);
             break;
         case 'h': std::fputs(kUsage, stdout); return printed();
@@ -202,10 +220,11 @@ void reloadMap() {
 
 // Blocked in every thread, the JACK threads among them, and taken by sigwait
 // in the main thread alone: no handler ever interrupts the audio thread.
-// SIGUSR1 is how the server's shutdown callback wakes the main thread.
+// SIGUSR1 is how the server's shutdown callback wakes the main thread, SIGUSR2
+// how the port registration callback does.
 void blockSignals(sigset_t &set) {
     sigemptyset(&set);
-    const int taken[] = {SIGINT, SIGTERM, SIGHUP, SIGUSR1};
+    const int taken[] = {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2};
     for (int s : taken)
         sigaddset(&set, s);
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
@@ -214,6 +233,12 @@ void blockSignals(sigset_t &set) {
 void wakeMainThread() {
     pthread_kill(mainThread, SIGUSR1);
 }
+
+void portAppeared() {
+    pthread_kill(mainThread, SIGUSR2);
+}
+
+int connectWanted();
 
 // Until Ctrl-C, SIGTERM or the server's end; returns the exit status.
 int serve(const sigset_t &set) {
@@ -225,6 +250,7 @@ int serve(const sigset_t &set) {
             return kExitFailed;
         }
         if (signal == SIGHUP) reloadMap();
+        if (signal == SIGUSR2) connectWanted();
         if (signal == SIGINT || signal == SIGTERM) return kExitOk;
     }
 }
@@ -254,10 +280,6 @@ int startFailure(int error, const char *port) {
         std::fprintf(stderr, "noteflip-live: a JACK client name has at most %d characters\n",
                      liveClientNameMax());
         break;
-    case LiveJackNoSuchPort:
-        std::fprintf(stderr, "noteflip-live: no JACK port named '%s' (jack_lsp lists them)\n",
-                     port);
-        break;
     case LiveJackNotConnected:
         std::fprintf(stderr,
                      "noteflip-live: cannot connect '%s' (is it a MIDI port of the "
@@ -269,14 +291,34 @@ int startFailure(int error, const char *port) {
     return kExitFailed;
 }
 
-int connectPorts() {
-    for (int i = 0; i < options.inputCount; ++i) {
-        int error = connectLiveInput(options.inputs[i]);
-        if (error != LiveJackOk) return startFailure(error, options.inputs[i]);
-    }
-    for (int i = 0; i < options.outputCount; ++i) {
-        int error = connectLiveOutput(options.outputs[i]);
-        if (error != LiveJackOk) return startFailure(error, options.outputs[i]);
+// Connections made once running (a keyboard plugged in) are said; those of
+// the start are simply made.
+bool running;
+
+void sayConnected(const char *port, bool input) {
+    if (!running) return;
+    if (input)
+        std::fprintf(stderr, "noteflip-live: connected '%s' to %s:in\n", port, liveClientName());
+    else
+        std::fprintf(stderr, "noteflip-live: connected %s:out to '%s'\n", liveClientName(), port);
+}
+
+// Every --in and --out port there now connected, those not there yet waited
+// for (said once each). At start, a port that is there and cannot be
+// connected ends the program; later it is said once.
+int connectWanted() {
+    for (int i = 0; i < options.portCount; ++i) {
+        WantedPort &wanted = options.ports[i];
+        int error = connectLivePorts(wanted.port, wanted.input, sayConnected);
+        if (error == LiveJackOk || wanted.said) continue;
+        if (error != LiveJackNoSuchPort && !running) return startFailure(error, wanted.port.name);
+        wanted.said = true;
+        if (error == LiveJackNoSuchPort)
+            std::fprintf(stderr,
+                         "noteflip-live: no JACK port '%s' yet; it is connected when it appears\n",
+                         wanted.port.name);
+        else
+            startFailure(error, wanted.port.name);
     }
     return kExitOk;
 }
@@ -292,10 +334,11 @@ int main(int argc, char **argv) {
     mainThread = pthread_self();
     sigset_t set;
     blockSignals(set);
-    int error = openLiveClient(options.name, wakeMainThread);
+    int error = openLiveClient(options.name, wakeMainThread, portAppeared);
     if (error != LiveJackOk) return startFailure(error, nullptr);
-    int status = connectPorts();
+    int status = connectWanted();
     if (status == kExitOk) {
+        running = true;
         std::fprintf(stderr, "noteflip-live: running as %s:in and %s:out, with %s\n",
                      liveClientName(), liveClientName(), mapSource);
         status = serve(set);

@@ -44,22 +44,17 @@ def mirrored_bend(lsb, msb):
     return value & 0x7F, value >> 7
 
 
-class Rig:
-    """The sender and the recorder, two JACK clients of this process."""
+class Keyboard:
+    """A JACK client of this process with one MIDI output, "NAME:send", that
+    plays one queued batch a cycle."""
 
-    def __init__(self):
+    def __init__(self, name):
         self.batches = collections.deque()  # cycles still to send: [(offset, bytes)]
         self.sent = []  # (frame time, [(offset, bytes)]) as sent
-        self.received = []  # (frame time, offset, bytes)
-        self.cycles = 0
-        self.sender = jack.Client("nf-send", no_start_server=True)
-        self.recorder = jack.Client("nf-recv", no_start_server=True)
-        self.out = self.sender.midi_outports.register("send")
-        self.inp = self.recorder.midi_inports.register("recv")
-        self.sender.set_process_callback(self._send)
-        self.recorder.set_process_callback(self._record)
-        self.sender.activate()
-        self.recorder.activate()
+        self.client = jack.Client(name, no_start_server=True)
+        self.out = self.client.midi_outports.register("send")
+        self.client.set_process_callback(self._send)
+        self.client.activate()
 
     def _send(self, frames):
         self.out.clear_buffer()
@@ -68,7 +63,24 @@ class Rig:
         batch = self.batches.popleft()
         for offset, data in batch:
             self.out.write_midi_event(offset, data)
-        self.sent.append((self.sender.last_frame_time, batch))
+        self.sent.append((self.client.last_frame_time, batch))
+
+    def close(self):
+        self.client.deactivate()
+        self.client.close()
+
+
+class Rig:
+    """The sender and the recorder, two JACK clients of this process."""
+
+    def __init__(self):
+        self.received = []  # (frame time, offset, bytes)
+        self.cycles = 0
+        self.keyboard = Keyboard("nf-send")
+        self.recorder = jack.Client("nf-recv", no_start_server=True)
+        self.inp = self.recorder.midi_inports.register("recv")
+        self.recorder.set_process_callback(self._record)
+        self.recorder.activate()
 
     def _record(self, frames):
         now = self.recorder.last_frame_time
@@ -82,24 +94,28 @@ class Rig:
         while self.cycles < target and time.monotonic() < deadline:
             time.sleep(0.005)
 
-    def play(self, batches):
+    def play(self, batches, keyboard=None):
         """Sends each batch in a cycle of its own; returns [(sent, got)] per batch."""
-        first = len(self.sent)
-        self.batches.extend(batches)
+        keyboard = keyboard or self.keyboard
+        first = len(keyboard.sent)
+        keyboard.batches.extend(batches)
         deadline = time.monotonic() + WAIT
-        while self.batches and time.monotonic() < deadline:
+        while keyboard.batches and time.monotonic() < deadline:
             time.sleep(0.005)
         self.wait_cycles(3)
         pairs = []
-        for when, batch in self.sent[first:]:
+        for when, batch in keyboard.sent[first:]:
             got = [(o, d) for t, o, d in self.received if t == when]
             pairs.append((batch, got))
         return pairs
 
+    def since(self, mark):
+        """What came out since len(received) was mark: [(offset, bytes)]."""
+        return [(o, d) for _, o, d in self.received[mark:]]
+
     def close(self):
-        self.sender.deactivate()
+        self.keyboard.close()
         self.recorder.deactivate()
-        self.sender.close()
         self.recorder.close()
 
 
@@ -324,6 +340,88 @@ class Live(unittest.TestCase):
                 ends = [(o, d) for _, o, d in self.rig.received[mark:]]
                 self.assertEqual(ends, [(last, d) for d in owed])
 
+    def test_the_pedals_held_down_go_up_before_the_owed_note_offs_at_the_end(self):
+        # Sustain down on channel 1, a note played and released under it, a
+        # note held on channel 2, soft pedal down and up on channel 3.
+        held = [(0, b"\xb0\x40\x7f"), (1, b"\x90\x3c\x64"), (2, b"\x80\x3c\x40"),
+                (3, b"\x91\x3c\x64"), (4, b"\xb2\x43\x7f"), (5, b"\xb2\x43\x00")]
+        last = self.rig.recorder.blocksize - 1
+        f = wired(self.rig)
+        got = self.rig.play([held])
+        self.assertEqual(len(got[0][1]), len(held))
+        mark = len(self.rig.received)
+        self.assertEqual(f.stop(), 0)
+        self.rig.wait_cycles(2)
+        self.assertEqual(self.rig.since(mark), [(last, b"\xb0\x40\x00"), (last, b"\x81\x43\x40")])
+
+    def test_all_notes_off_forgets_the_held_notes(self):
+        path = write_map(self.folder, "all: keep\n")
+        f = wired(self.rig, "-m", path)
+        try:
+            self.rig.play([[(0, b"\x90\x3c\x64"), (1, b"\xb0\x7b\x00")]])
+            write_map(self.folder, "1: transpose 12\n")
+            f.reload("map reloaded")
+            self.rig.wait_cycles(2)
+            # C4 plays through the new map, and no stray note-off comes at the end.
+            got = self.rig.play([[(0, b"\x90\x3c\x64")], [(0, b"\x80\x3c\x40")]])
+            self.assertEqual([g for _, g in got], [[(0, b"\x90\x48\x64")], [(0, b"\x80\x48\x40")]])
+            mark = len(self.rig.received)
+        finally:
+            self.assertEqual(f.stop(), 0)
+        self.rig.wait_cycles(2)
+        self.assertEqual(self.rig.since(mark), [])
+
+    def test_two_held_keys_on_one_key_end_with_the_last_release(self):
+        # Keys 120 and 121 of channel 7 both go to 0 under the built-in map.
+        f = wired(self.rig)
+        try:
+            got = self.rig.play([[(0, b"\x96\x78\x64")], [(0, b"\x96\x79\x64")],
+                                 [(0, b"\x86\x78\x40")], [(0, b"\x86\x79\x40")]])
+            self.assertEqual([g for _, g in got], [[(0, b"\x96\x00\x64")], [(0, b"\x96\x00\x64")],
+                                                   [], [(0, b"\x86\x00\x40")]])
+        finally:
+            self.assertEqual(f.stop(), 0)
+
+    def test_ports_by_pattern_never_our_own(self):
+        # "send|out" matches nf-send:send and noteflip:out: only the first is taken.
+        f = Filter("--in", "send|out", "--out", "^nf-rec.:")
+        try:
+            self.rig.wait_cycles(2)
+            self.assertEqual([p.name for p in self.rig.recorder.get_all_connections("noteflip:in")],
+                             ["nf-send:send"])
+            got = self.rig.play([[(0, b"\x90\x3c\x64"), (1, b"\x80\x3c\x40")]])
+            self.assertEqual(got[0][1], [(0, b"\x90\x43\x64"), (1, b"\x80\x43\x40")])
+        finally:
+            self.assertEqual(f.stop(), 0)
+
+    def test_a_port_that_comes_later_is_connected_and_its_loss_ends_its_notes(self):
+        f = Filter("--in", "nf-late:send", "--out", "nf-recv:recv", "--out", "nobody:in")
+        try:
+            for port in ("nf-late:send", "nobody:in"):
+                self.assertTrue(any(f"no JACK port '{port}' yet" in line for line in f.lines), f.lines)
+            for replug in range(2):
+                seen = len(f.lines)
+                late = Keyboard("nf-late")
+                try:
+                    f.wait_for("connected 'nf-late:send' to noteflip:in", seen)
+                    self.rig.wait_cycles(2)
+                    got = self.rig.play([[(3, b"\x90\x3c\x64")]], late)
+                    self.assertEqual(got[0][1], [(3, b"\x90\x43\x64")], f"plug {replug}")
+                    mark = len(self.rig.received)
+                finally:
+                    late.close()  # unplugged with the key held
+                deadline = time.monotonic() + WAIT
+                while not self.rig.since(mark) and time.monotonic() < deadline:
+                    time.sleep(0.005)
+                self.rig.wait_cycles(2)
+                self.assertEqual(self.rig.since(mark), [(0, b"\x80\x43\x40")], f"plug {replug}")
+            self.assertEqual(sum("yet" in line for line in f.lines), 2, f.lines)
+            mark = len(self.rig.received)
+        finally:
+            self.assertEqual(f.stop(), 0)
+        self.rig.wait_cycles(2)
+        self.assertEqual(self.rig.since(mark), [])  # nothing owed any more
+
     def test_a_hang_up_without_a_map_file_reads_the_built_in_map_again(self):
         f = wired(self.rig)
         try:
@@ -340,8 +438,6 @@ class StartFailures(unittest.TestCase):
     CASES = [
         ("no server", {"JACK_DEFAULT_SERVER": "noteflip-no-such-server"}, [],
          "no JACK server is running"),
-        ("a missing input port", {}, ["--in", "nobody:out"], "no JACK port named 'nobody:out'"),
-        ("a missing output port", {}, ["--out", "nobody:in"], "no JACK port named 'nobody:in'"),
         ("a port of the wrong direction", {}, ["--in", "system:playback_1"],
          "cannot connect 'system:playback_1'"),
         ("a map with a mistake", {}, ["-m", "MAP"], ":1:1: expected CHANNELS: RULE"),
