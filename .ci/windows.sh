@@ -57,7 +57,9 @@ done
 
 echo "== Release package"
 cmake --build build-win --target package
-python3 - build-win/noteflip-0.94-win32.zip <<'PY'
+# The ZIP's name as the build chose it, from project()'s version.
+zip=build-win/$(sed -n 's/^set(CPACK_PACKAGE_FILE_NAME "\(.*\)")$/\1/p' build-win/CPackConfig.cmake).zip
+python3 - "$zip" <<'PY'
 import sys, zipfile
 names = sorted(zipfile.ZipFile(sys.argv[1]).namelist())
 print(sys.argv[1], names)

@@ -8,6 +8,7 @@
 #include "job/job_messages.h"
 #include "mirror/mirror_track.h"
 #include "mirror/note_map.h"
+#include "noteflip_version.h"
 #include "replace/file_replace_posix.h"
 
 #include <cerrno>
@@ -268,7 +269,7 @@ int takeOption(int option) {
     case 'v': options.verbose = true; return -1;
     case 'h': std::fputs(kUsage, stdout); return printed();
     case OptReadme: return showReadme();
-    case OptVersion: std::puts("noteflip 0.94"); return printed();
+    case OptVersion: std::puts("noteflip " NOTEFLIP_VERSION_TEXT); return printed();
     default: // getopt_long has said what was wrong
         std::fputs("Try 'noteflip --help'.\n", stderr);
         return kExitUsage;

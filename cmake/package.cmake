@@ -1,11 +1,11 @@
 # The release packages, made by `cmake --build BUILD --target package` (or
 # `cpack -G DEB` in the build folder), and the installed layout.
 if(WIN32)
-  # noteflip-0.94-win32.zip: NOTEFLIP.EXE, notemap.exe and readme.htm.
+  # noteflip-VERSION-win32.zip: NOTEFLIP.EXE, notemap.exe and readme.htm.
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_NAME NOTEFLIP)
-  set(CPACK_PACKAGE_VERSION 0.94)
-  set(CPACK_PACKAGE_FILE_NAME noteflip-0.94-win32)
+  set(CPACK_PACKAGE_VERSION ${NOTEFLIP_VERSION_TEXT})
+  set(CPACK_PACKAGE_FILE_NAME noteflip-${NOTEFLIP_VERSION_TEXT}-win32)
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
   set(CPACK_ARCHIVE_COMPONENT_INSTALL OFF)
   set(CPACK_STRIP_FILES ON) # the debugging information stays in the build folder
@@ -41,11 +41,11 @@ else()
   add_custom_target(package_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/changelog.gz)
   install(FILES ${CMAKE_BINARY_DIR}/changelog.gz DESTINATION ${noteflip_doc})
 
-  # noteflip_0.94_amd64.deb. The programs link libstdc++ and libgcc
+  # noteflip_VERSION_amd64.deb. The programs link libstdc++ and libgcc
   # statically, so the C library is all they need (dpkg-shlibdeps finds it).
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGE_NAME noteflip)
-  set(CPACK_PACKAGE_VERSION 0.94)
+  set(CPACK_PACKAGE_VERSION ${NOTEFLIP_VERSION_TEXT})
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
@@ -71,7 +71,7 @@ else()
   if(TARGET noteflip-live)
     list(APPEND CPACK_COMPONENTS_ALL live)
     set(CPACK_DEBIAN_LIVE_PACKAGE_NAME noteflip-live)
-    set(CPACK_DEBIAN_LIVE_PACKAGE_DEPENDS "noteflip (= 0.94)")
+    set(CPACK_DEBIAN_LIVE_PACKAGE_DEPENDS "noteflip (= ${NOTEFLIP_VERSION_TEXT})")
     set(CPACK_COMPONENT_LIVE_DESCRIPTION
       "turns MIDI upside down as one plays, through noteflip's note maps\n"
       "noteflip-live is a JACK MIDI filter: every note that comes in goes out\n"

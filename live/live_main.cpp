@@ -5,6 +5,7 @@
 #include "live/live_jack.h"
 #include "maps/map_text.h"
 #include "mirror/mirror_track.h"
+#include "noteflip_version.h"
 
 #include <getopt.h>
 #include <pthread.h>
@@ -139,7 +140,7 @@ int parseOptions(int argc, char **argv) {
                 return usageError("too many --out ports at", optarg);
             break;
         case 'h': std::fputs(kUsage, stdout); return printed();
-        case OptionVersion: std::puts("noteflip-live 0.94"); return printed();
+        case OptionVersion: std::puts("noteflip-live " NOTEFLIP_VERSION_TEXT); return printed();
         case ':': return usageError("missing argument after", argv[optind - 1]);
         default: return usageError("unknown option", argv[optind - 1]);
         }

@@ -1,6 +1,7 @@
 // notemap: writes NOTEMAP.DAT from a text map, shows any map as rules, and
 // checks a text map. The same program on Linux, macOS and Windows.
 #include "maps/map_text.h"
+#include "noteflip_version.h"
 #include "replace/file_replace.h"
 
 #include <cerrno>
@@ -280,7 +281,7 @@ int main(int argc, char **argv) {
         return kExitOk;
     }
     if (std::strcmp(command, "--version") == 0) {
-        std::puts("notemap 0.94");
+        std::puts("notemap " NOTEFLIP_VERSION_TEXT);
         return kExitOk;
     }
     return usageError("unknown command", command);

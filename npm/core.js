@@ -191,7 +191,7 @@ export function bindNoteflip(m) {
   }
 
   return { flip, flipSong, doneLine, checkMap, showMap, readNotes, isSongName, songNameShape,
-           outputName };
+           outputName, version: text(m._nf_version()) };
 }
 
 /** A function from tick to seconds for a song read by readNotes: the tempo

@@ -1,3 +1,6 @@
+/** The program's version as its --version shows it, such as "0.94". */
+export const version: string;
+
 /** Which pitch bends the flip mirrors: every one (the default), none, or only
  * those on channels whose note map row runs downward. */
 export type Bends = 'mirror' | 'keep' | 'follow';

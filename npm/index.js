@@ -20,5 +20,6 @@ const bound = bindNoteflip(module);
 
 export const {
   flip, flipSong, doneLine, checkMap, showMap, readNotes, isSongName, songNameShape, outputName,
+  version,
 } = bound;
 export { secondsOf } from './core.js';

@@ -4,5 +4,5 @@
 
 #define IDB_BANNER 113 // the 256 x 48 title banner the window shows
 
-#define NOTEFLIP_VERSION_BINARY 0, 9, 4, 0
-#define NOTEFLIP_VERSION_TEXT "0.94"
+// NOTEFLIP_VERSION_TEXT and NOTEFLIP_VERSION_BINARY, from the build.
+#include "noteflip_version.h"

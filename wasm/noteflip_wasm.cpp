@@ -9,6 +9,7 @@
 #include "job/song_name.h"
 #include "maps/map_text.h"
 #include "mirror/note_map.h"
+#include "noteflip_version.h"
 #include "smf/song_load.h"
 #include "store/song_store.h"
 #include "store/track_events.h"
@@ -396,6 +397,11 @@ int nf_end_tick() {
 int nf_division() {
     position header = songSlots[currentSlot].headerPos;
     return readBE(header + 4, 2) & 0xFFFF;
+}
+
+// The version as every program shows it.
+const char *nf_version() {
+    return NOTEFLIP_VERSION_TEXT;
 }
 
 } // extern "C"

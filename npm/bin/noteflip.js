@@ -4,7 +4,7 @@
 // (a temporary file beside it, synced, then renamed over it).
 import fs from 'node:fs';
 import path from 'node:path';
-import { doneLine, flipSong, outputName, songNameShape } from '../index.js';
+import { doneLine, flipSong, outputName, songNameShape, version } from '../index.js';
 
 const EXIT_OK = 0;
 const EXIT_FAILED = 1;
@@ -277,7 +277,7 @@ function main(args) {
     return EXIT_USAGE;
   }
   if (options.help) { process.stdout.write(USAGE); return EXIT_OK; }
-  if (options.version) { process.stdout.write('noteflip 0.94\n'); return EXIT_OK; }
+  if (options.version) { process.stdout.write(`noteflip ${version}\n`); return EXIT_OK; }
   if (options.files.length === 0) {
     process.stderr.write("noteflip: no FILE given\nTry 'noteflip --help'.\n");
     return EXIT_USAGE;

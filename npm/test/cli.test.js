@@ -89,6 +89,14 @@ test('an existing output: asked, kept on No or at end of input, replaced on Yes'
   }
 });
 
+test('--version says what the native program says', () => {
+  const folder = folderWith({});
+  const r = run('node', [bin, '--version'], folder);
+  assert.equal(r.status, 0);
+  assert.match(r.stdout, /^noteflip \d+\.\d+\n$/);
+  assert.equal(r.stdout, run(native, ['--version'], folder).stdout);
+});
+
 test('npm pack gives a tarball that installs into a project and runs there', () => {
   const packs = fs.mkdtempSync(path.join(scratch, 'pack-'));
   const name = execFileSync('npm', ['pack', '--silent', '--pack-destination', packs], { cwd: path.join(root, 'npm') }).toString().trim().split('\n').at(-1);

@@ -97,7 +97,7 @@ PY
 }
 
 case_version_help_and_usage() {
-  [ "$("$noteflip" --version)" = "noteflip 0.94" ] || fail "version"
+  [ "$("$noteflip" --version)" = "noteflip $(built_version "$(dirname "$noteflip")")" ] || fail "version"
   if [ -w /dev/full ]; then
     "$noteflip" --help > /dev/full; [ $? = 1 ] || fail "help into a full disk reported success"
   fi

@@ -51,8 +51,8 @@ case_installed_tree() {
 case_debian_package() {
   cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/package" > cpack.out 2>&1 \
     || fail "cpack: $(cat cpack.out)"
-  deb="$work/package/noteflip_0.94_amd64.deb"
-  [ -f "$deb" ] || fail "no noteflip_0.94_amd64.deb: $(ls "$work/package")"
+  deb="$work/package/noteflip_$(built_version "$build")_amd64.deb"
+  [ -f "$deb" ] || fail "no $deb: $(ls "$work/package")"
   # The C library is the one dependency: libstdc++ is linked in.
   depends=$(dpkg-deb -f "$deb" Depends)
   [[ $depends =~ ^libc6(\ \(>=\ [0-9.]+\))?$ ]] || fail "Depends: $depends"
@@ -68,11 +68,13 @@ case_debian_package() {
 # Where noteflip-live is built it comes as a package of its own, so that the
 # file programs never pull JACK in.
 check_live_package() {
-  local live="$work/package/noteflip-live_0.94_amd64.deb"
+  local version
+  version=$(built_version "$build")
+  local live="$work/package/noteflip-live_${version}_amd64.deb"
   [ -f "$build/noteflip-live" ] || return 0
-  [ -f "$live" ] || fail "no noteflip-live_0.94_amd64.deb: $(ls "$work/package")"
+  [ -f "$live" ] || fail "no $live: $(ls "$work/package")"
   depends=$(dpkg-deb -f "$live" Depends)
-  [[ $depends == "noteflip (= 0.94), "*libjack* ]] || fail "noteflip-live Depends: $depends"
+  [[ $depends == "noteflip (= $version), "*libjack* ]] || fail "noteflip-live Depends: $depends"
   dpkg -x "$live" root || fail "dpkg -x noteflip-live"
   [ -f root/usr/share/man/man1/noteflip-live.1.gz ] || fail "no noteflip-live manual page"
   root/usr/bin/noteflip-live --help | grep -q '^Usage: noteflip-live' || fail "noteflip-live --help"
@@ -117,6 +119,31 @@ notemap/notemap.bash|notemap|--help --version check make show
 notemap/notemap.bash|notemap make|c.txt sub 
 notemap/notemap.bash|notemap show|c.txt e.dat sub 
 TABLE
+}
+
+# The files that must carry the version as text (the npm packages, the manual
+# pages, the change log, the Windows readme) carry the one project() declares.
+case_version_everywhere() {
+  local version dotted
+  version=$(built_version "$build")
+  dotted=$(built_version "$build" dotted)
+  for file in npm/package.json web/package.json web/package-lock.json; do
+    python3 - "$source_dir/$file" "$dotted" <<'PY' || fail "$file"
+import json, sys
+data = json.load(open(sys.argv[1]))
+# A lock file names the package again, as its entry "".
+found = [data["version"]] + [p["version"] for where, p in data.get("packages", {}).items()
+                             if where == ""]
+if found != [sys.argv[2]] * len(found):
+    sys.exit("%s carries %s, not %s" % (sys.argv[1], found, sys.argv[2]))
+PY
+  done
+  for page in cli/noteflip.1 notemap/notemap.1 live/noteflip-live.1; do
+    head -1 "$source_dir/$page" | grep -qF " \"noteflip $version\" " ||
+      fail "$page: $(head -1 "$source_dir/$page")"
+  done
+  head -1 "$source_dir/cmake/changelog" | grep -q "^noteflip ($version) " || fail "changelog"
+  grep -qF "<title>NOTEFLIP $version</title>" "$source_dir/res/readme.htm" || fail "readme.htm"
 }
 
 "case_$case_name"

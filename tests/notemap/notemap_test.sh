@@ -134,7 +134,7 @@ case_usage() {
   "$notemap" make a.txt b.txt 2> err; [ $? = 2 ] || fail "make with two files"
   "$notemap" make a.txt --bogus 2> err; [ $? = 2 ] || fail "unknown option"
   "$notemap" --help | grep -qF 'notemap make MAP.txt' || fail "help"
-  [ "$("$notemap" --version)" = "notemap 0.94" ] || fail "version"
+  [ "$("$notemap" --version)" = "notemap $(built_version "$(dirname "$notemap")")" ] || fail "version"
 }
 
 "case_$case_name"

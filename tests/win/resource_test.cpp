@@ -1,6 +1,8 @@
 // Reads the resources of the built NOTEFLIP.EXE (named by the environment
 // variable NOTEFLIP_EXE, else NOTEFLIP.EXE in the current folder): the icon
 // group, the banner bitmap and the version block.
+#include "noteflip_version.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -152,7 +154,7 @@ std::string versionString(const unsigned char *block, const char *name) {
     return static_cast<const char *>(value);
 }
 
-TEST_F(ExeResources, VersionBlockNamesTheProgramAndVersion0_94) {
+TEST_F(ExeResources, VersionBlockNamesTheProgramAndItsVersion) {
     DWORD ignored = 0;
     DWORD size = GetFileVersionInfoSizeA(exePath(), &ignored);
     ASSERT_GT(size, 0u);
@@ -164,10 +166,12 @@ TEST_F(ExeResources, VersionBlockNamesTheProgramAndVersion0_94) {
     UINT length = 0;
     ASSERT_TRUE(VerQueryValueA(block, "\\", reinterpret_cast<void **>(&fixed), &length));
     ASSERT_NE(fixed, nullptr);
-    EXPECT_EQ(fixed->dwFileVersionMS, 0x00000009u); // 0.9
-    EXPECT_EQ(fixed->dwFileVersionLS, 0x00040000u); // .4.0
-    EXPECT_EQ(fixed->dwProductVersionMS, 0x00000009u);
-    EXPECT_EQ(fixed->dwProductVersionLS, 0x00040000u);
+    const DWORD version[] = {NOTEFLIP_VERSION_BINARY};
+    const DWORD high = version[0] << 16 | version[1], low = version[2] << 16 | version[3];
+    EXPECT_EQ(fixed->dwFileVersionMS, high);
+    EXPECT_EQ(fixed->dwFileVersionLS, low);
+    EXPECT_EQ(fixed->dwProductVersionMS, high);
+    EXPECT_EQ(fixed->dwProductVersionLS, low);
     EXPECT_EQ(fixed->dwFileOS, static_cast<DWORD>(VOS__WINDOWS32));
     EXPECT_EQ(fixed->dwFileType, static_cast<DWORD>(VFT_APP));
 
@@ -184,9 +188,12 @@ TEST_F(ExeResources, VersionBlockNamesTheProgramAndVersion0_94) {
     const struct {
         const char *name, *value;
     } strings[] = {
-        {"ProductName", "NOTEFLIP"},     {"InternalName", "NOTEFLIP"},
-        {"FileDescription", "NOTEFLIP"}, {"FileVersion", "0.94"},
-        {"ProductVersion", "0.94"},      {"OriginalFilename", "NOTEFLIP.EXE"},
+        {"ProductName", "NOTEFLIP"},
+        {"InternalName", "NOTEFLIP"},
+        {"FileDescription", "NOTEFLIP"},
+        {"FileVersion", NOTEFLIP_VERSION_TEXT},
+        {"ProductVersion", NOTEFLIP_VERSION_TEXT},
+        {"OriginalFilename", "NOTEFLIP.EXE"},
     };
     for (const auto &s : strings)
         EXPECT_EQ(versionString(block, s.name), s.value) << s.name;
