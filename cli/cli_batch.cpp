@@ -1,16 +1,20 @@
-// Worker processes run the jobs side by side, each a process of its own (the
-// song store is one per process); worker k takes jobs k, k + N, k + 2N...
-// What a batch of songs spends its time on beyond the jobs themselves is the
-// sync of each saved file, one after the other; so a worker writes and
-// closes its temporary file and leaves it, and this program syncs each file
-// system once for a group of files, renames them into place in turn and
-// syncs again. Every file is the old one or the whole new one at every
-// moment, and on the disk when its line is shown.
+// A run of many FILEs: what it spends its time on beyond the jobs themselves
+// is the sync of each saved file, one after the other. So each job writes
+// and closes its temporary file and leaves it, and the program syncs each
+// file system once for a group of files, renames them into place in turn
+// and syncs again (cli/batch_commits.h). Every file is the old one or the
+// whole new one at every moment, and on the disk when its line is shown.
+//
+// With workers, each a process of its own (the song store is one per
+// process), worker k takes jobs k, k + N, k + 2N... and sends a record of
+// each; this program takes the records in the order of the jobs.
 #include "cli/cli_batch.h"
 
+#include "cli/batch_commits.h"
 #include "cli/cli_platform.h"
 #include "job/job_messages.h"
 #include "replace/file_replace_posix.h"
+#include "replace/remove_on_signal.h"
 #include "smf/song_save.h"
 
 #include <cerrno>
@@ -30,21 +34,29 @@ namespace {
 // Files synced and renamed together; a larger group waits longer for its lines.
 constexpr size_t kGroupSize = 256;
 
-// What a worker sends for each of its jobs, in the order it runs them.
+// What a job left for this program: its exit status (or kExitAsk), its
+// lines, and the fields of its saved file, empty when it saved none.
+struct Record {
+    int status;
+    std::string messages;
+    std::string deferred;
+};
+
+// How a worker sends a record, in the order it runs its jobs.
 struct RecordHeader {
     uint32_t job;
-    int32_t status;        // the job's exit status, or kExitAsk
+    int32_t status;
     uint32_t messages;     // the bytes of its lines that follow
     uint32_t deferredSize; // then the bytes of its saved file's fields
 };
 
-// The saved file's fields of the job running in this worker.
+// The saved file's fields of the job running now.
 std::string deferred;
 
 // A finished job whose lines wait for its group's renames.
 struct Held {
-    std::string messages; // what the worker said, its saved file's line apart
-    int adopted;          // the index of its saved file, or -1
+    std::string messages; // what the job said, its saved file's line apart
+    int kept;             // the index of its saved file, or -1
     std::string outputName;
     std::string line;
 };
@@ -74,45 +86,69 @@ bool readAll(int fd, char *bytes, size_t count) {
     return true;
 }
 
+// Saves are left for the group, and questions for their turn, while on.
+void deferSaves(bool on) {
+    cliDeferring = on;
+    cliDeferQuestions = on;
+    replaceDeferCommits(on);
+}
+
 // What the job at hand printed: standard error goes to a file of the
-// worker's own, emptied before each job.
+// process's own, emptied after each job. Most jobs print nothing there
+// (a saved file's line travels with the file), so that costs one call.
 std::string captured(int capture) {
     std::fflush(stderr);
     std::string text;
     off_t size = lseek(capture, 0, SEEK_CUR);
-    if (size > 0) {
-        text.resize(static_cast<size_t>(size));
-        ssize_t n = pread(capture, &text[0], text.size(), 0);
-        text.resize(n > 0 ? static_cast<size_t>(n) : 0);
-    }
+    if (size <= 0) return text;
+    text.resize(static_cast<size_t>(size));
+    ssize_t n = pread(capture, &text[0], text.size(), 0);
+    text.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    if (ftruncate(capture, 0) != 0 || lseek(capture, 0, SEEK_SET) != 0) text += "\n";
     return text;
+}
+
+// Runs the job with its save deferred and what it says captured. Jobs left
+// to their turn (a question) get a record that says so.
+Record runDeferred(const CliJob &job, int capture, RunJobFunction run) {
+    deferred.clear();
+    int status = run(job);
+    Record record = {status, captured(capture), deferred};
+    if (status == kExitAsk) record.messages.clear();
+    return record;
+}
+
+// A file of the process's own that standard error goes to; -1 when none
+// could be made.
+int openCapture() {
+    std::FILE *file = std::tmpfile();
+    return file ? fileno(file) : -1;
 }
 
 // The worker's life: its share of the jobs, one record each. Jobs left to
 // the program that started it get a record that says so.
 [[noreturn]] void work(const std::vector<CliJob> &jobs, const std::vector<bool> &here, size_t first,
                        size_t step, int out, RunJobFunction run) {
-    std::FILE *file = std::tmpfile();
-    if (!file) _exit(1);
-    int capture = fileno(file);
+    int capture = openCapture();
+    if (capture < 0) _exit(1);
     dup2(capture, STDERR_FILENO);
-    cliDeferQuestions = true;
-    cliDeferring = true;
-    replaceDeferCommits();
+    deferSaves(true);
+    // The program that takes the files over is gone: they will never be renamed.
+    removeTemporaryFileOnBrokenPipe();
     for (size_t j = first; j < jobs.size(); j += step) {
-        if (ftruncate(capture, 0) != 0 || lseek(capture, 0, SEEK_SET) != 0) _exit(1);
-        deferred.clear();
-        int status = here[j] ? kExitAsk : run(jobs[j]);
-        std::string messages = captured(capture);
-        if (status == kExitAsk) messages.clear();
-        RecordHeader header = {static_cast<uint32_t>(j), status,
-                               static_cast<uint32_t>(messages.size()),
-                               static_cast<uint32_t>(deferred.size())};
+        Record record = here[j] ? Record{kExitAsk, std::string(), std::string()}
+                                : runDeferred(jobs[j], capture, run);
+        // Kept in this process's table too, so that a signal removes it
+        // here if it has not been renamed.
+        if (!record.deferred.empty())
+            (void)keepForGroup(replaceDeferredTemp(), replaceDeferredTarget());
+        RecordHeader header = {static_cast<uint32_t>(j), record.status,
+                               static_cast<uint32_t>(record.messages.size()),
+                               static_cast<uint32_t>(record.deferred.size())};
         if (!writeAll(out, reinterpret_cast<const char *>(&header), sizeof header) ||
-            !writeAll(out, messages.data(), messages.size()) ||
-            !writeAll(out, deferred.data(), deferred.size())) {
-            // The program that takes the files over is gone: they will never be renamed.
-            replaceRemoveAdopted();
+            !writeAll(out, record.messages.data(), record.messages.size()) ||
+            !writeAll(out, record.deferred.data(), record.deferred.size())) {
+            removeUncommitted();
             _exit(1);
         }
     }
@@ -123,11 +159,11 @@ std::string captured(int capture) {
     ssize_t n;
     while ((n = read(out, &done, 1)) < 0 && errno == EINTR) {
     }
-    if (n != 1) replaceRemoveAdopted();
+    if (n != 1) removeUncommitted();
     _exit(0);
 }
 
-// The saved file of a worker's job: four NUL-ended fields.
+// The saved file of a job: four NUL-ended fields.
 bool takeDeferred(const std::string &data, Held &entry) {
     const char *fields[4];
     size_t at = 0;
@@ -137,13 +173,13 @@ bool takeDeferred(const std::string &data, Held &entry) {
         field = data.c_str() + at;
         at = end + 1;
     }
-    entry.adopted = replaceAdopt(fields[0], fields[1]);
+    entry.kept = keepForGroup(fields[0], fields[1]);
     entry.outputName = fields[2];
     entry.line = fields[3];
-    return entry.adopted >= 0;
+    return entry.kept >= 0;
 }
 
-// The line a save that failed in this process would have given.
+// The line a save that failed at its own turn would have given.
 void tellFailedRename(const Held &entry, int step, int error) {
     saveFailure.step = step;
     saveFailure.systemError = error;
@@ -158,13 +194,13 @@ void tellFailedRename(const Held &entry, int step, int error) {
 
 // Syncs and renames the held jobs' files, then tells every held job in turn.
 void commitHeld() {
-    replaceCommitAdopted();
+    commitGroup();
     for (const Held &entry : held) {
         std::fputs(entry.messages.c_str(), stderr);
-        if (entry.adopted < 0) continue;
+        if (entry.kept < 0) continue;
         int error = 0;
         int folderError = 0;
-        int step = replaceAdoptedResult(entry.adopted, error, folderError);
+        int step = groupResult(entry.kept, error, folderError);
         if (step != ReplaceOk) {
             tellFailedRename(entry, step, error);
             heldResult = 1;
@@ -173,43 +209,51 @@ void commitHeld() {
         std::fputs(entry.line.c_str(), stderr);
         tellFolderNotSynced(entry.outputName.c_str(), folderError);
     }
-    replaceForgetAdopted();
+    forgetGroup();
     held.clear();
 }
 
-// Runs the job here, at its turn: every job before it is done and in place.
+// Runs the job here, at its turn, as a run of one file would: every job
+// before it is done and in place.
 int runHere(const CliJob &job, RunJobFunction run) {
     commitHeld();
     return run(job);
 }
 
-// Takes job's record from its worker; its lines are held for its group.
-int finish(size_t index, const CliJob &job, int from, RunJobFunction run) {
-    RecordHeader header;
-    Held entry = {std::string(), -1, std::string(), std::string()};
-    std::string data;
-    bool whole = from >= 0 && readAll(from, reinterpret_cast<char *>(&header), sizeof header) &&
-                 header.job == index;
-    if (whole) {
-        entry.messages.resize(header.messages);
-        data.resize(header.deferredSize);
-        whole = readAll(from, &entry.messages[0], entry.messages.size()) &&
-                readAll(from, &data[0], data.size());
-    }
-    if (!whole) {
-        entry.messages = "noteflip: " + job.argument + ": its worker ended; nothing was changed\n";
-        held.push_back(entry);
-        return 1;
-    }
-    if (header.status == kExitAsk) return runHere(job, run);
-    int result = header.status == 0 ? 0 : 1;
-    if (!data.empty() && !takeDeferred(data, entry)) {
+// Takes the job's record: its lines are held for its group, its saved file
+// kept for the group's commit.
+int settle(const CliJob &job, Record &record, RunJobFunction run) {
+    if (record.status == kExitAsk) return runHere(job, run);
+    Held entry = {std::move(record.messages), -1, std::string(), std::string()};
+    int result = record.status == 0 ? 0 : 1;
+    if (!record.deferred.empty() && !takeDeferred(record.deferred, entry)) {
         entry.messages += "noteflip: " + job.argument + ": out of memory; nothing was changed\n";
         result = 1;
     }
-    held.push_back(entry);
+    held.push_back(std::move(entry));
     if (held.size() >= kGroupSize) commitHeld();
     return result;
+}
+
+// Takes the job's record from its worker.
+int finish(size_t index, const CliJob &job, int from, RunJobFunction run) {
+    RecordHeader header;
+    Record record = {0, std::string(), std::string()};
+    bool whole = from >= 0 && readAll(from, reinterpret_cast<char *>(&header), sizeof header) &&
+                 header.job == index;
+    if (whole) {
+        record.status = header.status;
+        record.messages.resize(header.messages);
+        record.deferred.resize(header.deferredSize);
+        whole = readAll(from, &record.messages[0], record.messages.size()) &&
+                readAll(from, &record.deferred[0], record.deferred.size());
+    }
+    if (!whole) {
+        held.push_back({"noteflip: " + job.argument + ": its worker ended; nothing was changed\n",
+                        -1, std::string(), std::string()});
+        return 1;
+    }
+    return settle(job, record, run);
 }
 
 // The output a job writes, in lower case: two jobs of one output (a.mid and
@@ -219,8 +263,8 @@ std::string outputKey(const CliJob &job) {
     return lowerCase(job.output.empty() ? savedPathOf(job.argument) : job.output);
 }
 
-// The jobs this program runs itself, at their turn: a song or a path from
-// standard input, and an output met before.
+// The jobs run by themselves, at their turn: a song or a path from standard
+// input, and an output met before.
 std::vector<bool> jobsRunHere(const std::vector<CliJob> &jobs) {
     std::vector<bool> here(jobs.size());
     std::set<std::string> outputs;
@@ -228,6 +272,32 @@ std::vector<bool> jobsRunHere(const std::vector<CliJob> &jobs) {
         here[i] = jobs[i].fromStdin || jobs[i].argument.empty() ||
                   !outputs.insert(outputKey(jobs[i])).second;
     return here;
+}
+
+// The jobs in this process, their saves grouped.
+int runGrouped(const std::vector<CliJob> &jobs, RunJobFunction run) {
+    std::vector<bool> here = jobsRunHere(jobs);
+    int capture = openCapture();
+    int terminal = capture >= 0 ? dup(STDERR_FILENO) : -1;
+    int result = 0;
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        int status;
+        if (here[i] || terminal < 0) {
+            status = runHere(jobs[i], run);
+        } else {
+            std::fflush(stderr);
+            dup2(capture, STDERR_FILENO);
+            deferSaves(true);
+            Record record = runDeferred(jobs[i], capture, run);
+            deferSaves(false);
+            dup2(terminal, STDERR_FILENO);
+            status = settle(jobs[i], record, run);
+        }
+        if (status != 0) result = 1;
+    }
+    commitHeld();
+    if (terminal >= 0) close(terminal);
+    return result;
 }
 
 struct Worker {
@@ -258,6 +328,33 @@ Worker start(const std::vector<CliJob> &jobs, const std::vector<bool> &here, siz
     return {pid, ends[0]};
 }
 
+// The jobs in worker processes, their records taken in the jobs' order.
+int runInWorkers(const std::vector<CliJob> &jobs, size_t count, RunJobFunction run) {
+    std::vector<bool> here = jobsRunHere(jobs);
+    std::vector<Worker> started;
+    for (size_t k = 0; k < count; ++k)
+        started.push_back(start(jobs, here, k, count, started, run));
+    int result = 0;
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        const Worker &worker = started[i % count];
+        // A worker that could not start leaves its jobs to this program.
+        int status =
+            worker.pid < 0 ? runHere(jobs[i], run) : finish(i, jobs[i], worker.records, run);
+        if (status != 0) result = 1;
+    }
+    commitHeld();
+    for (const Worker &worker : started) {
+        if (worker.pid < 0) continue;
+        char done = 1;
+        (void)writeAll(worker.records, &done, 1);
+        close(worker.records);
+        int status;
+        while (waitpid(worker.pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    return result;
+}
+
 } // namespace
 
 void tellFolderNotSynced(const char *outputName, int error) {
@@ -275,34 +372,16 @@ void sendDeferred(const char *outputName, const std::string &line) {
 }
 
 int runJobs(const std::vector<CliJob> &jobs, int workers, RunJobFunction run) {
+    heldResult = 0;
     int result = 0;
-    if (workers <= 1 || jobs.size() <= 1) {
+    if (workers > 1 && jobs.size() > 1) {
+        size_t count = static_cast<size_t>(workers) < jobs.size() ? workers : jobs.size();
+        result = runInWorkers(jobs, count, run);
+    } else if (jobs.size() > 1) {
+        result = runGrouped(jobs, run);
+    } else {
         for (const CliJob &job : jobs)
             if (run(job) != 0) result = 1;
-        return result;
-    }
-    size_t count = static_cast<size_t>(workers) < jobs.size() ? workers : jobs.size();
-    std::vector<bool> here = jobsRunHere(jobs);
-    std::vector<Worker> started;
-    for (size_t k = 0; k < count; ++k)
-        started.push_back(start(jobs, here, k, count, started, run));
-    heldResult = 0;
-    for (size_t i = 0; i < jobs.size(); ++i) {
-        const Worker &worker = started[i % count];
-        // A worker that could not start leaves its jobs to this program.
-        int status =
-            worker.pid < 0 ? runHere(jobs[i], run) : finish(i, jobs[i], worker.records, run);
-        if (status != 0) result = 1;
-    }
-    commitHeld();
-    for (const Worker &worker : started) {
-        if (worker.pid < 0) continue;
-        char done = 1;
-        (void)writeAll(worker.records, &done, 1);
-        close(worker.records);
-        int status;
-        while (waitpid(worker.pid, &status, 0) < 0 && errno == EINTR) {
-        }
     }
     return result != 0 || heldResult != 0 ? 1 : 0;
 }

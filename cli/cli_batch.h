@@ -16,15 +16,16 @@ using RunJobFunction = int (*)(const CliJob &job);
 // Runs the jobs, at most workers at once, each worker a process of its own
 // (the song store is one per process). Each job's messages appear whole and
 // in the order of the jobs, and a question is asked in that order, by this
-// process. Returns 0 when every job ended by the rules, else 1.
+// process. With more than one job the saves are grouped, with workers or
+// without. Returns 0 when every job ended by the rules, else 1.
 int runJobs(const std::vector<CliJob> &jobs, int workers, RunJobFunction run);
 
-// In a worker, true: a saved file is not synced and renamed but handed
-// over, with sendDeferred, to the program that started the worker, which
-// syncs and renames it with the others.
+// While a job of a batch runs, true: a saved file is not synced and renamed
+// but handed over, with sendDeferred, to be synced and renamed with the
+// others of its group.
 extern bool cliDeferring;
 
-// A worker's saved file: its temporary file, the name the user knows it by
+// A batch's saved file: its temporary file, the name the user knows it by
 // and the line that tells it, for when it is renamed into place.
 void sendDeferred(const char *outputName, const std::string &line);
 

@@ -10,6 +10,8 @@
 #include "mirror/note_map.h"
 #include "noteflip_version.h"
 #include "replace/file_replace_posix.h"
+#include "replace/remove_on_signal.h"
+#include "replace/standard_output.h"
 
 #include <cerrno>
 #include <climits>
@@ -90,12 +92,16 @@ int printed() {
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? kExitOk : kExitFailed;
 }
 
-// The line for a saved song, with its line end.
+// The line for a saved song, with its line end. A symbolic link at the
+// output's name was replaced by the song: the line says so, since the file
+// the link named is not the one that changed.
 std::string writtenLine(const JobReport &report) {
     static char line[kJobMessageMax];
     formatJobDone(report, report.inputPath, report.outputPath, "-a mirrors them", line,
                   sizeof line);
-    return std::string(line) + "\n";
+    std::string told = line;
+    if (replaceReplacedLink()) told += "; a symbolic link was replaced, not the file it named";
+    return told + "\n";
 }
 
 // A name the job does not take as a song: a folder, or no three-letter

@@ -9,7 +9,6 @@
 #include "smf/song_save.h"
 #include "store/track_events.h"
 
-#include <cstdio>
 #include <cstring>
 
 int uiLanguage;
@@ -68,15 +67,6 @@ static bool formOutputPath() {
     if (!chosen) return formOutputName(report.inputPath, report.outputPath, kMaxPath);
     if (std::strlen(chosen) >= static_cast<size_t>(kMaxPath)) return false;
     std::strcpy(report.outputPath, chosen);
-    return true;
-}
-
-static bool outputExists() {
-    std::FILE *file = std::fopen(report.outputPath, "rb");
-    if (!file) return false;
-    // It opened, so it exists; a stream that read nothing has nothing to lose
-    // at its close, so the close's result would change nothing.
-    std::fclose(file);
     return true;
 }
 
@@ -150,7 +140,7 @@ const JobReport &runJob(const char *argument) {
     // A folder, device or pipe of the output's name is never replaced, and
     // opening a pipe to see whether it exists would wait for ever.
     if (checkSaveTarget(report.outputPath) != 0) return finish(JobSaveFailed);
-    if (!jobOptions.outputIsStream && outputExists() &&
+    if (!jobOptions.outputIsStream && replaceTargetExists(report.outputPath) &&
         !platform->askYesNo(report.outputPath, replaceMessage(uiLanguage)))
         return finish(JobDeclined);
     return finish(saveSong(report.outputPath) == 0 ? JobWritten : JobSaveFailed);

@@ -13,6 +13,7 @@
 #include <windows.h>
 #else
 #include "cli/config_place.h"
+#include "replace/file_replace_posix.h"
 #endif
 
 namespace {
@@ -97,6 +98,12 @@ const char *replaceStepText(int step) {
 
 // Replaces path whole, so that a failure leaves the old file as it was.
 int writeMap(const unsigned char *image, const char *path) {
+#ifndef _WIN32
+    // The map is the user's own file, in their configuration folder or named
+    // by them: a link there (into a folder of dotfiles) is followed and the
+    // file it names replaced, as editors do.
+    replaceFollowingLinks();
+#endif
     int step = replaceBegin(path);
     if (step == ReplaceOk) {
         step = replaceWrite(image, kNoteMapSize);

@@ -1,12 +1,14 @@
-// Replacing a file whole. The platform shell supplies these (POSIX and Win32
-// versions sit with the shells); the saver streams the song through them.
+// Replacing a file whole: the seam through which the saver streams the song.
+// One source a platform implements it beside this header
+// (file_replace_posix.cpp, file_replace_win32.cpp); a build links one.
 //
 // The new bytes go to a temporary file in the target's own folder, which is
 // flushed, synced and closed, then renamed over the target, so that a failure
 // or a kill at any point leaves either the old file or the whole new one.
-// A symbolic link is followed (the file it names is replaced, the link stays),
-// the replaced file keeps its permission bits, and a target that exists but is
-// not a regular file is refused.
+// The replaced file keeps its permission bits, and a target that exists but
+// is not a regular file is refused. A symbolic link at the target's name is
+// replaced itself, never written through: a tree of songs from elsewhere
+// cannot choose which file of the user's is written (POSIX).
 #pragma once
 
 // Which step failed; 0 is success.
@@ -23,10 +25,14 @@ enum ReplaceStep {
 };
 
 // Whether path may be replaced, before anything else looks at it: ReplaceOk
-// when nothing is there or it is a regular file (links followed), else the
+// when nothing is there, or a regular file or a symbolic link is, else the
 // failed step (ReplaceNotRegular for a folder, device or pipe). Opening a pipe
 // to see whether it exists would wait for a writer that never comes.
 int replaceCheckTarget(const char *path);
+
+// Whether something is at path that a save would replace, a link that leads
+// nowhere included: the question is asked, and -n keeps it.
+bool replaceTargetExists(const char *path);
 
 // Starts replacing path. Returns ReplaceOk or the failed step.
 int replaceBegin(const char *path);

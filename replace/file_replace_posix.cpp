@@ -2,10 +2,11 @@
 // target, synced and closed, then renamed over it.
 #include "replace/file_replace_posix.h"
 #include "replace/file_replace.h"
+#include "replace/remove_on_signal.h"
+#include "replace/standard_output.h"
 
 #include <cerrno>
 #include <climits>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,30 +25,14 @@ struct Replacement {
     int fd;
     mode_t mode;
     int systemError;
+    bool link;           // the target's name is a symbolic link, replaced itself
+    int folderSyncError; // of the sync after the rename, 0 when it went well
 };
 
-Replacement current = {{0}, {0}, -1, 0, 0};
+Replacement current = {{0}, {0}, -1, 0, 0, false, 0};
 
-// Whether current.temp names a file of ours, for the signal handler.
-volatile std::sig_atomic_t tempLive;
-
-bool toStandardOutput;
+bool followLinks;
 bool deferring;
-
-// Temporary files written and closed, whose sync and rename are left for
-// replaceCommitAdopted; the signal handler removes those not yet renamed.
-struct Adopted {
-    char *temp;
-    char *target;
-    int step;
-    int systemError;
-    int folderError;
-    dev_t device; // the file system of the temporary file, and of its target beside it
-    volatile std::sig_atomic_t renamed;
-};
-Adopted *adopted;
-int adoptedRoom;
-volatile std::sig_atomic_t adoptedCount;
 
 int failWith(int step, int error) {
     current.systemError = error;
@@ -60,27 +45,9 @@ size_t folderLength(const char *path) {
     return slash ? static_cast<size_t>(slash - path + 1) : 0;
 }
 
-// Opens the folder that holds path, the current one for a bare name; -1 with
-// errno set when it cannot be opened.
-int openFolderOf(const char *path) {
-    char folder[PATH_MAX];
-    size_t keep = folderLength(path);
-    if (keep >= sizeof folder) {
-        errno = ENAMETOOLONG;
-        return -1;
-    }
-    if (keep == 0) return open(".", O_RDONLY | O_DIRECTORY);
-    std::memcpy(folder, path, keep);
-    folder[keep] = '\0';
-    return open(folder, O_RDONLY | O_DIRECTORY);
-}
-
-// Follows symbolic links from path to the file they name, which may not exist
-// yet, so that the file is replaced and the links stay.
-int resolveTarget(const char *path) {
-    size_t length = std::strlen(path);
-    if (length >= sizeof current.target) return failWith(ReplaceResolve, ENAMETOOLONG);
-    std::memcpy(current.target, path, length + 1);
+// Follows symbolic links from current.target to the file they name, which
+// may not exist yet.
+int followTarget() {
     for (int hop = 0; hop < kLinkHops; ++hop) {
         struct stat info;
         if (lstat(current.target, &info) != 0 || !S_ISLNK(info.st_mode)) return ReplaceOk;
@@ -98,19 +65,39 @@ int resolveTarget(const char *path) {
     return failWith(ReplaceResolve, ELOOP);
 }
 
-// The permission bits the new file gets: the old file's, or for a new file
-// what the umask leaves of 0666, as any program creating it would give.
-int takeMode() {
-    struct stat info;
-    if (stat(current.target, &info) == 0) {
-        if (!S_ISREG(info.st_mode)) return failWith(ReplaceNotRegular, EEXIST);
-        current.mode = info.st_mode & 07777;
-        return ReplaceOk;
-    }
-    if (errno != ENOENT) return failWith(ReplaceResolve, errno);
+// The file that will be replaced: the name itself, or with links followed
+// the file they name.
+int resolveTarget(const char *path) {
+    current.link = false;
+    size_t length = std::strlen(path);
+    if (length >= sizeof current.target) return failWith(ReplaceResolve, ENAMETOOLONG);
+    std::memcpy(current.target, path, length + 1);
+    return followLinks ? followTarget() : ReplaceOk;
+}
+
+// What the umask leaves of 0666, as any program creating a file would give.
+mode_t newFileMode() {
     mode_t mask = umask(0);
     umask(mask);
-    current.mode = 0666 & ~mask;
+    return 0666 & ~mask;
+}
+
+// The permission bits the new file gets: the old file's, or a new file's. A
+// link replaced by the song gives nothing of the file it names.
+int takeMode() {
+    struct stat info;
+    if (lstat(current.target, &info) != 0) {
+        if (errno != ENOENT) return failWith(ReplaceResolve, errno);
+        current.mode = newFileMode();
+        return ReplaceOk;
+    }
+    if (S_ISLNK(info.st_mode)) {
+        current.link = true;
+        current.mode = newFileMode();
+        return ReplaceOk;
+    }
+    if (!S_ISREG(info.st_mode)) return failWith(ReplaceNotRegular, EEXIST);
+    current.mode = info.st_mode & 07777;
     return ReplaceOk;
 }
 
@@ -120,70 +107,99 @@ int createTemp() {
     std::memcpy(current.temp + keep, kTempSuffix, sizeof kTempSuffix);
     current.fd = mkstemp(current.temp);
     if (current.fd < 0) return failWith(ReplaceCreate, errno);
-    tempLive = 1;
+    removeFileOnSignal(current.temp);
     return ReplaceOk;
 }
 
-// The error of the last folder sync, 0 when it went well.
-int folderSyncError;
+// Opens the folder that holds path, the current one for a bare name; -1 with
+// errno set when it cannot be opened.
+int openFolderOf(const char *path) {
+    char folder[PATH_MAX];
+    size_t keep = folderLength(path);
+    if (keep >= sizeof folder) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    if (keep == 0) return open(".", O_RDONLY | O_DIRECTORY);
+    std::memcpy(folder, path, keep);
+    folder[keep] = '\0';
+    return open(folder, O_RDONLY | O_DIRECTORY);
+}
 
 // Makes the rename itself durable: the folder's entry is on the disk when
 // this returns. The new file is whole and in place whatever happens here, so
 // a failure is kept apart from the save's (whose text says nothing changed).
 // A file system that cannot sync a folder says EINVAL, which is no failure.
 void syncFolder() {
-    folderSyncError = 0;
+    current.folderSyncError = 0;
     int fd = openFolderOf(current.target);
     if (fd < 0) {
-        folderSyncError = errno;
+        current.folderSyncError = errno;
         return;
     }
-    if (fsync(fd) != 0 && errno != EINVAL) folderSyncError = errno;
-    if (close(fd) != 0 && folderSyncError == 0) folderSyncError = errno;
-}
-
-// A deferred commit: the temporary file is closed and left whole, unsynced,
-// for the process that adopts it to sync and rename.
-int closeForLater() {
-    int fd = current.fd;
-    current.fd = -1;
-    if (close(fd) != 0) {
-        int error = errno;
-        unlink(current.temp);
-        tempLive = 0;
-        return failWith(ReplaceClose, error);
-    }
-    tempLive = 0;
-    // Kept in this process's table too, so that a signal removes it here if
-    // it has not been renamed (the name is gone once it has).
-    (void)replaceAdopt(current.temp, current.target);
-    return ReplaceOk;
+    if (fsync(fd) != 0 && errno != EINVAL) current.folderSyncError = errno;
+    if (close(fd) != 0 && current.folderSyncError == 0) current.folderSyncError = errno;
 }
 
 void removeTemp() {
     if (current.fd >= 0) close(current.fd);
     current.fd = -1;
     unlink(current.temp);
-    tempLive = 0;
+    keepFileOnSignal();
+}
+
+// A deferred commit: the temporary file is closed and left whole, unsynced,
+// for whoever takes it over to sync and rename. Until then a signal removes it.
+int closeForLater() {
+    int fd = current.fd;
+    current.fd = -1;
+    if (close(fd) != 0) {
+        int error = errno;
+        removeTemp();
+        return failWith(ReplaceClose, error);
+    }
+    return ReplaceOk;
+}
+
+// Closes the synced temporary file and renames it over the target.
+int closeAndRename() {
+    int fd = current.fd;
+    current.fd = -1;
+    int step = ReplaceOk;
+    if (close(fd) != 0) {
+        step = failWith(ReplaceClose, errno);
+    } else if (rename(current.temp, current.target) != 0) {
+        step = failWith(ReplaceRename, errno);
+    } else {
+        keepFileOnSignal();
+        syncFolder();
+    }
+    if (step != ReplaceOk) removeTemp();
+    return step;
 }
 
 } // namespace
 
-void replaceIntoStandardOutput() {
-    toStandardOutput = true;
+void replaceFollowingLinks() {
+    followLinks = true;
 }
 
 int replaceCheckTarget(const char *path) {
     current.systemError = 0;
-    if (toStandardOutput) return ReplaceOk;
+    if (replacingStandardOutput()) return ReplaceOk;
     int step = resolveTarget(path);
     return step == ReplaceOk ? takeMode() : step;
+}
+
+bool replaceTargetExists(const char *path) {
+    struct stat info;
+    return lstat(path, &info) == 0;
 }
 
 int replaceBegin(const char *path) {
     current.fd = -1;
     current.systemError = 0;
-    if (toStandardOutput) {
+    if (replacingStandardOutput()) {
         current.fd = STDOUT_FILENO;
         return ReplaceOk;
     }
@@ -205,8 +221,8 @@ int replaceWrite(const unsigned char *bytes, int count) {
 }
 
 int replaceCommit() {
-    folderSyncError = 0;
-    if (toStandardOutput) {
+    current.folderSyncError = 0;
+    if (replacingStandardOutput()) {
         current.fd = -1;
         return ReplaceOk;
     }
@@ -221,22 +237,11 @@ int replaceCommit() {
         removeTemp();
         return step;
     }
-    int fd = current.fd;
-    current.fd = -1;
-    if (close(fd) != 0) {
-        step = failWith(ReplaceClose, errno);
-    } else if (rename(current.temp, current.target) != 0) {
-        step = failWith(ReplaceRename, errno);
-    } else {
-        tempLive = 0;
-        syncFolder();
-    }
-    if (step != ReplaceOk) removeTemp();
-    return step;
+    return closeAndRename();
 }
 
 void replaceAbandon() {
-    if (toStandardOutput) {
+    if (replacingStandardOutput()) {
         current.fd = -1;
         return;
     }
@@ -247,34 +252,16 @@ int replaceSystemError() {
     return current.systemError;
 }
 
+bool replaceReplacedLink() {
+    return current.link;
+}
+
 int replaceFolderSyncError() {
-    return folderSyncError;
+    return current.folderSyncError;
 }
 
-namespace {
-
-// Only async-signal-safe calls here: the temporary file goes, then the signal
-// takes its usual course. The output is untouched until the rename.
-extern "C" void removeTempAndDie(int signalNumber) {
-    if (tempLive) unlink(current.temp);
-    for (int i = 0; i < adoptedCount; ++i)
-        if (!adopted[i].renamed) unlink(adopted[i].temp);
-    std::signal(signalNumber, SIG_DFL);
-    std::raise(signalNumber);
-}
-
-} // namespace
-
-void removeTemporaryFileOnSignals() {
-    const int endings[] = {SIGINT, SIGTERM, SIGHUP};
-    for (int signalNumber : endings)
-        std::signal(signalNumber, removeTempAndDie);
-}
-
-void replaceDeferCommits() {
-    deferring = true;
-    // The program that takes the files over is gone: they will never be renamed.
-    std::signal(SIGPIPE, removeTempAndDie);
+void replaceDeferCommits(bool on) {
+    deferring = on;
 }
 
 const char *replaceDeferredTemp() {
@@ -283,140 +270,4 @@ const char *replaceDeferredTemp() {
 
 const char *replaceDeferredTarget() {
     return current.target;
-}
-
-int replaceAdopt(const char *temp, const char *target) {
-    if (adoptedCount == adoptedRoom) {
-        int room = adoptedRoom ? 2 * adoptedRoom : 64;
-        // Grown while no signal can find it half copied: the handler reads
-        // the old table until the new one is in place.
-        Adopted *grown =
-            static_cast<Adopted *>(std::calloc(static_cast<size_t>(room), sizeof *grown));
-        if (!grown) return -1;
-        if (adoptedCount > 0)
-            std::memcpy(static_cast<void *>(grown), static_cast<const void *>(adopted),
-                        static_cast<size_t>(adoptedCount) * sizeof *grown);
-        Adopted *old = adopted;
-        adopted = grown;
-        adoptedRoom = room;
-        std::free(old);
-    }
-    Adopted &entry = adopted[adoptedCount];
-    entry.temp = strdup(temp);
-    entry.target = strdup(target);
-    if (!entry.temp || !entry.target) {
-        std::free(entry.temp);
-        std::free(entry.target);
-        return -1;
-    }
-    entry.step = ReplaceOk;
-    entry.systemError = 0;
-    entry.folderError = 0;
-    struct stat info;
-    entry.device = stat(temp, &info) == 0 ? info.st_dev : 0;
-    entry.renamed = 0;
-    return adoptedCount++;
-}
-
-namespace {
-
-// Syncs the file system that holds the file at path: every temporary file
-// on it reaches the disk with one call. 0, or the error number.
-int syncFileSystemOf(const char *path) {
-    int fd = openFolderOf(path);
-    if (fd < 0) return errno;
-#ifdef __linux__
-    int error = syncfs(fd) == 0 ? 0 : errno;
-#else
-    // Without syncfs, the folder and the file itself (the file is synced by
-    // syncOne below).
-    int error = (fsync(fd) == 0 || errno == EINVAL) ? 0 : errno;
-#endif
-    close(fd);
-    return error;
-}
-
-#ifndef __linux__
-int syncOne(const char *path) {
-    int fd = open(path, O_RDONLY);
-    if (fd < 0) return errno;
-    int error = fsync(fd) == 0 ? 0 : errno;
-    close(fd);
-    return error;
-}
-#endif
-
-// Syncs each file system that holds an adopted file once; with after, the
-// folders' entries (the renames) are what is synced, and a failure is the
-// entries' folderError.
-void syncAdopted(bool after) {
-    for (int i = 0; i < adoptedCount; ++i) {
-        Adopted &entry = adopted[i];
-        if (entry.step != ReplaceOk) continue;
-        const char *path = after ? entry.target : entry.temp;
-#ifdef __linux__
-        bool seen = false;
-        for (int j = 0; j < i && !seen; ++j)
-            seen = adopted[j].step == ReplaceOk && adopted[j].device == entry.device;
-#else
-        bool seen = !after; // each file by itself before, each folder after
-#endif
-        int error = 0;
-#ifndef __linux__
-        if (!after) error = syncOne(entry.temp);
-#endif
-        if (!seen && error == 0) error = syncFileSystemOf(path);
-        if (error == 0) continue;
-        // Every entry on that file system shares the failure.
-        for (int j = i; j < adoptedCount; ++j) {
-            Adopted &other = adopted[j];
-            if (other.step != ReplaceOk || other.device != entry.device) continue;
-            if (after) {
-                other.folderError = error;
-            } else {
-                other.step = ReplaceFlush;
-                other.systemError = error;
-                unlink(other.temp);
-                other.renamed = 1;
-            }
-        }
-    }
-}
-
-} // namespace
-
-void replaceCommitAdopted() {
-    syncAdopted(false);
-    for (int i = 0; i < adoptedCount; ++i) {
-        Adopted &entry = adopted[i];
-        if (entry.step != ReplaceOk) continue;
-        if (rename(entry.temp, entry.target) != 0) {
-            entry.step = ReplaceRename;
-            entry.systemError = errno;
-            unlink(entry.temp);
-        }
-        entry.renamed = 1;
-    }
-    syncAdopted(true);
-}
-
-int replaceAdoptedResult(int index, int &systemError, int &folderError) {
-    const Adopted &entry = adopted[index];
-    systemError = entry.systemError;
-    folderError = entry.folderError;
-    return entry.step;
-}
-
-void replaceRemoveAdopted() {
-    for (int i = 0; i < adoptedCount; ++i)
-        if (!adopted[i].renamed) unlink(adopted[i].temp);
-}
-
-void replaceForgetAdopted() {
-    int count = adoptedCount;
-    adoptedCount = 0;
-    for (int i = 0; i < count; ++i) {
-        std::free(adopted[i].temp);
-        std::free(adopted[i].target);
-    }
 }

@@ -154,3 +154,12 @@ void replaceAbandon() {
 int replaceSystemError() {
     return current.systemError;
 }
+
+bool replaceTargetExists(const char *path) {
+    std::FILE *file = std::fopen(path, "rb");
+    if (!file) return false;
+    // It opened, so it exists; a stream that read nothing has nothing to lose
+    // at its close, so the close's result would change nothing.
+    std::fclose(file);
+    return true;
+}

@@ -167,14 +167,23 @@ case_example_song() {
   same twice.MID tune.mid
 }
 
-case_keeps_mode_and_follows_links() {
+case_keeps_mode_and_replaces_links() {
   song in.mid; mirrored want.mid
-  mkdir real; printf 'old' > real/target.MID; chmod 640 real/target.MID
-  ln -s real/target.MID in.MID
+  printf 'old' > in.MID; chmod 640 in.MID
   "$noteflip" -y in.mid 2>/dev/null || fail "exit $?"
-  [ -L in.MID ] || fail "the link was replaced"
-  same real/target.MID want.mid
-  [ "$(stat -c %a real/target.MID)" = 640 ] || fail "mode $(stat -c %a real/target.MID)"
+  same in.MID want.mid
+  [ "$(stat -c %a in.MID)" = 640 ] || fail "mode $(stat -c %a in.MID)"
+  # A link in the output's place is replaced itself, with a new file's mode;
+  # the file it named keeps its bytes and its mode.
+  rm in.MID
+  mkdir real; printf 'old' > real/target.MID; chmod 604 real/target.MID
+  ln -s real/target.MID in.MID
+  (umask 027 && "$noteflip" -y in.mid 2>/dev/null) || fail "exit $?"
+  [ ! -L in.MID ] || fail "the link is still there"
+  same in.MID want.mid
+  [ "$(stat -c %a in.MID)" = 640 ] || fail "the new file's mode $(stat -c %a in.MID)"
+  [ "$(cat real/target.MID)" = old ] || fail "written through the link"
+  [ "$(stat -c %a real/target.MID)" = 604 ] || fail "the named file's mode changed"
   no_temp_left
   rm in.MID; mkdir in.MID
   "$noteflip" -y in.mid 2> err; [ $? = 1 ] || fail "a folder as output"

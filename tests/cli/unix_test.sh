@@ -331,6 +331,61 @@ PY
   "$noteflip" -j 0 many/s01.mid 2> err; [ $? = 2 ] || fail "-j 0"
 }
 
+# A tree of songs from elsewhere may carry a link where an output goes
+# (song.MID -> ~/.bashrc): the link itself is replaced by the song, in every
+# mode, and the file it named stays byte for byte. The victim is a file of
+# the scratch folder, never a real one.
+case_links_are_replaced_not_followed() {
+  mirrored want.mid
+  printf 'precious\n' > victim; cp victim victim.before
+  while IFS='|' read -r what input link answer outcome options; do
+    rm -rf tree; mkdir -p tree/sub
+    song "tree/$input"; song tree/sub/extra.mid
+    if [ "$outcome" = dangling ]; then ln -s "$work/nowhere" "tree/$link"
+    else mkdir -p "$(dirname "tree/$link")"; ln -s "$work/victim" "tree/$link"; fi
+    # shellcheck disable=SC2086 # the options are words
+    ( cd tree && printf '%s\n' "$answer" | "$noteflip" $options ) 2> err
+    status=$?
+    [ "$status" = 0 ] || fail "$what: exit $status: $(cat err)"
+    same victim victim.before
+    [ ! -e nowhere ] || fail "$what: the dangling link's file was made"
+    case $outcome in
+      replaced)
+        [ ! -L "tree/$link" ] || fail "$what: the link is still there"
+        same "tree/$link" want.mid
+        grep -qF "; a symbolic link was replaced, not the file it named" err \
+          || fail "$what: the line does not say so: $(cat err)"
+        ;;
+      kept|dangling) [ -L "tree/$link" ] || fail "$what: the link was replaced" ;;
+    esac
+    [ -z "$(find tree -name '.noteflip-*')" ] || fail "$what: temporary files left"
+  done <<'TABLE'
+beside, -y|song.mid|song.MID||replaced|-y song.mid
+beside, the question answered Yes|song.mid|song.MID|y|replaced|song.mid
+beside, the question answered No|song.mid|song.MID|n|kept|song.mid
+beside, -n|song.mid|song.MID||kept|-n song.mid
+a link to nowhere, -n|song.mid|song.MID||dangling|-n song.mid
+one folder down, -r|sub/song.mid|sub/song.MID||replaced|-y -r .
+one folder down, -r -j 3|sub/song.mid|sub/song.MID||replaced|-y -r -j 3 .
+many FILEs, no -j|song.mid|song.MID||replaced|-y sub/extra.mid song.mid
+-o FILE|song.mid|mine.mid||replaced|-y -o mine.mid song.mid
+-o DIR/|song.mid|out/song.MID||replaced|-y -o out/ song.mid sub/extra.mid
+-o DIR/ with -r -j 2|sub/song.mid|out/song.MID||replaced|-y -r -j 2 -o out/ sub
+TABLE
+  # The question names the link and what becomes of it.
+  rm -rf tree; mkdir tree; song tree/song.mid; ln -s "$work/victim" tree/song.MID
+  ( cd tree && printf 'n\n' | "$noteflip" song.mid ) 2> err
+  line_is err 'song.MID (a symbolic link: the link is replaced, the file it names is left as it is)'
+  # Folders reached through a link are not walked by -r.
+  rm -rf tree elsewhere; mkdir -p tree elsewhere; song elsewhere/far.mid; song tree/near.mid
+  ln -s "$work/elsewhere" tree/linked
+  "$noteflip" -y -r tree 2> err || fail "exit $?"
+  same tree/near.MID want.mid
+  [ ! -e elsewhere/far.MID ] || fail "a folder behind a link was walked"
+  grep -qF far err && fail "the folder behind a link was told about: $(cat err)"
+  return 0
+}
+
 # The save's steps after the write say which one failed: the mode, and the
 # folder's sync after the rename (the song is then saved).
 case_save_step_messages() {

@@ -257,9 +257,12 @@ def case_read_only_folder(work):
 
 def case_not_a_file(work):
     """The output's name is taken by a folder, a link to a device, or a
-    pipe (which no one writes: opening it to read would wait for ever)."""
+    pipe (which no one writes: opening it to read would wait for ever). A
+    link is replaced itself by the song: the device it names is never
+    opened."""
     folder = work / "job"
     folder.mkdir()
+    new = new_song()
     for what in ("a folder", "a link to /dev/null", "a pipe"):
         fresh(folder)
         (folder / "song.MID").unlink()
@@ -275,12 +278,16 @@ def case_not_a_file(work):
         except subprocess.TimeoutExpired:
             fail(f"{what} in the way: the program hangs")
             continue
-        if status != 1 or "not a regular file" not in err:
+        if what == "a link to /dev/null":
+            if status != 0 or "a symbolic link was replaced" not in err:
+                fail(f"{what} in the way: exit {status}: {err!r}")
+            output = folder / "song.MID"
+            if output.is_symlink() or output.read_bytes() != new:
+                fail("the link in the way was not replaced by the song")
+        elif status != 1 or "not a regular file" not in err:
             fail(f"{what} in the way: exit {status}: {err!r}")
         if what == "a folder" and (folder / "song.MID" / "inside").read_bytes() != OLD:
             fail("the folder in the way was changed")
-        if what == "a link to /dev/null" and os.readlink(folder / "song.MID") != "/dev/null":
-            fail("the link in the way was changed")
         if what == "a pipe" and not stat.S_ISFIFO(os.lstat(folder / "song.MID").st_mode):
             fail("the pipe in the way was replaced")
         if not stat.S_ISCHR(os.stat("/dev/null").st_mode):

@@ -54,6 +54,18 @@ case_make_asks_before_replacing() {
   no_temp_left
 }
 
+# The user's own map may be a link into a folder of dotfiles: make writes
+# the file it names and leaves the link, as an editor would.
+case_make_writes_through_a_link_of_the_users() {
+  mkdir -p dotfiles "${place%/*}"; printf 'old' > dotfiles/NOTEMAP.DAT
+  ln -s "$work/dotfiles/NOTEMAP.DAT" "$place"
+  "$notemap" make -y "$examples/drum-remap.txt" > /dev/null 2> err < /dev/null || fail "exit $?: $(cat err)"
+  [ -L "$place" ] || fail "the link was replaced"
+  [ "$(size dotfiles/NOTEMAP.DAT)" = 4096 ] || fail "the file the link names was not written"
+  [ "$(entry dotfiles/NOTEMAP.DAT 10 35)" = 36 ] || fail "not the map made"
+  no_temp_left
+}
+
 case_make_to_a_named_file() {
   mkdir out; printf 'old' > out/mine.dat
   # A file named on purpose is replaced without a question.
