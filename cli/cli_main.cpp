@@ -12,6 +12,7 @@
 #include "replace/file_replace_posix.h"
 #include "replace/remove_on_signal.h"
 #include "replace/standard_output.h"
+#include "shell/shell_lines.h"
 
 #include <cerrno>
 #include <climits>
@@ -26,9 +27,6 @@
 
 namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
 constexpr int kMaxWorkers = 64;
 
 const char kUsage[] =
@@ -77,20 +75,6 @@ struct CliOptions {
     std::string output;
 };
 CliOptions options = {false, false, false, 1, OutputBeside, std::string()};
-
-int usageError(const char *text, const char *argument) {
-    if (argument)
-        std::fprintf(stderr, "noteflip: %s '%s'\nTry 'noteflip --help'.\n", text, argument);
-    else
-        std::fprintf(stderr, "noteflip: %s\nTry 'noteflip --help'.\n", text);
-    return kExitUsage;
-}
-
-// Help and version go to standard output; a write that failed (a full disk,
-// a closed pipe) is a failure, not a success.
-int printed() {
-    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? kExitOk : kExitFailed;
-}
 
 // The line for a saved song, with its line end. A symbolic link at the
 // output's name was replaced by the song: the line says so, since the file
@@ -358,6 +342,7 @@ int chooseOutput(int fileCount, char *const *files) {
 } // namespace
 
 int main(int argc, char **argv) {
+    shellProgram = "noteflip";
     int early = parseOptions(argc, argv);
     if (early >= 0) return early;
     int fileCount = argc - optind;

@@ -6,6 +6,7 @@
 #include "job/job.h"
 #include "job/job_texts.h"
 #include "mirror/note_map.h"
+#include "shell/shell_lines.h"
 
 #include <cerrno>
 #include <clocale>
@@ -23,38 +24,6 @@ bool cliQuestionDeferred;
 bool cliInputHeldSong;
 
 namespace {
-
-// Reads one line of standard input into line, without its line end. A line
-// too long for the buffer is read to its end and refused. False at end of input.
-bool readLine(char *line, int size, bool &tooLong) {
-    tooLong = false;
-    if (!std::fgets(line, size, stdin)) return false;
-    size_t length = std::strlen(line);
-    if (length > 0 && line[length - 1] == '\n') {
-        line[--length] = '\0';
-    } else if (!std::feof(stdin)) {
-        tooLong = true;
-        int c;
-        while ((c = std::getchar()) != EOF && c != '\n') {
-        }
-    }
-    if (length > 0 && line[length - 1] == '\r') line[--length] = '\0';
-    return true;
-}
-
-bool isSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
-// Cuts the white space around the text in place; returns its new start.
-char *trimmed(char *text) {
-    while (isSpace(*text))
-        ++text;
-    size_t length = std::strlen(text);
-    while (length > 0 && isSpace(text[length - 1]))
-        text[--length] = '\0';
-    return text;
-}
 
 // A Standard MIDI File (or a RIFF one) where a path was expected: its
 // bytes were redirected in place of a name.
@@ -153,18 +122,7 @@ bool askYesNo(const char *outputPath, const char *message) {
     else
         std::fputs(message, stderr);
     std::fputs(" [y/N] ", stderr);
-    std::fflush(stderr);
-    char answer[16];
-    bool tooLong;
-    if (!readLine(answer, sizeof answer, tooLong)) {
-        std::fputc('\n', stderr); // the prompt's line ends, as a typed answer would end it
-        return false;
-    }
-    // A typed answer ends the line on a terminal; one from a pipe is not echoed.
-    if (!isatty(STDIN_FILENO)) std::fputc('\n', stderr);
-    if (tooLong) return false;
-    const char *word = trimmed(answer);
-    return strcasecmp(word, "y") == 0 || strcasecmp(word, "yes") == 0;
+    return readYesNo();
 }
 
 // A name without a three-letter extension is told about by the program

@@ -260,16 +260,26 @@ static void formatLoadSentence(int loadResult, const FailureSentences &s, char *
     }
 }
 
+// The step and, when there is one, the system's error text after it.
+static void formatStep(const FailureSentences &s, int step, int systemError, const char *errorText,
+                       char *text, int size) {
+    const char *stepText = saveStepText(step, s);
+    if (systemError != 0)
+        std::snprintf(text, size, "%s: %s", stepText,
+                      errorText ? errorText : std::strerror(systemError));
+    else
+        std::snprintf(text, size, "%s", stepText);
+}
+
 static void formatSaveSentence(const FailureSentences &s, const char *errorText, char *text,
                                int size) {
-    char step[kJobMessageMax];
-    const char *stepText = saveStepText(saveFailure.step, s);
-    if (saveFailure.systemError != 0)
-        std::snprintf(step, sizeof step, "%s: %s", stepText,
-                      errorText ? errorText : std::strerror(saveFailure.systemError));
-    else
-        std::snprintf(step, sizeof step, "%s", stepText);
+    char step[512]; // a step's words and the system's: a line, never more
+    formatStep(s, saveFailure.step, saveFailure.systemError, errorText, step, sizeof step);
     std::snprintf(text, size, s.couldNotSave, step);
+}
+
+void formatSaveStep(int step, int systemError, char *text, int size) {
+    formatStep(kCommandLineLines, step, systemError, nullptr, text, size);
 }
 
 void formatLoadFailure(int loadResult, char *text, int size) {

@@ -29,6 +29,11 @@ void formatLoadFailure(int loadResult, char *text, int size);
 // left on device", without the path.
 void formatSaveFailure(char *text, int size);
 
+// A failed file replacement's step (a ReplaceStep) as the lines name it, and
+// the C library's text for systemError after it when there is one, such as
+// "write failed: No space left on device". Always NUL-terminated.
+void formatSaveStep(int step, int systemError, char *text, int size);
+
 // The failure as a message box tells it on Windows: the file on one line, the
 // reason in a sentence or two below it, in the question's language.
 

@@ -6,6 +6,7 @@
 #include "maps/map_text.h"
 #include "mirror/mirror_track.h"
 #include "noteflip_version.h"
+#include "shell/shell_lines.h"
 
 #include <getopt.h>
 #include <pthread.h>
@@ -17,10 +18,6 @@
 #include <ctime>
 
 namespace {
-
-constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
 
 const char kUsage[] =
     "Usage: noteflip-live [OPTIONS]\n"
@@ -80,15 +77,6 @@ pthread_t mainThread;
 
 // The image a map is built in before it goes to the spare map.
 unsigned char image[kNoteMapSize];
-
-int usageError(const char *text, const char *argument) {
-    std::fprintf(stderr, "noteflip-live: %s '%s'\nTry 'noteflip-live --help'.\n", text, argument);
-    return kExitUsage;
-}
-
-int printed() {
-    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? kExitOk : kExitFailed;
-}
 
 // A name that is no regular expression (such as "in[") is still a name.
 bool addPort(int &count, const char *name, bool input) {
@@ -162,7 +150,7 @@ bool buildImage() {
     if (options.mapPath) {
         std::snprintf(mapSource, sizeof mapSource, "%s", options.mapPath);
         if (loadMapFile(image, options.mapPath, nullptr) == MapOk) return true;
-        printMapProblems("noteflip-live", options.mapPath);
+        printMapProblems(options.mapPath);
         return false;
     }
     static char folder[kMaxFolder];
@@ -327,6 +315,7 @@ int connectWanted() {
 } // namespace
 
 int main(int argc, char **argv) {
+    shellProgram = "noteflip-live";
     int early = parseOptions(argc, argv);
     if (early >= 0) return early;
     if (!buildImage()) return kExitFailed;

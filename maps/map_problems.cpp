@@ -97,16 +97,3 @@ void addMapFileProblem(int error, int systemError) {
     if (mapProblemCount <= kMaxMapProblems)
         mapProblems[mapProblemCount - 1].systemError = systemError;
 }
-
-void printMapProblems(const char *program, const char *path) {
-    // A long path and the compiler's words, with room to spare.
-    static char line[8192];
-    int kept = mapProblemCount < kMaxMapProblems ? mapProblemCount : kMaxMapProblems;
-    for (int i = 0; i < kept; ++i) {
-        formatMapProblem(mapProblems[i], path, line, sizeof line);
-        std::fprintf(stderr, "%s: %s\n", program, line);
-    }
-    if (mapProblemCount > kept)
-        std::fprintf(stderr, "%s: %s: and %d more problems\n", program, path,
-                     mapProblemCount - kept);
-}

@@ -58,10 +58,6 @@ const char *mapErrorText(int error);
 // as a whole) into text, always NUL-terminated. Returns the length written.
 int formatMapProblem(const MapProblem &problem, const char *path, char *text, int size);
 
-// Every kept problem as a line on standard error, "PROGRAM: " and then as
-// formatMapProblem has it, and a last line that counts those not kept.
-void printMapProblems(const char *program, const char *path);
-
 // --- For the compiler and the loader ------------------------------------
 
 // Forgets the problems of the last compile or load.

@@ -1,8 +1,10 @@
 // notemap: writes NOTEMAP.DAT from a text map, shows any map as rules, and
 // checks a text map. The same program on Linux, macOS and Windows.
+#include "job/job_messages.h"
 #include "maps/map_text.h"
 #include "noteflip_version.h"
 #include "replace/file_replace.h"
+#include "shell/shell_lines.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -17,10 +19,6 @@
 #endif
 
 namespace {
-
-constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;
-constexpr int kExitUsage = 2;
 
 #ifdef _WIN32
 #define NOTEMAP_PLACE                                                                              \
@@ -56,12 +54,6 @@ const char kUsage[] =
     "\n"
     "Exit status: 0 done, 1 a problem in the map or a file, 2 a usage error.\n";
 
-int usageError(const char *text, const char *argument) {
-    std::fprintf(stderr, "notemap: %s%s%s%s\nTry 'notemap --help'.\n", text, argument ? " '" : "",
-                 argument ? argument : "", argument ? "'" : "");
-    return kExitUsage;
-}
-
 bool fileExists(const char *path) {
     std::FILE *file = std::fopen(path, "rb");
     if (!file) return false;
@@ -69,31 +61,10 @@ bool fileExists(const char *path) {
     return true;
 }
 
-// Asks on the terminal; only y or yes, in any case, is Yes.
+// Asks on the terminal, as noteflip asks before it replaces a song.
 bool askReplace(const char *path) {
     std::fprintf(stderr, "%s exists. Replace it? [y/N] ", path);
-    std::fflush(stderr);
-    char answer[16];
-    if (!std::fgets(answer, sizeof answer, stdin)) return false;
-    size_t n = std::strcspn(answer, "\r\n");
-    answer[n] = '\0';
-    for (size_t i = 0; i < n; ++i)
-        if (answer[i] >= 'A' && answer[i] <= 'Z') answer[i] = static_cast<char>(answer[i] + 32);
-    return std::strcmp(answer, "y") == 0 || std::strcmp(answer, "yes") == 0;
-}
-
-const char *replaceStepText(int step) {
-    switch (step) {
-    case ReplaceResolve: return "cannot resolve the path";
-    case ReplaceNotRegular: return "it exists and is not a regular file";
-    case ReplaceCreate: return "cannot create a temporary file beside it";
-    case ReplaceWrite: return "write failed";
-    case ReplaceFlush: return "flush failed";
-    case ReplaceClose: return "close failed";
-    case ReplaceRename: return "cannot replace it";
-    case ReplaceMode: return "cannot keep the file's permissions";
-    default: return "failed";
-    }
+    return readYesNo();
 }
 
 // Replaces path whole, so that a failure leaves the old file as it was.
@@ -113,10 +84,9 @@ int writeMap(const unsigned char *image, const char *path) {
             step = replaceCommit();
     }
     if (step == ReplaceOk) return kExitOk;
-    std::fprintf(stderr, "notemap: %s: could not write: %s", path, replaceStepText(step));
-    if (replaceSystemError() != 0)
-        std::fprintf(stderr, ": %s", std::strerror(replaceSystemError()));
-    std::fputs("; nothing was changed\n", stderr);
+    char reason[512];
+    formatSaveStep(step, replaceSystemError(), reason, sizeof reason);
+    std::fprintf(stderr, "notemap: %s: could not write: %s; nothing was changed\n", path, reason);
     return kExitFailed;
 }
 
@@ -212,7 +182,7 @@ int make(int argc, char **argv) {
     }
     if (!source) return usageError("make needs a MAP.txt", nullptr);
     if (loadMapFile(image, source, nullptr) != MapOk) {
-        printMapProblems("notemap", source);
+        printMapProblems(source);
         std::fprintf(stderr, "notemap: nothing was written\n");
         return kExitFailed;
     }
@@ -247,7 +217,7 @@ int show(int argc, char **argv) {
     if (!source) {
         startMapImage(image);
     } else if (loadMapFile(image, source, &binary) != MapOk) {
-        printMapProblems("notemap", source);
+        printMapProblems(source);
         return kExitFailed;
     }
     if (showMap(image, shown, sizeof shown) < 0) {
@@ -268,7 +238,7 @@ int check(int argc, char **argv) {
                           argc < 3 ? nullptr : argv[3]);
     bool binary = false;
     if (loadMapFile(image, argv[2], &binary) != MapOk) {
-        printMapProblems("notemap", argv[2]);
+        printMapProblems(argv[2]);
         return kExitFailed;
     }
     std::printf("%s: %s\n", argv[2], binary ? "a binary map, fine" : "the map is fine");
@@ -278,6 +248,7 @@ int check(int argc, char **argv) {
 } // namespace
 
 int main(int argc, char **argv) {
+    shellProgram = "notemap";
     if (argc < 2) return usageError("no command: make, show or check", nullptr);
     const char *command = argv[1];
     if (std::strcmp(command, "make") == 0) return make(argc, argv);
@@ -285,11 +256,11 @@ int main(int argc, char **argv) {
     if (std::strcmp(command, "check") == 0) return check(argc, argv);
     if (std::strcmp(command, "-h") == 0 || std::strcmp(command, "--help") == 0) {
         std::fputs(kUsage, stdout);
-        return kExitOk;
+        return printed();
     }
     if (std::strcmp(command, "--version") == 0) {
         std::puts("notemap " NOTEFLIP_VERSION_TEXT);
-        return kExitOk;
+        return printed();
     }
     return usageError("unknown command", command);
 }

@@ -15,9 +15,6 @@ no_temp_left() {
   [ -z "$left" ] || fail "temporary files left: $left"
 }
 
-# A song whose mirrored form is known: channel 1 note 60 and a bend.
-song() { printf 'MThd\0\0\0\6\0\0\0\1\0\140MTrk\0\0\0\020\0\220\074\144\0\340\0\140\140\200\074\100\0\377\057\0' > "$1"; }
-mirrored() { printf 'MThd\0\0\0\6\0\0\0\1\0\140MTrk\0\0\0\020\0\220\103\144\0\340\0\040\140\200\103\100\0\377\057\0' > "$1"; }
 
 case_quoted_path_with_space() {
   mkdir "my songs"; song "my songs/a b.mid"; mirrored want.mid
@@ -40,13 +37,11 @@ case_existing_output_answered_no() {
   same in.MID before
 }
 
+# The answers themselves: unix_test.sh answers_and_prompt.
 case_existing_output_answered_yes() {
-  song in.mid; mirrored want.mid
-  for answer in y YES Yes; do
-    printf 'old' > in.MID
-    printf '%s\n' "$answer" | "$noteflip" in.mid 2>/dev/null || fail "exit $?"
-    same in.MID want.mid
-  done
+  song in.mid; mirrored want.mid; printf 'old' > in.MID
+  printf 'y\n' | "$noteflip" in.mid 2>/dev/null || fail "exit $?"
+  same in.MID want.mid
   printf 'old' > in.MID
   "$noteflip" -y in.mid </dev/null 2>/dev/null || fail "exit $?"
   same in.MID want.mid

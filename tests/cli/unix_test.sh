@@ -13,9 +13,6 @@ source "$(dirname "$0")/../testing/case_helpers.sh"
 export XDG_CONFIG_HOME="$work/config" HOME="$work/home"
 unset POSIXLY_CORRECT
 
-# A song whose mirrored form is known: channel 1 note 60 and a bend of 12,288.
-song() { printf 'MThd\0\0\0\6\0\0\0\1\0\140MTrk\0\0\0\020\0\220\074\144\0\340\0\140\140\200\074\100\0\377\057\0' > "$1"; }
-mirrored() { printf 'MThd\0\0\0\6\0\0\0\1\0\140MTrk\0\0\0\020\0\220\103\144\0\340\0\040\140\200\103\100\0\377\057\0' > "$1"; }
 # A format 1 song: a conductor track (a tempo only), then tracks of notes on
 # channels 1 and 2, as sequencers save them; count notes in all.
 format1() {
@@ -82,13 +79,12 @@ case_verbose_names_the_map() {
 
 case_answers_and_prompt() {
   song in.mid; mirrored want.mid
-  # Answers are read with the white space around them cut.
-  for answer in ' y' 'yes  ' "$(printf '\tYES\t')"; do
+  for answer in "${yes_answers[@]}"; do
     printf 'old' > in.MID
     printf '%s\n' "$answer" | "$noteflip" in.mid 2>/dev/null || fail "exit $?"
     same in.MID want.mid
   done
-  for answer in ' n ' 'y e s' ''; do
+  for answer in "${no_answers[@]}"; do
     printf 'old' > in.MID
     printf '%s\n' "$answer" | "$noteflip" in.mid 2>/dev/null || fail "exit $?"
     [ "$(cat in.MID)" = old ] || fail "'$answer' was taken for Yes"

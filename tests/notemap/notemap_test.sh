@@ -44,8 +44,18 @@ case_make_asks_before_replacing() {
   # End of input is No as well.
   "$notemap" make "$examples/drum-remap.txt" </dev/null 2>/dev/null; [ $? = 1 ] || fail "eof"
   same "$place" before
-  printf 'YES\n' | "$notemap" make "$examples/drum-remap.txt" >/dev/null 2>&1 || fail "yes: $?"
-  [ "$(entry "$place" 10 35)" = 36 ] || fail "not replaced on yes"
+  # The answers as noteflip reads them.
+  for answer in "${no_answers[@]}"; do
+    printf '%s\n' "$answer" | "$notemap" make "$examples/drum-remap.txt" 2>/dev/null
+    [ $? = 1 ] || fail "'$answer' was taken for Yes"
+    same "$place" before
+  done
+  for answer in "${yes_answers[@]}"; do
+    cp before "$place"
+    printf '%s\n' "$answer" | "$notemap" make "$examples/drum-remap.txt" >/dev/null 2>&1 ||
+      fail "'$answer': $?"
+    [ "$(entry "$place" 10 35)" = 36 ] || fail "not replaced on '$answer'"
+  done
   # -y answers without reading: the n waiting on input is never read.
   cp before "$place"
   printf 'n\n' | "$notemap" make "$examples/drum-remap.txt" -y >/dev/null 2> err || fail "-y: $?"
