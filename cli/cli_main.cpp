@@ -3,9 +3,11 @@
 #include "cli/cli_batch.h"
 #include "cli/cli_files.h"
 #include "cli/cli_platform.h"
+#include "cli/cli_words.h"
 #include "cli/config_place.h"
 #include "job/job.h"
 #include "job/job_messages.h"
+#include "job/song_name.h"
 #include "mirror/mirror_track.h"
 #include "mirror/note_map.h"
 #include "noteflip_version.h"
@@ -95,9 +97,8 @@ void tellNotASongName(const JobReport &report) {
         std::fprintf(stderr, "%s: skipped (a folder; -r flips the .mid files below it)\n",
                      report.inputPath);
     else
-        std::fprintf(stderr,
-                     "%s: skipped (no three-letter extension such as .mid; see noteflip --help)\n",
-                     report.inputPath);
+        std::fprintf(stderr, "%s: skipped (%s)\n", report.inputPath,
+                     skipReason(SongNameNoExtension));
 }
 
 // Says how the job ended: one line, the failures even with -q.
@@ -128,7 +129,8 @@ int tell(const JobReport &report) {
         if (isFolder(report.inputPath))
             tellNotASongName(report);
         else if (report.inputPath[0] != '\0')
-            std::fprintf(stderr, "%s: skipped (not a .mid name)\n", report.inputPath);
+            std::fprintf(stderr, "%s: skipped (%s)\n", report.inputPath,
+                         skipReason(SongNameNotSong));
         break;
     case JobReadmeOpened: tellNotASongName(report); break;
     default: break;
@@ -284,15 +286,11 @@ int parseOptions(int argc, char **argv) {
 // would be typed or would garble the screen. False after saying so.
 bool refuseTerminals(bool fromStdin, bool streams) {
     if (fromStdin && isatty(STDIN_FILENO)) {
-        std::fputs("noteflip: standard input is a terminal, not a song; "
-                   "use: noteflip - < in.mid > out.mid\n",
-                   stderr);
+        std::fprintf(stderr, "noteflip: %s\n", kStdinIsTerminal);
         return false;
     }
     if (streams && options.outputKind != OutputFile && isatty(STDOUT_FILENO)) {
-        std::fputs("noteflip: standard output is a terminal; send the song to a file "
-                   "(> out.mid) or a pipe, or name one with -o FILE\n",
-                   stderr);
+        std::fprintf(stderr, "noteflip: %s\n", kStdoutIsTerminal);
         return false;
     }
     return true;
@@ -316,13 +314,10 @@ int chooseOutput(int fileCount, char *const *files) {
     bool streams = options.outputKind == OutputStream || (fromStdin && output.empty());
     // No FILE is one job too: the path asked for.
     if ((streams || options.outputKind == OutputFile) && (fileCount > 1 || options.recursive))
-        return usageError(streams ? "standard output takes one FILE"
-                                  : "-o FILE takes one FILE; -o DIR/ takes many",
-                          nullptr);
+        return usageError(streams ? kStreamTakesOneFile : kFileTakesOneFile, nullptr);
     if (options.outputKind == OutputFolder && (fromStdin || fileCount == 0))
-        return usageError(fileCount == 0
-                              ? "-o DIR/ needs the FILEs to name the outputs"
-                              : "a song from standard input needs -o FILE or -o -, not -o DIR/",
+        return usageError(fileCount == 0 ? "-o DIR/ needs the FILEs to name the outputs"
+                                         : kStdinNotToFolder,
                           nullptr);
     if (options.outputKind == OutputFolder && !isFolder(output.c_str()) &&
         !makeFolders(output.c_str())) {

@@ -2,6 +2,7 @@
 // questions on standard error.
 #include "cli/cli_platform.h"
 
+#include "cli/cli_words.h"
 #include "cli/config_place.h"
 #include "job/job.h"
 #include "job/job_texts.h"
@@ -121,7 +122,7 @@ bool askYesNo(const char *outputPath, const char *message) {
         putShiftJis(message);
     else
         std::fputs(message, stderr);
-    std::fputs(" [y/N] ", stderr);
+    std::fputs(kAnswerHint, stderr);
     return readYesNo();
 }
 

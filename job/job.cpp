@@ -113,9 +113,13 @@ static void mirrorSong() {
     countNotesLeftAlone();
 }
 
+int loadJobSong(const char *path) {
+    initSongs();
+    return loadSong(path);
+}
+
 const JobReport &runJob(const char *argument) {
     report = JobReport{};
-    initSongs();
 
     bool cancelled = false;
     if (!takeInputPath(argument, cancelled)) return finish(JobPathTooLong);
@@ -131,7 +135,7 @@ const JobReport &runJob(const char *argument) {
 
     // A song that did not load is never saved: the empty song would replace
     // the output, which is often the input itself.
-    report.loadResult = loadSong(jobOptions.songPath ? jobOptions.songPath : path);
+    report.loadResult = loadJobSong(jobOptions.songPath ? jobOptions.songPath : path);
     if (report.loadResult != LoadLinked) return finish(JobLoadFailed);
 
     if (!useNoteMap()) return finish(JobMapFailed);

@@ -63,5 +63,10 @@ void resetProcessState();
 // The steps before the job: storeLimit raised to 2 MiB, uiLanguage detected.
 void prepareJob();
 
+// The job's own load, on its own: the store laid out as the job lays it,
+// then the song at path loaded and linked. Returns the LoadResult. For a
+// shell that shows a song without flipping it.
+int loadJobSong(const char *path);
+
 // The job, for the command-line argument (empty: ask with the open-file dialog).
 const JobReport &runJob(const char *argument);

@@ -282,6 +282,10 @@ void formatSaveStep(int step, int systemError, char *text, int size) {
     formatStep(kCommandLineLines, step, systemError, nullptr, text, size);
 }
 
+const char *saveStepWords(int step) {
+    return saveStepText(step, kCommandLineLines);
+}
+
 void formatLoadFailure(int loadResult, char *text, int size) {
     formatLoadSentence(loadResult, kCommandLineLines, text, size);
 }

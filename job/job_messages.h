@@ -34,6 +34,9 @@ void formatSaveFailure(char *text, int size);
 // "write failed: No space left on device". Always NUL-terminated.
 void formatSaveStep(int step, int systemError, char *text, int size);
 
+// The English words for a failed ReplaceStep alone, such as "write failed".
+const char *saveStepWords(int step);
+
 // The failure as a message box tells it on Windows: the file on one line, the
 // reason in a sentence or two below it, in the question's language.
 

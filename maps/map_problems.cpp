@@ -37,20 +37,18 @@ const char *const kErrorTexts[MapErrorCount] = {
     "not a pitch-bend choice (bends: mirror, keep or follow)",
 };
 
-// "PATH: TEXT", and the system's words for why when it gave a reason.
-int formatFileProblem(const MapProblem &problem, const char *path, char *text, int size) {
-    int n =
-        std::snprintf(text, static_cast<size_t>(size), "%s: %s", path, mapErrorText(problem.error));
+// "TEXT", and the system's words for why when it gave a reason.
+int formatFileReason(const MapProblem &problem, char *text, int size) {
+    int n = std::snprintf(text, static_cast<size_t>(size), "%s", mapErrorText(problem.error));
     if (problem.systemError != 0 && n >= 0 && n < size)
         n += std::snprintf(text + n, static_cast<size_t>(size - n), ": %s",
                            std::strerror(problem.systemError));
     return n;
 }
 
-// "PATH:LINE:COLUMN: TEXT", and the word quoted when there is one.
-int formatLineProblem(const MapProblem &problem, const char *path, char *text, int size) {
-    int n = std::snprintf(text, static_cast<size_t>(size), "%s:%d:%d: %s", path, problem.line,
-                          problem.column, mapErrorText(problem.error));
+// "TEXT", and the word quoted when there is one.
+int formatLineReason(const MapProblem &problem, char *text, int size) {
+    int n = std::snprintf(text, static_cast<size_t>(size), "%s", mapErrorText(problem.error));
     if (problem.word[0] != '\0' && n >= 0 && n < size)
         n += std::snprintf(text + n, static_cast<size_t>(size - n), ": \"%s\"", problem.word);
     return n;
@@ -62,11 +60,21 @@ const char *mapErrorText(int error) {
     return (error >= 0 && error < MapErrorCount) ? kErrorTexts[error] : "unknown problem";
 }
 
-int formatMapProblem(const MapProblem &problem, const char *path, char *text, int size) {
-    int n = problem.line == 0 ? formatFileProblem(problem, path, text, size)
-                              : formatLineProblem(problem, path, text, size);
+int formatMapProblemReason(const MapProblem &problem, char *text, int size) {
+    int n = problem.line == 0 ? formatFileReason(problem, text, size)
+                              : formatLineReason(problem, text, size);
     if (n < 0) n = 0;
     return n < size ? n : size - 1;
+}
+
+// "PATH: " or "PATH:LINE:COLUMN: ", then the reason.
+int formatMapProblem(const MapProblem &problem, const char *path, char *text, int size) {
+    int n = problem.line == 0 ? std::snprintf(text, static_cast<size_t>(size), "%s: ", path)
+                              : std::snprintf(text, static_cast<size_t>(size), "%s:%d:%d: ", path,
+                                              problem.line, problem.column);
+    if (n < 0) n = 0;
+    if (n >= size) return size - 1;
+    return n + formatMapProblemReason(problem, text + n, size - n);
 }
 
 void clearMapProblems() {

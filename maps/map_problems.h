@@ -58,6 +58,10 @@ const char *mapErrorText(int error);
 // as a whole) into text, always NUL-terminated. Returns the length written.
 int formatMapProblem(const MapProblem &problem, const char *path, char *text, int size);
 
+// The problem without its place: "TEXT "WORD"", or "TEXT: SYSTEM TEXT" for
+// the file as a whole. Returns the length written.
+int formatMapProblemReason(const MapProblem &problem, char *text, int size);
+
 // --- For the compiler and the loader ------------------------------------
 
 // Forgets the problems of the last compile or load.

@@ -2,8 +2,6 @@
 // strings and bytes go in through memory taken with malloc, results come back
 // from the module's fixed tables. Every call here runs the C++ job's own path.
 
-const BENDS = { mirror: 0, keep: 1, follow: 2 };
-
 const encoder = new TextEncoder();
 const decoder = new TextDecoder();
 
@@ -63,26 +61,20 @@ export function bindNoteflip(m) {
 
   function bendsNumber(bends) {
     if (bends === undefined) return -1; // as a text map's bends: line says, else mirror
-    if (!(bends in BENDS)) throw new TypeError(`bends must be mirror, keep or follow, not ${bends}`);
-    return BENDS[bends];
+    if (!Object.hasOwn(names.bends, bends))
+      throw new TypeError(`bends must be ${Object.keys(names.bends).join(', ')}, not ${bends}`);
+    return names.bends[bends];
   }
 
-  function report() {
-    return {
-      tracks: m._nf_report(0),
-      tracksMirrored: m._nf_report(1),
-      notes: m._nf_report(2),
-      bends: m._nf_report(3),
-      otherNoteTracks: m._nf_report(4),
-      otherNotes: m._nf_report(5),
-    };
-  }
+  const report = () => JSON.parse(text(m._nf_report()));
 
   /** The flip with what it did: { bytes, outputName, report }. */
   function flipSong(data, options = {}) {
     const song = toBytes(data, 'the song');
     const name = options.name ?? 'song.mid';
-    if (!isSongName(name)) throw new TypeError(`${name}: not a .mid name`);
+    // A song from a stream is named, not judged by its name, as the command line does.
+    const fromStream = Boolean(options.fromStream);
+    if (!fromStream && !isSongName(name)) throw new TypeError(`${name}: not a .mid name`);
     const hasMap = options.map !== undefined && options.map !== null;
     const map = hasMap ? toBytes(options.map, 'the map', true) : new Uint8Array(0);
     // A map file the caller could not read: the job tells it as -m would.
@@ -93,7 +85,7 @@ export function bindNoteflip(m) {
       [encoder.encode(name), song, encoder.encode(mapName), map],
       (pName, pSong, pMapName, pMap) =>
         m._nf_flip(pName, pSong, song.length, options.allTracks ? 1 : 0, pMapName, pMap,
-                   mapSize, bends));
+                   mapSize, bends, fromStream ? 1 : 0));
     if (outcome !== names.outcomes.written) {
       const reason = text(m._nf_message());
       const error = new Error(reason || `${name}: nothing was done`);
@@ -127,14 +119,12 @@ export function bindNoteflip(m) {
 
   function problems(name) {
     const list = [];
-    const prefixOf = (p) => `${name}:${p.line}:${p.column}: `;
     return withMemory([encoder.encode(name)], (pName) => {
       for (let i = 0; m._nf_problem(i, 0) >= 0; i++) {
-        const p = { error: m._nf_problem(i, 0), line: m._nf_problem(i, 1), column: m._nf_problem(i, 2) };
-        p.message = text(m._nf_problem_text(i, pName));
-        const prefix = p.line > 0 ? prefixOf(p) : `${name}: `;
-        p.text = p.message.startsWith(prefix) ? p.message.slice(prefix.length) : p.message;
-        list.push(p);
+        list.push({
+          error: m._nf_problem(i, 0), line: m._nf_problem(i, 1), column: m._nf_problem(i, 2),
+          message: text(m._nf_problem_text(i, pName)), text: text(m._nf_problem_reason(i)),
+        });
       }
       return list;
     });
@@ -148,11 +138,26 @@ export function bindNoteflip(m) {
     return { ok: count === 0, count, problems: list, description: text(m._nf_show_map()) };
   }
 
-  /** The map, text or 4,096 binary bytes, described as text map lines. */
-  function showMap(data) {
-    loadMap(data, 'map.txt');
-    return text(m._nf_show_map());
+  /** The map, text or 4,096 binary bytes, described as text map lines.
+   * A map with problems throws an Error that lists them, as notemap show
+   * refuses it; error.problems holds them as checkMap gives them. */
+  function showMap(data, name = 'map.txt') {
+    const checked = checkMap(data, name);
+    if (checked.ok) return checked.description;
+    const more = checked.count - checked.problems.length;
+    const lines = checked.problems.map((p) => p.message);
+    if (more > 0) lines.push(`and ${more} more`);
+    const error = new Error(lines.join('\n'));
+    error.problems = checked.problems;
+    error.count = checked.count;
+    throw error;
   }
+
+  /** The command line's words that npx says too. */
+  const commandLineWords = {
+    skipReasons: names.skipReasons, saveSteps: names.saveSteps,
+    question: names.question, answerHint: names.answerHint, usage: names.usage,
+  };
 
   /** The song's notes and tempo changes, for drawing and playing. */
   function readNotes(data, name = 'song.mid') {
@@ -191,7 +196,7 @@ export function bindNoteflip(m) {
   }
 
   return { flip, flipSong, doneLine, checkMap, showMap, readNotes, isSongName, songNameShape,
-           outputName, version: text(m._nf_version()) };
+           outputName, commandLineWords, version: text(m._nf_version()) };
 }
 
 /** A function from tick to seconds for a song read by readNotes: the tempo

@@ -18,6 +18,9 @@ export interface FlipOptions {
   /** The song's name in messages; it must end in a three-letter extension
    * such as .mid. "song.mid" unless given. */
   name?: string;
+  /** The song came from a stream (standard input): name only tells it in
+   * messages and its shape is not checked, as the command line does. */
+  fromStream?: boolean;
 }
 
 export interface FlipReport {
@@ -63,8 +66,10 @@ export function checkMap(
   name?: string,
 ): { ok: boolean; count: number; problems: MapProblem[]; description: string };
 
-/** A map, text or binary, described as lines of a text map. */
-export function showMap(map: string | Uint8Array | ArrayBuffer): string;
+/** A map, text or binary, described as lines of a text map. A map with
+ * problems throws an Error whose message lists them, one a line, as
+ * `notemap show` refuses it; `error.problems` holds them as checkMap does. */
+export function showMap(map: string | Uint8Array | ArrayBuffer, name?: string): string;
 
 export interface Note {
   track: number;
@@ -98,3 +103,12 @@ export function songNameShape(name: string): 'song' | 'noExtension' | 'notSong' 
 export function outputName(name: string): string;
 /** Ticks to seconds, from the song's tempo changes. */
 export function secondsOf(song: Song): (tick: number) => number;
+
+/** The command line's words that `npx noteflip` says too, from the module. */
+export const commandLineWords: {
+  skipReasons: { tooShort: string; noExtension: string; notSong: string };
+  saveSteps: Record<'resolve' | 'notRegular' | 'create' | 'write' | 'flush' | 'close' | 'rename' | 'mode', string>;
+  question: string;
+  answerHint: string;
+  usage: Record<'streamTakesOneFile' | 'fileTakesOneFile' | 'stdinNotToFolder' | 'stdinIsTerminal' | 'stdoutIsTerminal', string>;
+};

@@ -20,6 +20,6 @@ const bound = bindNoteflip(module);
 
 export const {
   flip, flipSong, doneLine, checkMap, showMap, readNotes, isSongName, songNameShape, outputName,
-  version,
+  version, commandLineWords,
 } = bound;
 export { secondsOf } from './core.js';

@@ -4,13 +4,17 @@
 //
 // JavaScript hands strings and bytes in through memory it takes with malloc;
 // the results lie in this file's fixed tables until the next call.
+#include "cli/cli_words.h"
 #include "job/job.h"
 #include "job/job_messages.h"
+#include "job/job_texts.h"
 #include "job/song_name.h"
 #include "maps/map_text.h"
 #include "mirror/note_map.h"
 #include "noteflip_version.h"
+#include "replace/file_replace.h"
 #include "smf/song_load.h"
+#include "smf/song_notes.h"
 #include "store/song_store.h"
 #include "store/track_events.h"
 
@@ -89,108 +93,77 @@ void startJob() {
     prepareJob();
 }
 
-// --- Notes for drawing -------------------------------------------------------
+static_assert(sizeof(SongNote) == 12, "JavaScript reads the notes as 12-byte records");
+static_assert(sizeof(TempoChange) == 8, "JavaScript reads the tempo changes as 8-byte records");
 
-// Enough for a song that fills the store with short notes; the rest of a
-// larger one is not listed, nor tempo changes past the table's end, and
-// notesTruncated says so.
-constexpr int kMaxNotes = 262144;
-constexpr int kMaxTempos = 4096;
+// --- Records for the JavaScript -----------------------------------------
 
-struct DrawnNote {
-    int32_t start;  // tick
-    int32_t length; // ticks; notes still sounding at the track's end stop there
-    unsigned char track, channel, note, velocity;
-};
-static_assert(sizeof(DrawnNote) == 12, "JavaScript reads the notes as 12-byte records");
+// A JSON record built in one fixed buffer: what the JavaScript reads by name.
+// A record too long for the buffer is cut short, never written past it.
+char json[16384];
+size_t jsonAt;
+bool jsonFirst; // no comma before the next key
 
-struct TempoChange {
-    int32_t tick;
-    int32_t microsecondsPerQuarter;
-};
-
-DrawnNote notes[kMaxNotes];
-int noteCount;
-bool notesTruncated;
-TempoChange tempos[kMaxTempos];
-int tempoCount;
-int32_t songEndTick;
-
-// For each channel and note, the record of the note sounding there, or -1.
-int sounding[16][128];
-
-void closeNote(int channel, int note, int32_t tick) {
-    int index = sounding[channel][note];
-    if (index < 0) return;
-    notes[index].length = tick - notes[index].start;
-    sounding[channel][note] = -1;
+void jsonPut(char c) {
+    if (jsonAt + 1 < sizeof json) json[jsonAt++] = c;
+    json[jsonAt] = '\0';
 }
-
-void openNote(int track, int channel, int note, int velocity, int32_t tick) {
-    closeNote(channel, note, tick); // a note struck again ends the one before
-    if (noteCount >= kMaxNotes) {
-        notesTruncated = true;
-        return;
+void jsonPuts(const char *text) {
+    while (*text)
+        jsonPut(*text++);
+}
+// Quotes, backslashes and control characters escaped; other bytes as they are.
+void jsonString(const char *text) {
+    jsonPut('"');
+    for (const unsigned char *c = reinterpret_cast<const unsigned char *>(text); *c; ++c) {
+        if (*c == '"' || *c == '\\') {
+            jsonPut('\\');
+            jsonPut(static_cast<char>(*c));
+        } else if (*c < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", *c);
+            jsonPuts(escaped);
+        } else {
+            jsonPut(static_cast<char>(*c));
+        }
     }
-    notes[noteCount] = DrawnNote{tick,
-                                 0,
-                                 static_cast<unsigned char>(track),
-                                 static_cast<unsigned char>(channel),
-                                 static_cast<unsigned char>(note),
-                                 static_cast<unsigned char>(velocity)};
-    sounding[channel][note] = noteCount++;
+    jsonPut('"');
 }
-
-void noteTempo(position pos, int32_t length, int32_t tick) {
-    const unsigned char *b = songStore.bytes + pos;
-    if (length < 6 || b[2] != 3) return;
-    if (tempoCount >= kMaxTempos) {
-        notesTruncated = true;
-        return;
-    }
-    tempos[tempoCount++] = TempoChange{tick, (b[3] << 16) | (b[4] << 8) | b[5]};
+void jsonKey(const char *key) {
+    if (!jsonFirst) jsonPut(',');
+    jsonFirst = false;
+    jsonString(key);
+    jsonPut(':');
 }
-
-void channelEvent(int track, position pos, int32_t tick) {
-    unsigned char status = runningStatus;
-    if (status < 0x80) return;
-    // The data follow the status byte, or stand in its place under running status.
-    position data = songStore.bytes[pos] >= 0x80 ? pos + 1 : pos;
-    int kind = status & 0xF0;
-    if (kind != 0x80 && kind != 0x90) return;
-    int channel = status & 0x0F;
-    int note = songStore.bytes[data] & 0x7F;
-    int velocity = songStore.bytes[data + 1] & 0x7F;
-    if (kind == 0x90 && velocity > 0)
-        openNote(track, channel, note, velocity, tick);
-    else
-        closeNote(channel, note, tick);
+void jsonOpen(const char *key) {
+    if (key) jsonKey(key);
+    jsonPut('{');
+    jsonFirst = true;
 }
-
-// One walk of the track's chunk, bounded by it as every walk is.
-void readTrack(int track) {
-    for (auto &row : sounding)
-        for (int &index : row)
-            index = -1;
-    position pos = songSlots[currentSlot].trackPos[track];
-    position end = chunkEnd(pos);
-    int32_t tick = 0;
-    for (;;) {
-        int32_t length = scanEvent(pos, tick, end);
-        if (length == kNoEvent) break;
-        unsigned char first = songStore.bytes[pos];
-        if (first == 0xFF && lastMetaType == 0x51) noteTempo(pos, length, tick);
-        if (first < 0xF0) channelEvent(track, pos, tick);
-        if (first == 0xFF && lastMetaType == kMetaEndOfTrack) break;
-        pos += length;
-    }
-    for (int channel = 0; channel < 16; ++channel)
-        for (int note = 0; note < 128; ++note)
-            closeNote(channel, note, tick);
-    if (tick > songEndTick) songEndTick = tick;
+void jsonClose() {
+    jsonPut('}');
+    jsonFirst = false;
+}
+void jsonNumber(const char *key, long long value) {
+    char digits[24];
+    std::snprintf(digits, sizeof digits, "%lld", value);
+    jsonKey(key);
+    jsonPuts(digits);
+}
+void jsonText(const char *key, const char *text) {
+    jsonKey(key);
+    jsonString(text);
+}
+void jsonStart() {
+    jsonAt = 0;
+    jsonOpen(nullptr);
 }
 
 } // namespace
+
+// Where a song from a stream and its flipped bytes lie for the job.
+constexpr char kStreamSong[] = "/noteflip-stream/in";
+constexpr char kStreamOutput[] = "/noteflip-stream/out";
 
 extern "C" {
 
@@ -202,10 +175,13 @@ constexpr int kMapUnreadable = -2;
 // name (a name with a three-letter extension, as the command line takes).
 // map, when mapSize >= 0, is a note map file's bytes, text or binary, read
 // from the in-memory file mapName; a mapSize of -2 names a map file that
-// could not be read, for the job to say so in its own words. Returns the JobOutcome; the flipped
-// bytes are at nf_output() when it is JobWritten, the failure line at nf_message() otherwise.
+// could not be read, for the job to say so in its own words. fromStream: the
+// song came from a stream (standard input) and goes to one; name only tells
+// it, and its shape is not checked. Returns the JobOutcome; the flipped bytes
+// are at nf_output() when it is JobWritten, the failure line at nf_message()
+// otherwise.
 int nf_flip(const char *name, const unsigned char *song, int size, int allTracks,
-            const char *mapName, const unsigned char *map, int mapSize, int bends) {
+            const char *mapName, const unsigned char *map, int mapSize, int bends, int fromStream) {
     startJob();
     outputSize = 0;
     message[0] = '\0';
@@ -215,7 +191,15 @@ int nf_flip(const char *name, const unsigned char *song, int size, int allTracks
     jobOptions.bends = jobOptions.bendsGiven ? bends : BendsMirror;
     if (mapSize >= 0) writeWhole(mapName, map, mapSize);
     if (mapSize >= 0 || mapSize == kMapUnreadable) jobOptions.mapPath = mapName;
-    writeWhole(name, song, size);
+    // A song from a stream is read from a file of the module's own, and name
+    // only tells it, as the command line takes standard input.
+    const char *songPath = fromStream ? kStreamSong : name;
+    if (fromStream) {
+        jobOptions.songPath = kStreamSong;
+        jobOptions.outputPath = kStreamOutput;
+        jobOptions.outputIsStream = true;
+    }
+    writeWhole(songPath, song, size);
     lastReport = runJob(name);
     if (lastReport.outcome == JobWritten) {
         // The in-memory system has no umask to tell, so a new file is saved
@@ -226,7 +210,7 @@ int nf_flip(const char *name, const unsigned char *song, int size, int allTracks
     } else {
         formatJobFailure(lastReport, message, sizeof message);
     }
-    unlink(name);
+    unlink(songPath);
     if (mapSize >= 0) unlink(mapName);
     return lastReport.outcome;
 }
@@ -244,18 +228,17 @@ const char *nf_output_path() {
     return lastReport.outputPath;
 }
 
-// What the last flip did: 0 tracks, 1 tracks mirrored, 2 notes, 3 bends,
-// 4 other tracks holding notes, 5 their notes.
-int nf_report(int field) {
-    switch (field) {
-    case 0: return lastReport.tracks;
-    case 1: return lastReport.tracksMirrored;
-    case 2: return lastReport.notes;
-    case 3: return lastReport.bends;
-    case 4: return lastReport.otherNoteTracks;
-    case 5: return lastReport.otherNotes;
-    default: return 0;
-    }
+// What the last flip did, as one JSON record.
+const char *nf_report() {
+    jsonStart();
+    jsonNumber("tracks", lastReport.tracks);
+    jsonNumber("tracksMirrored", lastReport.tracksMirrored);
+    jsonNumber("notes", lastReport.notes);
+    jsonNumber("bends", lastReport.bends);
+    jsonNumber("otherNoteTracks", lastReport.otherNoteTracks);
+    jsonNumber("otherNotes", lastReport.otherNotes);
+    jsonClose();
+    return json;
 }
 
 // The command line's line for a written song, from input to output, with
@@ -276,20 +259,59 @@ const char *nf_done_line(int tracksMirrored, int notes, int bends, int otherNote
 
 // --- Names ------------------------------------------------------------------
 
-// The job's numbers by the names the JavaScript knows them by, as one JSON
-// record read once when the module starts.
+// The job's numbers and the texts npx says, by the names the JavaScript
+// knows them by, as one JSON record read once when the module starts.
 const char *nf_names() {
-    static char names[1024];
-    std::snprintf(names, sizeof names,
-                  "{\"outcomes\":{\"nothingToDo\":%d,\"cancelled\":%d,\"readmeOpened\":%d,"
-                  "\"declined\":%d,\"written\":%d,\"pathTooLong\":%d,\"loadFailed\":%d,"
-                  "\"saveFailed\":%d,\"mapFailed\":%d},"
-                  "\"shapes\":{\"tooShort\":%d,\"noExtension\":%d,\"notSong\":%d,\"song\":%d},"
-                  "\"loadLinked\":%d}",
-                  JobNothingToDo, JobCancelled, JobReadmeOpened, JobDeclined, JobWritten,
-                  JobPathTooLong, JobLoadFailed, JobSaveFailed, JobMapFailed, SongNameTooShort,
-                  SongNameNoExtension, SongNameNotSong, SongNameSong, LoadLinked);
-    return names;
+    jsonStart();
+    jsonOpen("outcomes");
+    jsonNumber("nothingToDo", JobNothingToDo);
+    jsonNumber("cancelled", JobCancelled);
+    jsonNumber("readmeOpened", JobReadmeOpened);
+    jsonNumber("declined", JobDeclined);
+    jsonNumber("written", JobWritten);
+    jsonNumber("pathTooLong", JobPathTooLong);
+    jsonNumber("loadFailed", JobLoadFailed);
+    jsonNumber("saveFailed", JobSaveFailed);
+    jsonNumber("mapFailed", JobMapFailed);
+    jsonClose();
+    jsonOpen("shapes");
+    jsonNumber("tooShort", SongNameTooShort);
+    jsonNumber("noExtension", SongNameNoExtension);
+    jsonNumber("notSong", SongNameNotSong);
+    jsonNumber("song", SongNameSong);
+    jsonClose();
+    jsonOpen("skipReasons");
+    jsonText("tooShort", skipReason(SongNameTooShort));
+    jsonText("noExtension", skipReason(SongNameNoExtension));
+    jsonText("notSong", skipReason(SongNameNotSong));
+    jsonClose();
+    jsonOpen("bends");
+    for (int choice = 0; choice < kBendsChoiceCount; ++choice)
+        jsonNumber(bendsChoiceName(choice), choice);
+    jsonClose();
+    jsonOpen("saveSteps");
+    const struct {
+        const char *name;
+        int step;
+    } steps[] = {{"resolve", ReplaceResolve}, {"notRegular", ReplaceNotRegular},
+                 {"create", ReplaceCreate},   {"write", ReplaceWrite},
+                 {"flush", ReplaceFlush},     {"close", ReplaceClose},
+                 {"rename", ReplaceRename},   {"mode", ReplaceMode}};
+    for (const auto &step : steps)
+        jsonText(step.name, saveStepWords(step.step));
+    jsonClose();
+    jsonText("question", kReplaceMessageEnglish);
+    jsonText("answerHint", kAnswerHint);
+    jsonOpen("usage");
+    jsonText("streamTakesOneFile", kStreamTakesOneFile);
+    jsonText("fileTakesOneFile", kFileTakesOneFile);
+    jsonText("stdinNotToFolder", kStdinNotToFolder);
+    jsonText("stdinIsTerminal", kStdinIsTerminal);
+    jsonText("stdoutIsTerminal", kStdoutIsTerminal);
+    jsonClose();
+    jsonNumber("loadLinked", LoadLinked);
+    jsonClose();
+    return json;
 }
 
 // The SongNameShape of name, as the job reads it before a load.
@@ -325,6 +347,14 @@ int nf_problem(int index, int field) {
     return field == 0 ? problem.error : field == 1 ? problem.line : problem.column;
 }
 
+// The problem's text without its name, line and column.
+const char *nf_problem_reason(int index) {
+    message[0] = '\0';
+    if (nf_problem(index, 0) < 0) return message;
+    formatMapProblemReason(mapProblems[index], message, sizeof message);
+    return message;
+}
+
 int nf_problem_count() {
     return mapProblemCount;
 }
@@ -353,39 +383,34 @@ const unsigned char *nf_map_image() {
 // Returns the LoadResult; nf_message() says why a load failed.
 int nf_read_notes(const char *name, const unsigned char *song, int size) {
     startJob();
-    noteCount = 0;
-    tempoCount = 0;
-    songEndTick = 0;
-    notesTruncated = false;
+    songNoteCount = 0;
+    tempoChangeCount = 0;
     message[0] = '\0';
     writeWhole(name, song, size);
-    initSongs(); // as the job lays the store out before its load
-    int result = loadSong(name);
+    int result = loadJobSong(name);
     unlink(name);
     if (result != LoadLinked) {
         formatLoadFailure(result, message, sizeof message);
         return result;
     }
-    resetTrackEvents();
-    for (int track = 0; track < trackCount; ++track)
-        readTrack(track);
+    listSongNotes();
     return result;
 }
 
-const DrawnNote *nf_notes() {
-    return notes;
+const SongNote *nf_notes() {
+    return songNotes;
 }
 int nf_note_count() {
-    return noteCount;
+    return songNoteCount;
 }
 int nf_notes_truncated() {
-    return notesTruncated ? 1 : 0;
+    return songNotesTruncated ? 1 : 0;
 }
 const TempoChange *nf_tempos() {
-    return tempos;
+    return tempoChanges;
 }
 int nf_tempo_count() {
-    return tempoCount;
+    return tempoChangeCount;
 }
 int nf_track_count() {
     return trackCount;
@@ -393,10 +418,8 @@ int nf_track_count() {
 int nf_end_tick() {
     return songEndTick;
 }
-// The header's division: ticks per quarter note, or SMPTE when bit 15 is set.
 int nf_division() {
-    position header = songSlots[currentSlot].headerPos;
-    return readBE(header + 4, 2) & 0xFFFF;
+    return songDivision();
 }
 
 // The version as every program shows it.

@@ -4,6 +4,7 @@
 import * as esbuild from 'esbuild';
 import fs from 'node:fs';
 import path from 'node:path';
+import zlib from 'node:zlib';
 import { fileURLToPath } from 'node:url';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -20,6 +21,18 @@ for (const file of ['noteflip.mjs', 'noteflip.wasm']) {
   fs.copyFileSync(from, path.join(here, 'wasm', file));
 }
 
+// The module's bytes travel deflated (a third of their size in the page's
+// base64) and bridge.js inflates them with the ZIP writer's own inflate.
+const deflatedWasm = {
+  name: 'deflated-wasm',
+  setup(build) {
+    build.onLoad({ filter: /\.wasm$/ }, (args) => ({
+      contents: zlib.deflateRawSync(fs.readFileSync(args.path), { level: 9 }),
+      loader: 'binary',
+    }));
+  },
+};
+
 fs.rmSync(dist, { recursive: true, force: true });
 fs.mkdirSync(dist);
 await esbuild.build({
@@ -29,7 +42,8 @@ await esbuild.build({
   minify: true,
   format: 'iife',
   target: ['es2020'],
-  loader: { '.wasm': 'binary', '.txt': 'text' },
+  loader: { '.txt': 'text' },
+  plugins: [deflatedWasm],
   legalComments: 'none',
   logOverride: { 'empty-import-meta': 'silent' }, // the module is always given its bytes
 });

@@ -1,10 +1,12 @@
 #!/usr/bin/env node
 // noteflip for Node: the command line's options and messages around the
 // WebAssembly job. Each FILE is one job; the output replaces its file whole
-// (a temporary file beside it, synced, then renamed over it).
+// (a temporary file beside it, synced, then renamed over it). What Node does
+// here is what the module cannot: real files, standard input and output, the
+// terminal; every rule and every sentence of the job comes from the module.
 import fs from 'node:fs';
 import path from 'node:path';
-import { doneLine, flipSong, outputName, songNameShape, version } from '../index.js';
+import { commandLineWords as words, doneLine, flipSong, outputName, songNameShape, version } from '../index.js';
 
 const EXIT_OK = 0;
 const EXIT_FAILED = 1;
@@ -28,12 +30,18 @@ names another), pitch bends are mirrored.
       --version        show the version
       --               end of options
 
+FILE - reads a song from standard input and writes it to standard output;
+-o - writes the one FILE's song to standard output.
+
 Exit status: 0 when every job ended by the rules (written, kept, or nothing
 to do), 1 when a load, a save or the note map failed, 2 for a usage error.
 `;
 
 // The C library's words for the errors a file operation here meets, so that
-// the lines read as the native program's.
+// the lines read as the native program's. Node gives only its own texts
+// ("ENOENT: no such file or directory, open ...") and the module's C library
+// is not glibc (musl says "I/O error" where glibc says "Input/output error"),
+// so the glibc words are kept here.
 const SYSTEM_TEXT = {
   ENOENT: 'No such file or directory',
   EACCES: 'Permission denied',
@@ -74,6 +82,9 @@ function longOption(word) {
 
 // getopt_long's forms: bundled short options (-ay), -mFILE and -m FILE,
 // --map=FILE and --map FILE, unambiguous abbreviations, and -- to end them.
+// node:util's parseArgs takes neither abbreviations (--all, --out=) nor
+// gives getopt's messages, which the native program's users meet, so the
+// parse is written out here.
 function parseArguments(args) {
   const options = { files: [] };
   const set = (name, value) => { options[LONG[name].key] = value ?? true; };
@@ -131,7 +142,7 @@ function readAnswer() {
 
 function ask(outputPath, options) {
   if (options.yes) return true;
-  process.stderr.write(`${outputPath}\n\nReplace file ? [y/N] `);
+  process.stderr.write(`${outputPath}${words.question}${words.answerHint}`);
   const answer = readAnswer();
   if (answer === null) {
     process.stderr.write('\n');
@@ -142,33 +153,26 @@ function ask(outputPath, options) {
 
 class SaveError extends Error {}
 
-// The file links lead to, so that the links stay and their file is replaced.
-function resolveTarget(target) {
-  try {
-    return fs.realpathSync(target);
-  } catch {
-    return target;
-  }
-}
-
-// The temporary file beside the target, synced and closed, then renamed over it.
+// The temporary file beside the target, synced and closed, then renamed over
+// it. A symbolic link at the target is replaced itself, never written
+// through: a tree of songs from elsewhere must not choose the file written.
 function replaceWhole(target, bytes) {
-  const real = resolveTarget(target);
   let mode = 0o666 & ~process.umask();
   try {
-    const info = fs.statSync(real);
-    if (!info.isFile()) throw new SaveError('the output exists and is not a regular file: File exists');
-    mode = info.mode & 0o7777;
+    const info = fs.lstatSync(target);
+    if (!info.isFile() && !info.isSymbolicLink())
+      throw new SaveError(`${words.saveSteps.notRegular}: File exists`);
+    if (info.isFile()) mode = info.mode & 0o7777;
   } catch (error) {
     if (error instanceof SaveError) throw error;
-    if (error.code !== 'ENOENT') throw new SaveError(`cannot resolve the output path: ${systemText(error)}`);
+    if (error.code !== 'ENOENT') throw new SaveError(`${words.saveSteps.resolve}: ${systemText(error)}`);
   }
-  const temp = path.join(path.dirname(real), `.noteflip-${process.pid}-${Date.now().toString(36)}`);
+  const temp = path.join(path.dirname(target), `.noteflip-${process.pid}-${Date.now().toString(36)}`);
   let fd;
   try {
     fd = fs.openSync(temp, 'wx', 0o600);
   } catch (error) {
-    throw new SaveError(`cannot create a temporary file beside it: ${systemText(error)}`);
+    throw new SaveError(`${words.saveSteps.create}: ${systemText(error)}`);
   }
   const step = (words, work) => {
     try {
@@ -180,25 +184,42 @@ function replaceWhole(target, bytes) {
       throw new SaveError(`${words}: ${systemText(error)}`);
     }
   };
-  step('write failed', () => fs.writeSync(fd, bytes));
-  step("cannot keep the file's permissions", () => fs.fchmodSync(fd, mode));
-  step('flush failed', () => fs.fsyncSync(fd));
-  step('close failed', () => { const f = fd; fd = undefined; fs.closeSync(f); });
-  step('cannot replace the output', () => fs.renameSync(temp, real));
+  step(words.saveSteps.write, () => writeAll(fd, bytes));
+  step(words.saveSteps.mode, () => fs.fchmodSync(fd, mode));
+  step(words.saveSteps.flush, () => fs.fsyncSync(fd));
+  step(words.saveSteps.close, () => { const f = fd; fd = undefined; fs.closeSync(f); });
+  step(words.saveSteps.rename, () => fs.renameSync(temp, target));
 }
 
+// Every byte, however few a write takes (a pipe takes what it has room for).
+function writeAll(fd, bytes) {
+  for (let at = 0; at < bytes.length;) {
+    try {
+      at += fs.writeSync(fd, bytes, at);
+    } catch (error) {
+      if (error.code !== 'EAGAIN') throw error;
+    }
+  }
+}
+
+const STREAM = 'standard output';
+
+const isFolderName = (name) => name.endsWith('/') || (fs.existsSync(name) && fs.statSync(name).isDirectory());
+
 function outputFor(input, options) {
+  if (options.output === '-' || (input === STDIN && options.output === undefined)) return STREAM;
   if (options.output === undefined) return outputName(input);
   const output = options.output;
-  const isFolder = output.endsWith('/') || (fs.existsSync(output) && fs.statSync(output).isDirectory());
-  if (!isFolder) return output;
+  if (!isFolderName(output)) return output;
   fs.mkdirSync(output, { recursive: true }); // a name ending in / is a folder to make
   return path.join(output, path.basename(outputName(input)));
 }
 
+const STDIN = 'standard input';
+
 function readSong(input) {
   try {
-    return { bytes: fs.readFileSync(input) };
+    return { bytes: fs.readFileSync(input === STDIN ? 0 : input) };
   } catch (error) {
     const verb = error.code === 'EISDIR' ? 'cannot read' : 'cannot open';
     return { failure: `${input}: ${verb}: ${systemText(error)}` };
@@ -220,15 +241,21 @@ function mapFailureLine(message, map) {
   return message.replace('cannot open: No such file or directory;', `${verb}: ${systemText(map.error)};`);
 }
 
-// One job; returns its exit status.
-function runOne(input, options, say) {
-  const shape = songNameShape(input);
-  if (shape === 'noExtension') {
-    say(`${input}: skipped (no three-letter extension such as .mid; see noteflip --help)`);
-    return EXIT_OK;
+// The song to standard output; the line for a failed write is the save's.
+function writeStream(bytes) {
+  try {
+    writeAll(1, bytes);
+    return null;
+  } catch (error) {
+    return `${words.saveSteps.write}: ${systemText(error)}`;
   }
+}
+
+// One job; returns its exit status. input is a FILE, or STDIN for "-".
+function runOne(input, options, say) {
+  const shape = input === STDIN ? 'song' : songNameShape(input);
   if (shape !== 'song') {
-    say(`${input}: skipped (not a .mid name)`);
+    say(`${input}: skipped (${words.skipReasons[shape]})`);
     return EXIT_OK;
   }
   const song = readSong(input);
@@ -238,6 +265,7 @@ function runOne(input, options, say) {
   try {
     result = flipSong(song.bytes, {
       name: input,
+      fromStream: input === STDIN,
       allTracks: options.allTracks,
       bends: options.bends,
       map: map.bytes,
@@ -248,15 +276,20 @@ function runOne(input, options, say) {
     return fail(mapFailureLine(error.message, map));
   }
   const output = outputFor(input, options);
-  if (fs.existsSync(output) && fs.statSync(output).isFile() && !ask(output, options)) {
-    say(`${output}: kept (answered No)`);
-    return EXIT_OK;
-  }
-  try {
-    replaceWhole(output, result.bytes);
-  } catch (error) {
-    if (!(error instanceof SaveError)) throw error;
-    return fail(`${output}: could not save: ${error.message}; nothing was changed`);
+  if (output === STREAM) {
+    const failure = writeStream(result.bytes);
+    if (failure) return fail(`${output}: could not save: ${failure}; nothing was changed`);
+  } else {
+    if (fs.existsSync(output) && fs.statSync(output).isFile() && !ask(output, options)) {
+      say(`${output}: kept (answered No)`);
+      return EXIT_OK;
+    }
+    try {
+      replaceWhole(output, result.bytes);
+    } catch (error) {
+      if (!(error instanceof SaveError)) throw error;
+      return fail(`${output}: could not save: ${error.message}; nothing was changed`);
+    }
   }
   say(doneLine(result.report, input, output));
   return EXIT_OK;
@@ -265,6 +298,25 @@ function runOne(input, options, say) {
 function fail(line) {
   process.stderr.write(`noteflip: ${line}\n`);
   return EXIT_FAILED;
+}
+
+// Where songs come from and go, as the native program allows them: null,
+// or the usage error's line and whether to point to --help. "-" among the
+// FILEs becomes STDIN.
+function checkStreams(options) {
+  const fromStdin = options.files.includes('-');
+  options.files = options.files.map((file) => (file === '-' ? STDIN : file));
+  const output = options.output;
+  const streams = output === '-' || (fromStdin && output === undefined);
+  const toFolder = output !== undefined && output !== '-' && isFolderName(output);
+  const usage = (line, help = true) => ({ line, help });
+  if ((streams || (output !== undefined && !toFolder)) && options.files.length > 1)
+    return usage(streams ? words.usage.streamTakesOneFile : words.usage.fileTakesOneFile);
+  if (toFolder && fromStdin) return usage(words.usage.stdinNotToFolder);
+  // A song's bytes are never read from or written to a terminal.
+  if (fromStdin && process.stdin.isTTY) return usage(words.usage.stdinIsTerminal, false);
+  if (streams && process.stdout.isTTY) return usage(words.usage.stdoutIsTerminal, false);
+  return null;
 }
 
 function main(args) {
@@ -282,9 +334,9 @@ function main(args) {
     process.stderr.write("noteflip: no FILE given\nTry 'noteflip --help'.\n");
     return EXIT_USAGE;
   }
-  if (options.output !== undefined && options.files.length > 1 && !options.output.endsWith('/') &&
-      !(fs.existsSync(options.output) && fs.statSync(options.output).isDirectory())) {
-    process.stderr.write("noteflip: -o FILE takes one FILE; use -o DIR/ for many\nTry 'noteflip --help'.\n");
+  const usage = checkStreams(options);
+  if (usage) {
+    process.stderr.write(`noteflip: ${usage.line}\n${usage.help ? "Try 'noteflip --help'.\n" : ''}`);
     return EXIT_USAGE;
   }
   const say = options.quiet ? () => {} : (line) => process.stderr.write(`${line}\n`);

@@ -97,6 +97,64 @@ test('--version says what the native program says', () => {
   assert.equal(r.stdout, run(native, ['--version'], folder).stdout);
 });
 
+test('"-" and "-o -": standard input and output, as the native program takes them', () => {
+  const nativeOut = nativeBytes('tune.mid', tune);
+  const cases = [
+    { args: ['-'], input: tune, status: 0, stdout: nativeOut, stderr: 'standard input -> standard output: track 1 mirrored (48 notes, 5 bends)\n' },
+    { args: ['-q', '-o', '-', 'tune.mid'], input: '', status: 0, stdout: nativeOut, stderr: '' },
+    { args: ['-o', 'up.mid', '-'], input: tune, status: 0, out: 'up.mid', stderr: 'standard input -> up.mid: track 1 mirrored (48 notes, 5 bends)\n' },
+    { args: ['-'], input: 'no song', status: 1, stderr: 'noteflip: standard input: not a Standard MIDI File (shorter than 25 bytes)\n' },
+    { args: ['-o', 'dir/', '-'], input: tune, status: 2, stderr: "noteflip: a song from standard input needs -o FILE or -o -, not -o DIR/\nTry 'noteflip --help'.\n" },
+    { args: ['-o', '-', 'tune.mid', 'f1.mid'], input: '', status: 2, stderr: "noteflip: standard output takes one FILE\nTry 'noteflip --help'.\n" },
+  ];
+  for (const c of cases) {
+    const folder = folderWith({ 'tune.mid': tune, 'f1.mid': format1 });
+    const label = c.args.join(' ');
+    // Standard input from a file: the native program opens /dev/stdin, which
+    // a socket (what spawnSync's input gives) does not let it open.
+    const inputFile = path.join(folder, 'input');
+    fs.writeFileSync(inputFile, c.input);
+    const withInput = (command, args, cwd) => {
+      const fd = fs.openSync(inputFile, 'r');
+      try {
+        return spawnSync(command, args, { cwd, stdio: [fd, 'pipe', 'pipe'] });
+      } finally {
+        fs.closeSync(fd);
+      }
+    };
+    const r = withInput('node', [bin, ...c.args], folder);
+    const nat = withInput(native, c.args, folderWith({ 'tune.mid': tune, 'f1.mid': format1 }));
+    assert.equal(r.status, c.status, `${label}: ${r.stderr}`);
+    assert.equal(nat.status, c.status, `${label}: the native program`);
+    assert.equal(r.stderr.toString(), c.stderr, label);
+    assert.equal(nat.stderr.toString(), c.stderr, `${label}: the native program`);
+    assert.ok(r.stdout.equals(c.stdout ?? Buffer.alloc(0)), `${label}: standard output`);
+    if (c.out) assert.ok(fs.readFileSync(path.join(folder, c.out)).equals(nativeOut), label);
+    assert.ok(!fs.existsSync(path.join(folder, '-')), `${label} wrote a file named -`);
+  }
+});
+
+test('a symbolic link at the output is replaced, and the file it named stays as it was', () => {
+  const cases = [
+    { link: 'tune.MID', target: 'precious.txt', args: ['-y', 'tune.mid'] },
+    { link: 'out/tune.MID', target: '../precious.txt', args: ['-y', '-o', 'out/', 'tune.mid'] },
+    { link: 'up.mid', target: 'precious.txt', args: ['-y', '-o', 'up.mid', 'tune.mid'] },
+    { link: 'tune.MID', target: 'missing.txt', args: ['tune.mid'] }, // a dangling link
+  ];
+  for (const c of cases) {
+    const folder = folderWith({ 'tune.mid': tune, 'precious.txt': 'keep me\n' });
+    fs.mkdirSync(path.join(folder, 'out'));
+    fs.symlinkSync(c.target, path.join(folder, c.link));
+    const label = c.args.join(' ');
+    const r = run('node', [bin, ...c.args], folder);
+    assert.equal(r.status, 0, `${label}: ${r.stderr}`);
+    assert.equal(fs.readFileSync(path.join(folder, 'precious.txt'), 'utf8'), 'keep me\n', label);
+    assert.ok(!fs.existsSync(path.join(folder, 'missing.txt')), `${label} wrote through a dangling link`);
+    assert.ok(!fs.lstatSync(path.join(folder, c.link)).isSymbolicLink(), `${label}: the link is still there`);
+    assert.ok(fs.readFileSync(path.join(folder, c.link)).equals(nativeBytes('tune.mid', tune)), label);
+  }
+});
+
 test('npm pack gives a tarball that installs into a project and runs there', () => {
   const packs = fs.mkdtempSync(path.join(scratch, 'pack-'));
   const name = execFileSync('npm', ['pack', '--silent', '--pack-destination', packs], { cwd: path.join(root, 'npm') }).toString().trim().split('\n').at(-1);

@@ -162,6 +162,18 @@ test('show describes a map as notemap show does, text or binary', () => {
     execFileSync(notemap, ['make', mapPath, '-o', binary, '-y']);
     assert.equal(showMap(fs.readFileSync(binary)).trim(), want.trim(), `${file} as binary`);
   }
+  // A broken map is refused with its problems, as notemap show refuses it.
+  const broken = path.join(scratch, 'broken.txt');
+  fs.writeFileSync(broken, '1: mirrr 60\n2: mirror C4\n3: transpose 900\n');
+  const refused = spawnSync(notemap, ['show', broken], { cwd: scratch });
+  assert.equal(refused.status, 1);
+  const wantLines = refused.stderr.toString().trim().split('\n').map((l) => l.replace(/^notemap: /, ''));
+  assert.throws(() => showMap(fs.readFileSync(broken), 'broken.txt'), (error) => {
+    assert.equal(error.message, wantLines.join('\n').replaceAll(broken, 'broken.txt'));
+    assert.deepEqual(error.problems.map((p) => [p.line, p.column]), [[1, 4], [3, 14]]);
+    assert.equal(error.problems[0].text, 'unknown rule (keep, default, mirror, octave-mirror, negative, transpose, scale-mirror, map): "mirrr"');
+    return true;
+  });
 });
 
 test('readNotes lists each note with its channel, start, length and velocity', () => {

@@ -1,0 +1,19 @@
+// The command line's own words that npx noteflip says too: why a name is
+// skipped, and the hint after the question. The WebAssembly module carries
+// them for npx, so that both programs say the same thing.
+#pragma once
+
+// Why the job skipped a name of the SongNameShape shape, such as "not a
+// .mid name"; null for a song's name.
+const char *skipReason(int shape);
+
+// After the question, the answers it takes.
+extern const char kAnswerHint[]; // " [y/N] "
+
+// The usage errors of where songs come from and go.
+extern const char kStreamTakesOneFile[]; // "standard output takes one FILE"
+extern const char kFileTakesOneFile[];   // "-o FILE takes one FILE; -o DIR/ takes many"
+extern const char kStdinNotToFolder[];   // a song from standard input with -o DIR/
+// A song's bytes are never read from or written to a terminal.
+extern const char kStdinIsTerminal[];
+extern const char kStdoutIsTerminal[];

@@ -1,0 +1,37 @@
+// The notes of the current song as a piano roll draws them: each note with
+// its start and length in ticks, and the tempo changes that turn ticks into
+// time. Read from the loaded song by the same event walk as the mirror's.
+#pragma once
+
+#include <cstdint>
+
+// Enough for a song that fills the store with short notes; the rest of a
+// larger one is not listed, nor tempo changes past the table's end, and
+// songNotesTruncated says so.
+constexpr int kMaxSongNotes = 262144;
+constexpr int kMaxTempoChanges = 4096;
+
+struct SongNote {
+    int32_t start;  // tick
+    int32_t length; // ticks; notes still sounding at the track's end stop there
+    unsigned char track, channel, note, velocity;
+};
+
+struct TempoChange {
+    int32_t tick;
+    int32_t microsecondsPerQuarter;
+};
+
+// What listSongNotes found, in track order; the tables stay until the next call.
+extern SongNote songNotes[kMaxSongNotes];
+extern int songNoteCount;
+extern TempoChange tempoChanges[kMaxTempoChanges];
+extern int tempoChangeCount;
+extern bool songNotesTruncated;
+extern int32_t songEndTick; // the last tick any track reaches
+
+// Lists the notes and tempo changes of every track of the current song.
+void listSongNotes();
+
+// The header's division: ticks per quarter note, or SMPTE when bit 15 is set.
+int songDivision();

@@ -1,0 +1,51 @@
+// The notes a piano roll draws, read from a loaded song.
+#include "smf/song_load.h"
+#include "smf/song_notes.h"
+#include "testing/song_bytes.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(SongNotes, EachNoteWithItsStartLengthChannelAndVelocityAndTheTempoChanges) {
+    startJobStore();
+    std::string path = testFolder() + "/song.mid";
+    writeFile(path, headerChunk(1, 2, 96) +
+                        trackChunk(hex("00 FF 51 03 07 A1 20" // 500,000 us a quarter at 0
+                                       "60 FF 51 03 0F 42 40" // 1,000,000 at 96
+                                       "00 FF 2F 00")) +
+                        trackChunk(hex("00 90 3C 50"             // on 60 at 0
+                                       "30 40 51"                // running status: on 64 at 48
+                                       "30 3C 00"                // velocity 0: 60 off at 96
+                                       "30 80 40 10"             // note-off: 64 off at 144
+                                       "00 99 24 7F 06 99 24 60" // a drum struck twice: 144, 150
+                                       "00 FF 2F 00")));
+    ASSERT_EQ(loadSong(path.c_str()), LoadLinked);
+    listSongNotes();
+    EXPECT_EQ(songDivision(), 96);
+    EXPECT_FALSE(songNotesTruncated);
+    EXPECT_EQ(songEndTick, 150);
+    ASSERT_EQ(tempoChangeCount, 2);
+    EXPECT_EQ(tempoChanges[1].tick, 96);
+    EXPECT_EQ(tempoChanges[1].microsecondsPerQuarter, 1000000);
+    const struct {
+        int track, channel, start, length, note, velocity;
+    } want[] = {
+        {1, 0, 0, 96, 60, 0x50},
+        {1, 0, 48, 96, 64, 0x51},
+        {1, 9, 144, 6, 36, 0x7F},
+        {1, 9, 150, 0, 36, 0x60}, // still sounding at the track's end
+    };
+    ASSERT_EQ(songNoteCount, 4);
+    for (int i = 0; i < 4; ++i) {
+        const SongNote &n = songNotes[i];
+        EXPECT_EQ(n.track, want[i].track) << i;
+        EXPECT_EQ(n.channel, want[i].channel) << i;
+        EXPECT_EQ(n.start, want[i].start) << i;
+        EXPECT_EQ(n.length, want[i].length) << i;
+        EXPECT_EQ(n.note, want[i].note) << i;
+        EXPECT_EQ(n.velocity, want[i].velocity) << i;
+    }
+}
+
+} // namespace
