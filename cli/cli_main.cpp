@@ -345,6 +345,7 @@ int main(int argc, char **argv) {
     early = chooseOutput(fileCount, files);
     if (early >= 0) return early;
     setJobPlatform(&cliPlatform());
+    mapProblemsListed = kNotemapListsProblems;
     removeTemporaryFileOnSignals();
     if (options.verbose) tellNoteMap();
     if (fileCount == 0) {

@@ -95,7 +95,7 @@ static void countNotesLeftAlone() {
 }
 
 // A text map given for the run may say what happens to bends (a "bends:"
-// line); the command line's own choice wins over it.
+// line); a choice given for the run (bendsGiven) wins over it.
 static int chosenBends() {
     return runBends(jobOptions.bends, jobOptions.bendsGiven, jobOptions.mapPath != nullptr);
 }

@@ -38,13 +38,13 @@ struct JobReport {
     char outputPath[kMaxPath];
 };
 
-// Choices the command-line program offers; all off by default, which is the
-// program's plain behaviour.
+// Choices a program may offer for its jobs; all off by default, which is the
+// job's plain behaviour.
 struct JobOptions {
     bool allTracks;      // mirror every track, not only the first
     const char *mapPath; // a note map file to use instead of NOTEMAP.DAT, or null
     int bends;           // a BendsChoice; BendsMirror is the plain behaviour
-    bool bendsGiven;     // bends was chosen on the command line, over a map's own choice
+    bool bendsGiven;     // bends was chosen for the run, over a map's own choice
     // Where the song is read from instead of the argument's path (a song on
     // standard input); the argument then only names it, and its shape is not
     // checked. Null: the argument's path.
@@ -68,5 +68,5 @@ void prepareJob();
 // shell that shows a song without flipping it.
 int loadJobSong(const char *path);
 
-// The job, for the command-line argument (empty: ask with the open-file dialog).
+// The job, for the program's argument (empty: ask with the open-file dialog).
 const JobReport &runJob(const char *argument);

@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
-// The failure texts of one kind: the command line's lines, or the message
-// box's sentences in one language. Each kind takes the same arguments in the
+// The failure texts of one kind: the one-line texts, or a dialog's
+// sentences in one language. Each kind takes the same arguments in the
 // same order.
 struct FailureSentences {
     const char *cannotOpen;     // %s the system's error text
@@ -70,8 +70,8 @@ static const char *const kJapaneseSaveSteps[] = {
     "\x8E\xB8\x94\x73\x82\xB5\x82\xDC\x82\xB5\x82\xBD",
 };
 
-// The command line's lines, after the path and a colon.
-static const FailureSentences kCommandLineLines = {
+// The one-line texts, after the path and a colon.
+static const FailureSentences kLineTexts = {
     "cannot open: %s",
     "cannot read: %s",
     "not a Standard MIDI File (shorter than %d bytes)",
@@ -158,13 +158,18 @@ static const char *saveStepText(int step, const FailureSentences &s) {
     return step >= ReplaceResolve && step <= ReplaceMode ? steps[step - ReplaceResolve] : steps[8];
 }
 
-// The first problem of the chosen map; the others are for notemap check.
+const char *mapProblemsListed = nullptr;
+
+// The first problem of the chosen map, and how many more there are.
 static void formatMapFailure(char *text, int size) {
     char line[kJobMessageMax];
     formatMapProblem(mapProblems[0], jobOptions.mapPath, line, sizeof line);
-    if (mapProblemCount > 1)
-        std::snprintf(text, size, "%s; nothing was written (and %d more: notemap check lists them)",
-                      line, mapProblemCount - 1);
+    if (mapProblemCount > 1 && mapProblemsListed)
+        std::snprintf(text, size, "%s; nothing was written (and %d more: %s)", line,
+                      mapProblemCount - 1, mapProblemsListed);
+    else if (mapProblemCount > 1)
+        std::snprintf(text, size, "%s; nothing was written (and %d more)", line,
+                      mapProblemCount - 1);
     else
         std::snprintf(text, size, "%s; nothing was written", line);
 }
@@ -183,7 +188,7 @@ bool formatJobFailure(const JobReport &report, char *text, int size) {
         return true;
     case JobMapFailed: formatMapFailure(text, size); return true;
     case JobPathTooLong:
-        std::snprintf(text, size, kCommandLineLines.pathTooLong, kMaxPath - 1);
+        std::snprintf(text, size, kLineTexts.pathTooLong, kMaxPath - 1);
         return true;
     default: return false;
     }
@@ -279,7 +284,7 @@ static void formatSaveSentence(const FailureSentences &s, const char *errorText,
 }
 
 void formatSaveStep(int step, int systemError, char *text, int size) {
-    formatStep(kCommandLineLines, step, systemError, nullptr, text, size);
+    formatStep(kLineTexts, step, systemError, nullptr, text, size);
 }
 
 const char *saveStepWords(int step) {
@@ -287,11 +292,11 @@ const char *saveStepWords(int step) {
 }
 
 void formatLoadFailure(int loadResult, char *text, int size) {
-    formatLoadSentence(loadResult, kCommandLineLines, text, size);
+    formatLoadSentence(loadResult, kLineTexts, text, size);
 }
 
 void formatSaveFailure(char *text, int size) {
-    formatSaveSentence(kCommandLineLines, nullptr, text, size);
+    formatSaveSentence(kLineTexts, nullptr, text, size);
 }
 
 bool formatFailureSentence(const JobReport &report, int language, const char *saveErrorText,

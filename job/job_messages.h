@@ -1,12 +1,17 @@
-// How a failed job is told to the user, in one line that every shell shows
-// the same way: the command line after "noteflip: ", the web page in place of
-// the song, the package as an Error's message.
+// How a job's end is told to the user: in one line, which every shell shows
+// the same way (after its own name, in place of the song, as an error's
+// message), or in the sentences of a dialog.
 #pragma once
 
 #include "job/job.h"
 
 // Room for the longest line: two paths and a sentence.
 constexpr int kJobMessageMax = 2 * kMaxPath + 256;
+
+// Where the shell's user finds every problem of a note map, such as "a map
+// checker lists them", said after the count of those a map failure leaves
+// untold: "(and 2 more: WHERE)". Null, as at the start, gives the count alone.
+extern const char *mapProblemsListed;
 
 // The line for a job that ended in JobLoadFailed, JobSaveFailed, JobMapFailed
 // or JobPathTooLong, such as "song.mid: not a Standard MIDI File (no MThd
@@ -17,7 +22,7 @@ bool formatJobFailure(const JobReport &report, char *text, int size);
 // The line for a job that ended in JobWritten, from input to output, such as
 // "song.mid -> song.MID: track 1 mirrored (412 notes, 30 bends)"; when the
 // mirrored tracks hold no note and others do, it says so and ends with
-// remedy, such as "-a mirrors them". Counts of 1,000 and more are grouped by
+// remedy, the shell's words for how to mirror them too. Counts of 1,000 and more are grouped by
 // commas. Always NUL-terminated.
 void formatJobDone(const JobReport &report, const char *input, const char *output,
                    const char *remedy, char *text, int size);
@@ -37,8 +42,8 @@ void formatSaveStep(int step, int systemError, char *text, int size);
 // The English words for a failed ReplaceStep alone, such as "write failed".
 const char *saveStepWords(int step);
 
-// The failure as a message box tells it on Windows: the file on one line, the
-// reason in a sentence or two below it, in the question's language.
+// The failure as a dialog tells it: the file on one line, the reason in a
+// sentence or two below it, in the question's language.
 
 // The file a failed job names: the song for a failed load, the output for a
 // failed save. Empty for a path too long to keep, and for a note map that
@@ -50,8 +55,8 @@ const char *failedPath(const JobReport &report);
 // The Japanese sentences are Shift-JIS bytes; a system error text inside them
 // stays as the system gives it, and a note map's problem stays in English.
 // saveErrorText is the platform's text for saveFailure.systemError; null
-// takes the C library's, which is right where that number is an errno (on
-// Windows it is a GetLastError code). Returns false, with text empty, for an
-// outcome that is no failure.
+// takes the C library's, which is right where that number is an errno (a
+// platform whose files report other codes passes its own text). Returns false, with text empty, for
+// an outcome that is no failure.
 bool formatFailureSentence(const JobReport &report, int language, const char *saveErrorText,
                            char *text, int size);

@@ -1,6 +1,6 @@
 // What the job needs from the platform it runs on: its dialogs, the system's
-// language and the executable's folder. The Win32 program and the command-line
-// program each fill one in; tests script one.
+// language and the executable's folder. Each program that runs the job fills
+// one in; tests script one.
 #pragma once
 
 struct JobPlatform {
@@ -14,7 +14,7 @@ struct JobPlatform {
     bool (*askYesNo)(const char *outputPath, const char *message);
 
     // Opens "readme.htm" in the current folder with the platform's document
-    // opener (the command-line program opens nothing: it tells the name's
+    // opener (a platform without one may open nothing and tell the name's
     // problem after the job). The outcome is not reported.
     void (*openReadme)();
 

@@ -9,6 +9,10 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
+// Where the users of these programs (and of NOTEFLIP.EXE, which comes with
+// notemap.exe) find every problem of a note map: the job's mapProblemsListed.
+constexpr char kNotemapListsProblems[] = "notemap check lists them";
+
 // The name the program's lines begin with ("noteflip"); main sets it first.
 extern const char *shellProgram;
 

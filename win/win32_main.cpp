@@ -2,7 +2,9 @@
 // message loop whose idle work runs the job once the application is active,
 // and the close sequence.
 #include "job/job.h"
+#include "job/job_messages.h"
 #include "res/resource.h"
+#include "shell/shell_lines.h"
 #include "win/win32_dialogs.h"
 
 #include <cstring>
@@ -196,6 +198,7 @@ int WINAPI WinMain(HINSTANCE thisInstance, HINSTANCE, LPSTR argument, int showCo
     if (mainWindow == nullptr) return 0;
     setDialogOwner(mainWindow);
     setJobPlatform(&win32Platform());
+    mapProblemsListed = kNotemapListsProblems;
     ShowWindow(mainWindow, showCommand);
     UpdateWindow(mainWindow);
 

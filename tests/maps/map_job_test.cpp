@@ -1,6 +1,7 @@
 // The job with a chosen note map: text or binary, it replaces NOTEMAP.DAT
 // for the run; one that cannot be used stops the job before anything is written.
 #include "job/job.h"
+#include "job/job_messages.h"
 #include "maps/map_text.h"
 #include "testing/scripted_platform.h"
 #include "testing/song_bytes.h"
@@ -114,6 +115,34 @@ TEST_F(JobWithMap, AMapThatCannotBeUsedWritesNothing) {
         EXPECT_EQ(mapProblems[0].error, c.error) << c.name;
         EXPECT_EQ(mapProblems[0].line, c.line) << c.name;
     }
+}
+
+// The core counts the problems it leaves untold; where they are all listed
+// is the shell's to say, since not every shell has a map checker.
+TEST_F(JobWithMap, AMapFailureCountsTheRestAndTheShellSaysWhereTheyAreListed) {
+    mapPath = folder + "/bad.txt";
+    const char text[] = "1: mirrror C4\n17: keep\n2: negative H\n";
+    writeFile(mapPath, Bytes(text, text + sizeof text - 1));
+    jobOptions.mapPath = mapPath.c_str();
+    const struct {
+        const char *listed;
+        const char *ending;
+    } cases[] = {
+        {nullptr, "; nothing was written (and 2 more)"},
+        {"the checker lists them", "; nothing was written (and 2 more: the checker lists them)"},
+    };
+    for (const auto &c : cases) {
+        mapProblemsListed = c.listed;
+        const JobReport &report = run();
+        ASSERT_EQ(report.outcome, JobMapFailed);
+        char line[kJobMessageMax];
+        ASSERT_TRUE(formatJobFailure(report, line, sizeof line));
+        std::string told = line;
+        EXPECT_EQ(told.rfind(mapPath + ":1:", 0), 0u) << told;
+        ASSERT_GE(told.size(), std::strlen(c.ending));
+        EXPECT_EQ(told.substr(told.size() - std::strlen(c.ending)), c.ending);
+    }
+    mapProblemsListed = nullptr;
 }
 
 } // namespace
