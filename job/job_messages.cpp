@@ -288,7 +288,7 @@ void formatSaveStep(int step, int systemError, char *text, int size) {
 }
 
 const char *saveStepWords(int step) {
-    return saveStepText(step, kCommandLineLines);
+    return saveStepText(step, kLineTexts);
 }
 
 void formatLoadFailure(int loadResult, char *text, int size) {
