@@ -63,8 +63,10 @@ const char kUsage[] =
     "      --                end of options\n"
     "\n"
     "Exit status: 0 when every job ended by the rules (written, kept, or\n"
-    "nothing to do), 1 when a load, a save or the note map failed, or standard\n"
-    "input held a song where a path was asked for, 2 for a usage error.\n"
+    "nothing to do), 1 when a load, a save or the note map failed, a track\n"
+    "could not be read to its end (the song is saved, the rest of that track\n"
+    "as it was), or standard input held a song where a path was asked for,\n"
+    "2 for a usage error.\n"
     "\n"
     "More: man noteflip, noteflip --readme.\n";
 
@@ -109,15 +111,19 @@ int tell(const JobReport &report) {
         return kExitFailed;
     }
     if (report.outcome == JobWritten) {
-        std::string line = options.quiet ? std::string() : writtenLine(report);
+        // A track that could not be read to its end is a failure in part:
+        // the song is saved, but the user must hear of it, even with -q.
+        bool inPart = report.shortTracks > 0;
+        int status = inPart ? kExitFailed : kExitOk;
+        std::string line = options.quiet && !inPart ? std::string() : writtenLine(report);
         // A worker's file is synced and renamed by the program that started it.
         if (cliDeferring && !jobOptions.outputIsStream) {
             sendDeferred(report.outputPath, line);
-            return kExitOk;
+            return status;
         }
         std::fputs(line.c_str(), stderr);
         tellFolderNotSynced(report.outputPath, replaceFolderSyncError());
-        return kExitOk;
+        return status;
     }
     if (options.quiet) return kExitOk;
     switch (report.outcome) {

@@ -81,12 +81,11 @@ static bool useNoteMap() {
     return true;
 }
 
-// When the first track holds no note, the notes are likely in the tracks
-// after it (a format 1 song's conductor track), which the user may want to know.
+// Notes in the tracks a plain run leaves alone (in a format 1 song often all
+// of them, behind a conductor track) are worth telling the user of.
 static void countNotesLeftAlone() {
     report.otherNoteTracks = 0;
     report.otherNotes = 0;
-    if (report.notes != 0) return;
     for (int t = report.tracksMirrored; t < trackCount; ++t) {
         int32_t notes = countTrackNotes(t);
         report.otherNoteTracks += notes > 0;
@@ -110,6 +109,10 @@ static void mirrorSong() {
     report.tracksMirrored = jobOptions.allTracks ? trackCount : (trackCount > 0 ? 1 : 0);
     report.notes = mirrorCounts.notes;
     report.bends = mirrorCounts.bends;
+    report.shortTracks = mirrorCounts.shortTracks;
+    report.shortTrack = mirrorCounts.shortTrack;
+    report.readUpTo = mirrorCounts.readUpTo;
+    report.shortLength = mirrorCounts.shortLength;
     countNotesLeftAlone();
 }
 

@@ -32,8 +32,14 @@ struct JobReport {
     int tracksMirrored;  // 1, or every track with allTracks
     int32_t notes;       // note-ons rewritten in those tracks
     int32_t bends;       // pitch bends mirrored in those tracks
-    int otherNoteTracks; // tracks left as they were that hold notes; counted
-    int32_t otherNotes;  // only when the mirrored tracks hold none
+    int otherNoteTracks; // tracks left as they were that hold notes
+    int32_t otherNotes;  // the note-ons of a velocity above 0 in them
+    // Where the mirror could not read a track to its end (MirrorCounts): the
+    // saved song keeps the unread bytes as they were.
+    int shortTracks;     // tracks it stopped short in; 0 when it read them all
+    int shortTrack;      // the first of them, counted from 0
+    int32_t readUpTo;    // the bytes of that track's data it got through
+    int32_t shortLength; // that track's data length
     char inputPath[kMaxPath];
     char outputPath[kMaxPath];
 };

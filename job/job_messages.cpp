@@ -21,10 +21,18 @@ struct FailureSentences {
     const char *tooLarge;       // %lld the file's size, %d the room
     const char *noHeader;
     const char *badChunk;
+    const char *noTrack;
+    const char *missingTracks;  // %d the tracks found, %d the header's count
+    const char *headerTooLong;  // %s the header's length, grouped
+    const char *headerTooShort; // %d the header's length
     const char *tooManyTracks;  // %d the limit, %d the header's count
     const char *nothingWritten; // after every load failure
     const char *couldNotSave;   // %s the failed step, with the system's error text
     const char *pathTooLong;    // %d the longest path taken
+    // A song saved whose track could not be read to its end: %d the track,
+    // %s the bytes read and %s its length, grouped. The command line tells
+    // this in its done line instead.
+    const char *stoppedShort;
     // By ReplaceStep, from ReplaceResolve; the last for any other step.
     const char *const *saveSteps;
 };
@@ -78,11 +86,16 @@ static const FailureSentences kLineTexts = {
     "too large: more than %d bytes",
     "too large: %lld bytes, the limit is %d bytes",
     "not a Standard MIDI File (no MThd header)",
-    "not a Standard MIDI File (a chunk length leads outside the file)",
+    "the file ends in the middle of a chunk: cut short, or damaged?",
+    "holds no track (a header chunk and nothing else)",
+    "the file ends after %d of its %d tracks: cut short, or damaged?",
+    "the MThd header claims %s bytes, more than the file holds: damaged?",
+    "the MThd header is %d bytes long, too short for its track count",
     "more than %d tracks (%d); nothing was written",
     "",
     "could not save: %s",
     "the path is longer than %d bytes",
+    "",
     kEnglishSaveSteps,
 };
 
@@ -94,11 +107,17 @@ static const FailureSentences kFailureSentences[2] = {
         "Too large (more than %d bytes).",
         "Too large (%lld bytes; the limit is %d bytes).",
         "Not a Standard MIDI File (no MThd header).",
-        "Not a Standard MIDI File (a chunk length leads outside the file).",
+        "The file ends in the middle of a chunk: cut short, or damaged?",
+        "The file holds no track (a header chunk and nothing else).",
+        "The file ends after %d of its %d tracks: cut short, or damaged?",
+        "The MThd header claims %s bytes, more than the file holds: damaged?",
+        "The MThd header is %d bytes long, too short for its track count.",
         "More than %d tracks (%d).",
         "\nNothing was written.",
         "Could not save (%s).\nThe file is as it was.",
         "The path is longer than %d bytes.\nNothing was written.",
+        "Track %d was mirrored only up to byte %s of %s.\nThe rest could not be read and is "
+        "left as it was.",
         kEnglishSaveSteps,
     },
     {
@@ -124,11 +143,32 @@ static const FailureSentences kFailureSentences[2] = {
         // Standard MIDI File ではありません（MThd ヘッダがありません）。
         "Standard MIDI File \x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81\x69MThd "
         "\x83\x77\x83\x62\x83\x5F\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81\x6A\x81\x42",
-        // Standard MIDI File ではありません（チャンクの長さがファイルの外を指しています）。
-        "Standard MIDI File "
-        "\x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81\x69\x83\x60\x83\x83\x83\x93"
-        "\x83\x4E\x82\xCC\x92\xB7\x82\xB3\x82\xAA\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xCC\x8A\x4F"
-        "\x82\xF0\x8E\x77\x82\xB5\x82\xC4\x82\xA2\x82\xDC\x82\xB7\x81\x6A\x81\x42",
+        // ファイルがチャンクの途中で終わっています。途中で切れているか、壊れていませんか？
+        "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xAA\x83\x60\x83\x83\x83\x93\x83\x4E\x82\xCC\x93\x72"
+        "\x92\x86\x82\xC5\x8F\x49\x82\xED\x82\xC1\x82\xC4\x82\xA2\x82\xDC\x82\xB7\x81\x42\x93\x72"
+        "\x92\x86\x82\xC5\x90\xD8\x82\xEA\x82\xC4\x82\xA2\x82\xE9\x82\xA9\x81\x41\x89\xF3\x82\xEA"
+        "\x82\xC4\x82\xA2\x82\xDC\x82\xB9\x82\xF1\x82\xA9\x81\x48",
+        // トラックがありません（ヘッダだけのファイルです）。
+        "\x83\x67\x83\x89\x83\x62\x83\x4E\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81\x69"
+        "\x83\x77\x83\x62\x83\x5F\x82\xBE\x82\xAF\x82\xCC\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xC5"
+        "\x82\xB7\x81\x6A\x81\x42",
+        // ファイルが %d トラック目までで終わっています（ヘッダでは %d
+        // トラック）。途中で切れているか、壊れていませんか？
+        "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xAA %d "
+        "\x83\x67\x83\x89\x83\x62\x83\x4E\x96\xDA\x82\xDC\x82\xC5\x82\xC5\x8F\x49\x82\xED\x82\xC1"
+        "\x82\xC4\x82\xA2\x82\xDC\x82\xB7\x81\x69\x83\x77\x83\x62\x83\x5F\x82\xC5\x82\xCD %d "
+        "\x83\x67\x83\x89\x83\x62\x83\x4E\x81\x6A\x81\x42\x93\x72\x92\x86\x82\xC5\x90\xD8\x82\xEA"
+        "\x82\xC4\x82\xA2\x82\xE9\x82\xA9\x81\x41\x89\xF3\x82\xEA\x82\xC4\x82\xA2\x82\xDC\x82\xB9"
+        "\x82\xF1\x82\xA9\x81\x48",
+        // MThd ヘッダの長さ（%s バイト）がファイルより長くなっています。壊れていませんか？
+        "MThd \x83\x77\x83\x62\x83\x5F\x82\xCC\x92\xB7\x82\xB3\x81\x69%s "
+        "\x83\x6F\x83\x43\x83\x67\x81\x6A\x82\xAA\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xE6\x82\xE8"
+        "\x92\xB7\x82\xAD\x82\xC8\x82\xC1\x82\xC4\x82\xA2\x82\xDC\x82\xB7\x81\x42\x89\xF3\x82\xEA"
+        "\x82\xC4\x82\xA2\x82\xDC\x82\xB9\x82\xF1\x82\xA9\x81\x48",
+        // MThd ヘッダが %d バイトしかなく、トラック数が入りません。
+        "MThd \x83\x77\x83\x62\x83\x5F\x82\xAA %d "
+        "\x83\x6F\x83\x43\x83\x67\x82\xB5\x82\xA9\x82\xC8\x82\xAD\x81\x41\x83\x67\x83\x89\x83\x62"
+        "\x83\x4E\x90\x94\x82\xAA\x93\xFC\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81\x42",
         // トラックが %d を超えています（%d トラック）。
         "\x83\x67\x83\x89\x83\x62\x83\x4E\x82\xAA %d "
         "\x82\xF0\x92\xB4\x82\xA6\x82\xC4\x82\xA2\x82\xDC\x82\xB7\x81\x69%d "
@@ -145,6 +185,14 @@ static const FailureSentences kFailureSentences[2] = {
         "\x83\x6F\x83\x43\x83\x67\x82\xF0\x92\xB4\x82\xA6\x82\xC4\x82\xA2\x82\xDC\x82\xB7\x81\x42\n"
         "\x89\xBD\x82\xE0\x8F\x91\x82\xAB\x8D\x9E\x82\xDD\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5"
         "\x82\xBD\x81\x42",
+        // トラック %d は %s バイト目まで反転しました（全 %s
+        // バイト）。\n残りは読み取れないため、元のままです。
+        "\x83\x67\x83\x89\x83\x62\x83\x4E %d \x82\xCD %s "
+        "\x83\x6F\x83\x43\x83\x67\x96\xDA\x82\xDC\x82\xC5\x94\xBD\x93\x5D\x82\xB5\x82\xDC\x82\xB5"
+        "\x82\xBD\x81\x69\x91\x53 %s "
+        "\x83\x6F\x83\x43\x83\x67\x81\x6A\x81\x42\n\x8E\x63\x82\xE8\x82\xCD\x93\xC7\x82\xDD\x8E\xE6"
+        "\x82\xEA\x82\xC8\x82\xA2\x82\xBD\x82\xDF\x81\x41\x8C\xB3\x82\xCC\x82\xDC\x82\xDC\x82\xC5"
+        "\x82\xB7\x81\x42",
         kJapaneseSaveSteps,
     },
 };
@@ -194,8 +242,8 @@ bool formatJobFailure(const JobReport &report, char *text, int size) {
     }
 }
 
-// "2,548 notes": the count grouped by commas, then the word for it.
-static void putCounted(char *text, int size, long long number, const char *one, const char *many) {
+// "2,548": the number grouped by commas.
+static void putGrouped(char *text, int size, long long number) {
     char digits[32];
     int length = std::snprintf(digits, sizeof digits, "%lld", number < 0 ? -number : number);
     char grouped[48];
@@ -206,7 +254,21 @@ static void putCounted(char *text, int size, long long number, const char *one, 
         grouped[at++] = digits[i];
     }
     grouped[at] = '\0';
+    std::snprintf(text, size, "%s", grouped);
+}
+
+// "2,548 notes": the count grouped by commas, then the word for it.
+static void putCounted(char *text, int size, long long number, const char *one, const char *many) {
+    char grouped[48];
+    putGrouped(grouped, sizeof grouped, number);
     std::snprintf(text, size, "%s %s", grouped, number == 1 ? one : many);
+}
+
+// Appends to text, which holds used bytes, as snprintf would write at its end.
+template <typename... Args>
+static void append(char *text, int size, const char *format, Args... args) {
+    size_t used = std::strlen(text);
+    std::snprintf(text + used, size - used, format, args...);
 }
 
 void formatJobDone(const JobReport &report, const char *input, const char *output,
@@ -215,26 +277,49 @@ void formatJobDone(const JobReport &report, const char *input, const char *outpu
     char bends[64];
     putCounted(notes, sizeof notes, report.notes, "note", "notes");
     putCounted(bends, sizeof bends, report.bends, "bend", "bends");
-    if (report.notes == 0 && report.otherNoteTracks > 0) {
-        char tracks[64];
-        char others[64];
-        putCounted(tracks, sizeof tracks, report.otherNoteTracks, "other track", "other tracks");
-        putCounted(others, sizeof others, report.otherNotes, "note", "notes");
-        std::snprintf(text, size, "%s -> %s: track 1 holds no notes; %s (%s) left as they are; %s",
-                      input, output, tracks, others, remedy);
-    } else if (report.tracksMirrored > 1) {
+    bool stopped = report.shortTracks > 0;
+    char upTo[48];
+    char length[48];
+    putGrouped(upTo, sizeof upTo, report.readUpTo);
+    putGrouped(length, sizeof length, report.shortLength);
+    if (report.tracksMirrored > 1) {
         std::snprintf(text, size, "%s -> %s: all %d tracks mirrored (%s, %s)", input, output,
                       report.tracksMirrored, notes, bends);
+        if (stopped) {
+            append(text, size, "; track %d only up to byte %s of %s", report.shortTrack + 1, upTo,
+                   length);
+            if (report.shortTracks > 1)
+                append(text, size, " (and %d more tracks cut short)", report.shortTracks - 1);
+            append(text, size, "%s", "; the rest could not be read and is left as it was");
+        }
+    } else if (stopped) {
+        std::snprintf(text, size,
+                      "%s -> %s: track 1 mirrored up to byte %s of %s (%s, %s); the rest could "
+                      "not be read and is left as it was",
+                      input, output, upTo, length, notes, bends);
     } else {
         std::snprintf(text, size, "%s -> %s: track 1 mirrored (%s, %s)", input, output, notes,
                       bends);
     }
+    if (report.otherNoteTracks > 0) {
+        char tracks[64];
+        char others[64];
+        putCounted(tracks, sizeof tracks, report.otherNoteTracks, "other track", "other tracks");
+        putCounted(others, sizeof others, report.otherNotes, "note", "notes");
+        append(text, size, "; %s (%s) left as they are; %s", tracks, others, remedy);
+    }
+}
+
+// A song was saved, but a track of it could not be read to its end.
+static bool savedInPart(const JobReport &report) {
+    return report.outcome == JobWritten && report.shortTracks > 0;
 }
 
 const char *failedPath(const JobReport &report) {
     switch (report.outcome) {
     case JobLoadFailed: return report.inputPath;
     case JobSaveFailed: return report.outputPath;
+    case JobWritten: return savedInPart(report) ? report.outputPath : "";
     default: return "";
     }
 }
@@ -258,6 +343,20 @@ static void formatLoadSentence(int loadResult, const FailureSentences &s, char *
                           static_cast<int>(loadDetail.room));
         break;
     case LoadNoHeader: std::snprintf(text, size, "%s", s.noHeader); break;
+    case LoadNoTrack: std::snprintf(text, size, "%s", s.noTrack); break;
+    case LoadMissingTracks:
+        std::snprintf(text, size, s.missingTracks, loadDetail.foundTracks,
+                      loadDetail.declaredTracks);
+        break;
+    case LoadBadHeader:
+        if (loadDetail.headerLength < 4) {
+            std::snprintf(text, size, s.headerTooShort, static_cast<int>(loadDetail.headerLength));
+        } else {
+            char length[48];
+            putGrouped(length, sizeof length, loadDetail.headerLength);
+            std::snprintf(text, size, s.headerTooLong, length);
+        }
+        break;
     case LoadTooManyTracks:
         std::snprintf(text, size, s.tooManyTracks, kMaxTracks, loadDetail.declaredTracks);
         break;
@@ -313,6 +412,15 @@ bool formatFailureSentence(const JobReport &report, int language, const char *sa
     case JobSaveFailed: formatSaveSentence(s, saveErrorText, text, size); return true;
     case JobMapFailed: formatMapFailure(text, size); return true;
     case JobPathTooLong: std::snprintf(text, size, s.pathTooLong, kMaxPath - 1); return true;
+    case JobWritten: {
+        if (!savedInPart(report)) return false;
+        char upTo[48];
+        char length[48];
+        putGrouped(upTo, sizeof upTo, report.readUpTo);
+        putGrouped(length, sizeof length, report.shortLength);
+        std::snprintf(text, size, s.stoppedShort, report.shortTrack + 1, upTo, length);
+        return true;
+    }
     default: return false;
     }
 }

@@ -20,10 +20,12 @@ extern const char *mapProblemsListed;
 bool formatJobFailure(const JobReport &report, char *text, int size);
 
 // The line for a job that ended in JobWritten, from input to output, such as
-// "song.mid -> song.MID: track 1 mirrored (412 notes, 30 bends)"; when the
-// mirrored tracks hold no note and others do, it says so and ends with
-// remedy, the shell's words for how to mirror them too. Counts of 1,000 and more are grouped by
-// commas. Always NUL-terminated.
+// "song.mid -> song.MID: track 1 mirrored (412 notes, 30 bends)"; a track that
+// could not be read to its end is told with how far the mirror got ("track 1
+// mirrored up to byte 1,204 of 3,310 (...); the rest could not be read and is
+// left as it was"); when tracks left alone hold notes, it says so and ends
+// with remedy, the shell's words for how to mirror them too. Counts of 1,000
+// and more are grouped by commas. Always NUL-terminated.
 void formatJobDone(const JobReport &report, const char *input, const char *output,
                    const char *remedy, char *text, int size);
 
@@ -46,8 +48,8 @@ const char *saveStepWords(int step);
 // sentence or two below it, in the question's language.
 
 // The file a failed job names: the song for a failed load, the output for a
-// failed save. Empty for a path too long to keep, and for a note map that
-// cannot be used, whose sentence names the map itself.
+// failed save or for a song saved with a track it could not read to its end. Empty for a path too
+// long to keep, and for a note map that cannot be used, whose sentence names the map itself.
 const char *failedPath(const JobReport &report);
 
 // The reason in language (a kLanguage... of job_texts.h), such as "More than
@@ -56,7 +58,9 @@ const char *failedPath(const JobReport &report);
 // stays as the system gives it, and a note map's problem stays in English.
 // saveErrorText is the platform's text for saveFailure.systemError; null
 // takes the C library's, which is right where that number is an errno (a
-// platform whose files report other codes passes its own text). Returns false, with text empty, for
-// an outcome that is no failure.
+// platform whose files report other codes passes its own text). Returns
+// false, with text empty, for an outcome that is no failure. A song saved
+// with a track the mirror could not read to its end is told too, as the box
+// after the save shows it.
 bool formatFailureSentence(const JobReport &report, int language, const char *saveErrorText,
                            char *text, int size);

@@ -79,15 +79,16 @@ static void mirrorEvent(unsigned char status, position d1) {
 // Walks one track and calls visit for each channel event with its status and
 // the position of its first data byte. Data bytes ahead of the track's first
 // status byte would be read under whatever status an earlier walk left
-// behind; they are left alone.
-template <typename Visit> static void walkChannelEvents(int slot, int track, Visit visit) {
+// behind; they are left alone. Returns where the walk stopped when an event
+// did not fit before the chunk's end, else -1.
+template <typename Visit> static position walkChannelEvents(int slot, int track, Visit visit) {
     position pos = songSlots[slot].trackPos[track];
     position end = chunkEnd(pos);
     int32_t tick = 0;
     bool statusSeen = false;
     for (;;) {
         int32_t length = scanEvent(pos, tick, end);
-        if (length == kNoEvent) return;
+        if (length == kNoEvent) return pos < end ? pos : -1;
         unsigned char first = songStore.bytes[pos];
         if (first >= 0x80 && first <= 0xEF) {
             statusSeen = true;
@@ -95,23 +96,34 @@ template <typename Visit> static void walkChannelEvents(int slot, int track, Vis
         } else if (first < 0x80 && statusSeen) {
             visit(runningStatus, pos);
         }
-        if (lastMetaType == kMetaEndOfTrack) return;
+        if (lastMetaType == kMetaEndOfTrack) return -1;
         pos += length;
     }
 }
 
 void mirrorTrack(int slot, int track) {
     chooseBendChannels();
-    walkChannelEvents(slot, track, mirrorEvent);
+    position stop = walkChannelEvents(slot, track, mirrorEvent);
+    if (stop < 0) return;
+    ++mirrorCounts.shortTracks;
+    if (mirrorCounts.shortTrack >= 0) return; // the first is the one told
+    position data = songSlots[slot].trackPos[track];
+    mirrorCounts.shortTrack = track;
+    mirrorCounts.readUpTo = stop - data;
+    mirrorCounts.shortLength = chunkLength(data);
+}
+
+static void startCounts() {
+    mirrorCounts = MirrorCounts{0, 0, 0, -1, 0, 0};
 }
 
 void mirrorFirstTrack() {
-    mirrorCounts = MirrorCounts{};
+    startCounts();
     if (trackCount > 0) mirrorTrack(currentSlot, 0);
 }
 
 void mirrorAllTracks() {
-    mirrorCounts = MirrorCounts{};
+    startCounts();
     for (int i = 0; i < trackCount; ++i)
         mirrorTrack(currentSlot, i);
 }

@@ -19,10 +19,15 @@ int parseBendsChoice(const char *word);
 // The bends choice of the next transform; BendsMirror at process start.
 extern int bendsChoice;
 
-// What the last transform changed, summed over the tracks it walked.
+// What the last transform changed, summed over the tracks it walked, and
+// where a walk stopped at an event that did not fit before its track's end.
 struct MirrorCounts {
-    int32_t notes; // note-ons of a velocity above 0
-    int32_t bends; // pitch bends mirrored
+    int32_t notes;       // note-ons of a velocity above 0
+    int32_t bends;       // pitch bends mirrored
+    int shortTracks;     // tracks whose walk stopped before their end
+    int shortTrack;      // the first of them, counted from 0; -1 for none
+    int32_t readUpTo;    // the bytes of its data walked, up to the event that stopped it
+    int32_t shortLength; // its data's length
 };
 extern MirrorCounts mirrorCounts;
 

@@ -98,13 +98,15 @@ export function bindNoteflip(m) {
   }
 
   /** The command line's line for a written song: "IN -> OUT: track 1
-   * mirrored (412 notes, 30 bends)", or the hint ending in remedy when
-   * track 1 holds no notes and others do. */
+   * mirrored (412 notes, 30 bends)", with how far the mirror got in a track
+   * it could not read to its end, and the hint ending in remedy when tracks
+   * left alone hold notes. */
   function doneLine(report, input, output, remedy = '-a mirrors them') {
     return withMemory([encoder.encode(input), encoder.encode(output), encoder.encode(remedy)],
                       (pIn, pOut, pRemedy) => text(m._nf_done_line(
                         report.tracksMirrored, report.notes, report.bends, report.otherNoteTracks,
-                        report.otherNotes, pIn, pOut, pRemedy)));
+                        report.otherNotes, report.shortTracks ?? 0, report.shortTrack ?? -1,
+                        report.readUpTo ?? 0, report.shortLength ?? 0, pIn, pOut, pRemedy)));
   }
 
   function flip(data, options) {

@@ -28,9 +28,16 @@ export interface FlipReport {
   tracksMirrored: number;
   notes: number;
   bends: number;
-  /** Only when the mirrored tracks hold no note: the other tracks that do. */
+  /** The tracks left alone that hold notes, and their notes. */
   otherNoteTracks: number;
   otherNotes: number;
+  /** Tracks the mirror could not read to their end (0: it read them all);
+   * the first of them, counted from 0, how many bytes of it were read and
+   * its length. The song keeps the unread bytes as they were. */
+  shortTracks: number;
+  shortTrack: number;
+  readUpTo: number;
+  shortLength: number;
 }
 
 /** The flipped song's bytes, the same as the command line writes. Throws an
@@ -43,8 +50,9 @@ export function flipSong(
 ): { bytes: Uint8Array; outputName: string; report: FlipReport };
 
 /** The command line's line for a written song, such as "song.mid ->
- * song.MID: track 1 mirrored (412 notes, 30 bends)"; when track 1 holds no
- * notes and others do, the hint, ending in remedy ("-a mirrors them"). */
+ * song.MID: track 1 mirrored (412 notes, 30 bends)"; "mirrored up to byte N
+ * of M ..." for a track that could not be read to its end; when tracks left
+ * alone hold notes, the hint, ending in remedy ("-a mirrors them"). */
 export function doneLine(report: FlipReport, input: string, output: string, remedy?: string): string;
 
 export interface MapProblem {

@@ -9,8 +9,6 @@
 
 LoadDetail loadDetail;
 
-static const unsigned char kHeaderTag[4] = {'M', 'T', 'h', 'd'};
-
 // A file that begins with a zero byte carries a 128-byte preamble: its bytes
 // 4-7 are made to read as a chunk length of 120, so that the header search
 // steps over the whole preamble like any foreign chunk.
@@ -18,7 +16,9 @@ static const unsigned char kPreambleLength[4] = {0x00, 0x00, 0x00, 0x78};
 
 void initSongs() {
     layEmptySongs();
-    linkSong(kSongImageSize);
+    // The spare image's header declares one track: the 31 empty tracks after
+    // it are no part of the song, and stay free space.
+    linkSong(kHeaderChunkSize + kEmptyTrackChunkSize);
 }
 
 // The chunk whose head is at p lies wholly inside [p, end): its length is
@@ -29,25 +29,92 @@ static bool chunkFits(position p, position end) {
     return length >= 0 && length <= end - p - kChunkHeadSize;
 }
 
+static bool tagIs(position p, const char *tag) {
+    return std::memcmp(songStore.bytes + p, tag, 4) == 0;
+}
+
 // Steps chunk by chunk to the "MThd" tag. Lengths only ever move forward, so
-// the search ends; one that leads outside the image means no header.
-static position findHeader(position p, position end) {
+// the search ends; one that leads outside the image means no header, unless
+// it is the header's own.
+static position findHeader(position p, position end, int &failure) {
     while (chunkFits(p, end)) {
-        if (std::memcmp(songStore.bytes + p, kHeaderTag, 4) == 0) return p;
+        if (tagIs(p, "MThd")) return p;
         p += readBE(p + 4, 4) + kChunkHeadSize;
+    }
+    failure = LoadNoHeader;
+    if (static_cast<int64_t>(p) + kChunkHeadSize <= end && tagIs(p, "MThd")) {
+        loadDetail.headerLength = static_cast<uint32_t>(readBE(p + 4, 4));
+        failure = LoadBadHeader;
     }
     return -1;
 }
 
-// The chunk heads of tracks 0..count-1 that follow the header at p, by
-// position, whatever their tags. False when one does not fit the image.
-static bool findTracks(position p, position end, int count, position *heads) {
+// Where the song's chunks lie in the file: the declared tracks, the parts
+// kept around them, and the end of the song's bytes.
+struct SongLayout {
+    position heads[kMaxTracks];
+    position keptStart[kKeptParts];
+    int32_t keptSize[kKeptParts];
+};
+
+// The chunk heads of tracks 0..count-1 that follow the header at p: the
+// first count chunks tagged "MTrk". The chunks of other tags among them are
+// kept parts ahead of the track they precede; everything from the end of the
+// last track to end is the part after the tracks. LoadLinked, or why the
+// tracks cannot be found in the image.
+static int findTracks(position p, position end, int count, SongLayout &layout) {
+    p += readBE(p + 4, 4) + kChunkHeadSize;
     for (int i = 0; i < count; ++i) {
+        layout.keptStart[i] = p;
+        for (;;) {
+            if (p == end) {
+                loadDetail.declaredTracks = count;
+                loadDetail.foundTracks = i;
+                return LoadMissingTracks;
+            }
+            if (!chunkFits(p, end)) return LoadTruncated;
+            if (tagIs(p, "MTrk")) break;
+            p += readBE(p + 4, 4) + kChunkHeadSize;
+        }
+        layout.keptSize[i] = p - layout.keptStart[i];
+        layout.heads[i] = p;
         p += readBE(p + 4, 4) + kChunkHeadSize;
-        if (!chunkFits(p, end)) return false;
-        heads[i] = p;
     }
-    return true;
+    for (int i = count; i < kKeptParts; ++i) {
+        layout.keptStart[i] = p;
+        layout.keptSize[i] = 0;
+    }
+    layout.keptSize[count] = end - p;
+    return LoadLinked;
+}
+
+static uint32_t readLE32(position p) {
+    const unsigned char *b = songStore.bytes + p;
+    return b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24;
+}
+
+// A RIFF MIDI file (.rmi) carries the Standard MIDI File as the "data"
+// chunk of a RIFF chunk of form "RMID". Narrows [start, end) to that chunk's
+// data, cut at the file's end; false when there is no such chunk.
+static bool findRiffSong(position &start, position &end) {
+    position p = start + 12;
+    while (static_cast<int64_t>(p) + kChunkHeadSize <= end) {
+        uint32_t size = readLE32(p + 4);
+        position data = p + kChunkHeadSize;
+        if (tagIs(p, "data")) {
+            start = data;
+            if (size < static_cast<uint32_t>(end - data)) end = data + static_cast<position>(size);
+            return true;
+        }
+        // Sub-chunks are padded to an even size.
+        if (size >= static_cast<uint32_t>(end - data)) return false;
+        p = data + static_cast<position>(size) + (size & 1);
+    }
+    return false;
+}
+
+static bool isRiffMidi(position start, position end) {
+    return end - start >= 12 && tagIs(start, "RIFF") && tagIs(start + 8, "RMID");
 }
 
 int linkSong(int32_t imageLength) {
@@ -56,12 +123,18 @@ int linkSong(int32_t imageLength) {
     if (imageLength > 0 && songStore.bytes[start] == 0 && imageLength >= 8)
         std::memcpy(songStore.bytes + start + 4, kPreambleLength, 4);
     if (songStore.overflowFlag) return LoadReadFailed;
+    if (isRiffMidi(start, end) && !findRiffSong(start, end)) return LoadNoHeader;
 
-    position header = findHeader(start, end);
-    if (header < 0) return LoadNoHeader;
+    int failure = LoadLinked;
+    position header = findHeader(start, end, failure);
+    if (header < 0) return failure;
     // The track count sits in the header's data; a header too short to hold
     // it is no header.
-    if (readBE(header + 4, 4) < 4) return LoadTruncated;
+    int32_t headerLength = readBE(header + 4, 4);
+    if (headerLength < 4) {
+        loadDetail.headerLength = static_cast<uint32_t>(headerLength);
+        return LoadBadHeader;
+    }
     int count = readBE(header + 10, 2) & 0xFFFF;
     // The slot holds 32 tracks. Saving fewer than the header declares would
     // write a file that no reader can take, so such a song is not loaded.
@@ -69,29 +142,41 @@ int linkSong(int32_t imageLength) {
         loadDetail.declaredTracks = count;
         return LoadTooManyTracks;
     }
-    position heads[kMaxTracks];
-    if (!findTracks(header, end, count, heads)) return LoadTruncated;
+    SongLayout layout;
+    failure = findTracks(header, end, count, layout);
+    if (failure != LoadLinked) return failure;
 
-    // Link the new chunks where they lie, then cut the slot's old header and
-    // its old tracks 0..count-1 out from under them.
+    // Link the new chunks and kept parts where they lie, then cut the slot's
+    // old header, its old tracks 0..count-1 and its old kept parts out from
+    // under them.
     SongSlot &slot = songSlots[currentSlot];
-    position old[kMaxTracks + 1];
-    old[0] = slot.headerPos;
+    position oldStart[kCutsMax];
+    int32_t oldSize[kCutsMax];
+    int cuts = 0;
+    oldStart[cuts] = slot.headerPos - kChunkHeadSize;
+    oldSize[cuts++] = chunkLength(slot.headerPos) + kChunkHeadSize;
     slot.headerPos = header + kChunkHeadSize;
     for (int i = 0; i < count; ++i) {
-        old[i + 1] = slot.trackPos[i];
-        slot.trackPos[i] = heads[i] + kChunkHeadSize;
+        oldStart[cuts] = slot.trackPos[i] - kChunkHeadSize;
+        oldSize[cuts++] = chunkLength(slot.trackPos[i]) + kChunkHeadSize;
+        slot.trackPos[i] = layout.heads[i] + kChunkHeadSize;
     }
-    position last = count > 0 ? heads[count - 1] : header;
-    songStore.writePos = last + readBE(last + 4, 4) + kChunkHeadSize;
+    for (int i = 0; i < kKeptParts; ++i) {
+        oldStart[cuts] = slot.keptPos[i];
+        oldSize[cuts++] = slot.keptSize[i];
+        slot.keptPos[i] = layout.keptStart[i];
+        slot.keptSize[i] = layout.keptSize[i];
+    }
+    songStore.writePos = end;
     trackCount = count;
-    removeChunks(old, count + 1);
+    removeRegions(oldStart, oldSize, cuts);
     alignTrackEnds(currentSlot);
     return LoadLinked;
 }
 
 // Empties the current song down to one empty track.
 static void clearCurrentSong() {
+    dropKeptParts();
     for (int n = trackCount; n >= 1; --n)
         clearTrack(n);
 }
@@ -110,6 +195,13 @@ static int32_t readInto(std::FILE *file, position pos, int32_t n) {
 static int64_t fileSizeOf(std::FILE *file) {
     if (std::fseek(file, 0, SEEK_END) != 0) return -1;
     return std::ftell(file);
+}
+
+// A file too short for a song that is a whole header chunk declaring no
+// track is a song without tracks, not a fragment of one.
+static bool holdsHeaderAlone(position at, int32_t total) {
+    return total >= kHeaderChunkSize && tagIs(at, "MThd") && readBE(at + 4, 4) >= 6 &&
+           readBE(at + 4, 4) == total - kChunkHeadSize && readBE(at + 10, 2) == 0;
 }
 
 // Reads the whole file raw into the free space at writePos, in blocks of
@@ -140,12 +232,13 @@ static int32_t readRaw(std::FILE *file) {
         loadDetail.systemError = errno;
         return -LoadReadFailed;
     }
-    if (total < kMinimumSongFile) return -LoadTooShort;
+    if (total < kMinimumSongFile)
+        return -(holdsHeaderAlone(at, total) ? LoadNoTrack : LoadTooShort);
     return total;
 }
 
 int loadSong(const char *path) {
-    loadDetail = LoadDetail{0, -1, 0, 0};
+    loadDetail = LoadDetail{0, -1, 0, 0, 0, 0};
     clearCurrentSong();
     errno = 0;
     std::FILE *file = std::fopen(path, "rb");
@@ -164,7 +257,7 @@ int loadSong(const char *path) {
         return -length;
     }
     int result = linkSong(length);
-    // Whatever the file held beyond the song's last chunk is free space again.
+    // What a RIFF file held beyond its song is free space again.
     guardFreeSpace(songStore.writePos);
     return result;
 }

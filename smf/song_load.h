@@ -13,8 +13,12 @@ enum LoadResult {
     LoadTooLarge,      // more bytes than the store's free room (fileSize, room)
     LoadReadFailed,    // a read or the close failed (systemError)
     LoadNoHeader,      // no "MThd" chunk among the bytes read
-    LoadTruncated,     // a chunk length leads outside the bytes read
+    LoadTruncated,     // the file ends inside a chunk, or a length is negative
     LoadTooManyTracks, // the header declares more than kMaxTracks tracks (declaredTracks)
+    LoadNoTrack,       // the file is a header chunk declaring no track, and nothing else
+    LoadBadHeader,     // the header's length is too short for its track count or leads
+                       // past the file's end (headerLength)
+    LoadMissingTracks, // the file ends after foundTracks of its declaredTracks tracks
 };
 
 // The files shorter than this are not songs: a header chunk and the smallest track.
@@ -22,10 +26,12 @@ constexpr int32_t kMinimumSongFile = 25;
 constexpr int32_t kReadBlockSize = 1024;
 
 struct LoadDetail {
-    int systemError;    // errno of the failed open, read or close
-    int64_t fileSize;   // the file's size when it was too large, else -1
-    int32_t room;       // the free room the file had to fit into
-    int declaredTracks; // the header's track count, when there were too many
+    int systemError;       // errno of the failed open, read or close
+    int64_t fileSize;      // the file's size when it was too large, else -1
+    int32_t room;          // the free room the file had to fit into
+    int declaredTracks;    // the header's track count, when there were too many or too few
+    int foundTracks;       // the tracks the file holds, when there were too few
+    uint32_t headerLength; // the header's length, when it was out of place
 };
 extern LoadDetail loadDetail;
 
@@ -38,7 +44,10 @@ int loadSong(const char *path);
 
 // Links the song image of imageLength bytes that lies at writePos into the
 // current slot, cutting the slot's previous chunks out, then aligns the track
-// ends. A file that begins with a zero byte is taken to carry a 128-byte
-// preamble. Returns LoadLinked, LoadNoHeader, LoadTruncated or LoadTooManyTracks; on failure
-// writePos, the slot and trackCount are as before.
+// ends. The tracks are the first chunks tagged "MTrk" after the header, as
+// many as it declares; the chunks of other tags among them, and whatever
+// follows the last of them, are the song's kept parts. A file that begins
+// with a zero byte is taken to carry a 128-byte preamble; a RIFF MIDI file
+// is the song of its "data" chunk. Returns LoadLinked or why the image is no
+// song; on failure writePos, the slot and trackCount are as before.
 int linkSong(int32_t imageLength);

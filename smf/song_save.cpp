@@ -10,6 +10,12 @@ static int writeChunk(position d) {
     return replaceWrite(songStore.bytes + d - kChunkHeadSize, size);
 }
 
+// Writes the kept part i of the slot's song, if it holds anything.
+static int writeKept(const SongSlot &slot, int i) {
+    if (slot.keptSize[i] == 0) return ReplaceOk;
+    return replaceWrite(songStore.bytes + slot.keptPos[i], slot.keptSize[i]);
+}
+
 static int fail(int step) {
     saveFailure.step = step;
     saveFailure.systemError = replaceSystemError();
@@ -28,8 +34,14 @@ int saveSong(const char *path) {
     if (step != ReplaceOk) return fail(step);
     const SongSlot &slot = songSlots[currentSlot];
     step = writeChunk(slot.headerPos);
-    for (int i = 0; i < trackCount && step == ReplaceOk; ++i)
-        step = writeChunk(slot.trackPos[i]);
+    for (int i = 0; i < trackCount && step == ReplaceOk; ++i) {
+        step = writeKept(slot, i);
+        if (step == ReplaceOk) step = writeChunk(slot.trackPos[i]);
+    }
+    // The parts after the last track; past trackCount they are empty unless
+    // a track was cleared from under its part.
+    for (int i = trackCount; i < kKeptParts && step == ReplaceOk; ++i)
+        step = writeKept(slot, i);
     if (step != ReplaceOk) {
         int failed = fail(step);
         replaceAbandon();

@@ -1,5 +1,6 @@
 // Writing the current song out as a Standard MIDI File: the header chunk and
-// then the track chunks in table order, each whole as stored.
+// then the track chunks in table order, each whole as stored, with the
+// song's kept parts in their places among them and after them.
 #pragma once
 
 #include "replace/file_replace.h"

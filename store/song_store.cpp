@@ -110,6 +110,8 @@ static void forEachSlotPosition(void (*fix)(position &entry, const void *cut), c
         fix(slot.headerPos, cut);
         for (position &entry : slot.trackPos)
             fix(entry, cut);
+        for (position &entry : slot.keptPos)
+            fix(entry, cut);
     }
 }
 
@@ -126,59 +128,61 @@ int32_t removeChunk(position d) {
 }
 
 struct Cuts {
-    position at[kMaxTracks + 2]; // data positions, ascending
-    int32_t size[kMaxTracks + 2];
+    position at[kCutsMax]; // first bytes, ascending
+    int32_t size[kCutsMax];
     int count;
 };
 
-// Sorts the chunks to cut by position and drops repeats, so one pass can close
-// the gaps from the bottom of the store upward.
-static bool gatherCuts(const position *chunks, int count, Cuts &cuts) {
+// Sorts the regions to cut by position and drops repeats and empty ones, so
+// one pass can close the gaps from the bottom of the store upward.
+static bool gatherCuts(const position *starts, const int32_t *sizes, int count, Cuts &cuts) {
     cuts.count = 0;
-    if (count > kMaxTracks + 2) return false;
+    if (count > kCutsMax) return false;
     for (int i = 0; i < count; ++i) {
-        position d = chunks[i];
-        if (!isStoredChunk(d)) return false;
-        int j = cuts.count;
-        bool repeat = false;
+        position at = starts[i];
+        int32_t size = sizes[i];
+        if (at < 0 || size < 0 || static_cast<int64_t>(at) + size > songStore.writePos)
+            return false;
+        bool repeat = size == 0;
         for (int k = 0; k < cuts.count; ++k)
-            repeat = repeat || cuts.at[k] == d;
+            repeat = repeat || cuts.at[k] == at;
         if (repeat) continue;
-        while (j > 0 && cuts.at[j - 1] > d) {
+        int j = cuts.count;
+        while (j > 0 && cuts.at[j - 1] > at) {
             cuts.at[j] = cuts.at[j - 1];
             cuts.size[j] = cuts.size[j - 1];
             --j;
         }
-        cuts.at[j] = d;
-        cuts.size[j] = chunkLength(d) + kChunkHeadSize;
+        cuts.at[j] = at;
+        cuts.size[j] = size;
         ++cuts.count;
     }
-    // Chunks that overlap cannot both be cut.
+    // Regions that overlap cannot both be cut.
     for (int k = 1; k < cuts.count; ++k)
-        if (cuts.at[k] - kChunkHeadSize < cuts.at[k - 1] + cuts.size[k - 1] - kChunkHeadSize)
-            return false;
+        if (cuts.at[k] < cuts.at[k - 1] + cuts.size[k - 1]) return false;
     return true;
 }
 
-// A position above a cut chunk moves down by the sizes of all cut chunks below it.
+// A position at or above the end of a cut region moves down by the sizes of
+// all cut regions below it.
 static void fixPosition(position &entry, const void *cutsPointer) {
     const Cuts &cuts = *static_cast<const Cuts *>(cutsPointer);
     int32_t shift = 0;
-    for (int k = 0; k < cuts.count && cuts.at[k] < entry; ++k)
+    for (int k = 0; k < cuts.count && cuts.at[k] + cuts.size[k] <= entry; ++k)
         shift += cuts.size[k];
     entry -= shift;
 }
 
-int32_t removeChunks(const position *chunks, int count) {
+int32_t removeRegions(const position *starts, const int32_t *sizes, int count) {
     if (songStore.overflowFlag) return 0;
     Cuts cuts;
-    if (!gatherCuts(chunks, count, cuts) || cuts.count == 0) return 0;
+    if (!gatherCuts(starts, sizes, count, cuts) || cuts.count == 0) return 0;
     unsigned char *bytes = songStore.bytes;
-    position to = cuts.at[0] - kChunkHeadSize;
+    position to = cuts.at[0];
     int32_t removed = 0;
     for (int k = 0; k < cuts.count; ++k) {
-        position from = cuts.at[k] - kChunkHeadSize + cuts.size[k];
-        position until = k + 1 < cuts.count ? cuts.at[k + 1] - kChunkHeadSize : songStore.writePos;
+        position from = cuts.at[k] + cuts.size[k];
+        position until = k + 1 < cuts.count ? cuts.at[k + 1] : songStore.writePos;
         std::memmove(bytes + to, bytes + from, static_cast<size_t>(until - from));
         to += until - from;
         removed += cuts.size[k];
@@ -187,6 +191,26 @@ int32_t removeChunks(const position *chunks, int count) {
     songStore.writePos -= removed;
     guardFreeSpace(songStore.writePos);
     return removed;
+}
+
+int32_t removeChunks(const position *chunks, int count) {
+    if (count > kCutsMax) return 0;
+    position starts[kCutsMax];
+    int32_t sizes[kCutsMax];
+    for (int i = 0; i < count; ++i) {
+        if (!isStoredChunk(chunks[i])) return 0;
+        starts[i] = chunks[i] - kChunkHeadSize;
+        sizes[i] = chunkLength(chunks[i]) + kChunkHeadSize;
+    }
+    return removeRegions(starts, sizes, count);
+}
+
+void dropKeptParts() {
+    SongSlot &slot = songSlots[currentSlot];
+    // While the flag stops the cut, the parts stay in the store, unnamed.
+    removeRegions(slot.keptPos, slot.keptSize, kKeptParts);
+    for (int i = 0; i < kKeptParts; ++i)
+        slot.keptSize[i] = 0;
 }
 
 void replaceChunk(position newD, position &entry) {

@@ -27,9 +27,18 @@ struct SongStore {
     bool overflowFlag;  // sticky: an append did not fit, or a load failed
 };
 
+// A song's parts that are not its tracks but go out with it byte for byte:
+// the chunks of other types among its tracks, and everything the file held
+// after its last track. Kept part i lies just ahead of track i; the one after
+// the last track is part trackCount. A part is a run of raw bytes, named by
+// its first byte and its size; a part of size 0 holds nothing.
+constexpr int kKeptParts = kMaxTracks + 1;
+
 struct SongSlot {
     position headerPos;
     position trackPos[kMaxTracks];
+    position keptPos[kKeptParts];
+    int32_t keptSize[kKeptParts];
 };
 
 extern SongStore songStore;
@@ -91,11 +100,25 @@ position chunkEnd(position d);
 // overflowFlag is set.
 int32_t removeChunk(position d);
 
-// Cuts up to 34 chunks in one pass over the store, with the same result as
+// The most chunks or regions one cut takes: a song's header, its tracks and
+// its kept parts.
+constexpr int kCutsMax = 1 + kMaxTracks + kKeptParts;
+
+// Cuts up to kCutsMax chunks in one pass over the store, with the same result as
 // removing them one after another (each cut moving the positions above it).
 // Returns the bytes removed; nothing while overflowFlag is set, or when a
 // position names no stored chunk.
 int32_t removeChunks(const position *chunks, int count);
+
+// Cuts up to kCutsMax byte regions [starts[i], starts[i] + sizes[i]) in one
+// pass, like removeChunks; each must lie inside the used area and none may
+// overlap another. Slot entries at or above a region's end move down by its
+// size. Returns the bytes removed; nothing while overflowFlag is set, or when
+// a region is out of place.
+int32_t removeRegions(const position *starts, const int32_t *sizes, int count);
+
+// Cuts the current song's kept parts out of the store, leaving it none.
+void dropKeptParts();
 
 // Points entry at a freshly built chunk newD and cuts the old chunk out.
 // When the build overflowed, restores entry, drops the partial chunk (writePos

@@ -4,6 +4,8 @@ unsigned char runningStatus;
 int lastMetaType;
 
 constexpr unsigned char kMetaStatus = 0xFF;
+constexpr unsigned char kSysExStatus = 0xF0;
+constexpr unsigned char kSysExEscape = 0xF7;
 
 // Program change and channel pressure (0xC0..0xDF) carry one data byte, all
 // other channel messages two. Computed, not looked up: every event of every
@@ -19,6 +21,17 @@ void resetTrackEvents() {
 
 int channelMessageLength(unsigned char status) {
     return messageLength(status);
+}
+
+// System common and real-time messages have no place in a file, but some files
+// carry them: F1 (time code) and F3 (song select) take one data byte, F2 (song
+// position) two, F4-F6 and F8-FE none. They leave running status as it was.
+static inline int32_t systemMessageLength(unsigned char status) {
+    return status == 0xF2 ? 3 : (status == 0xF1 || status == 0xF3) ? 2 : 1;
+}
+
+static inline bool hasLengthField(unsigned char status) {
+    return status == kSysExStatus || status == kSysExEscape || status == kMetaStatus;
 }
 
 // Ticks wrap rather than overflow: a corrupt track may add up deltas past 2^31.
@@ -62,9 +75,11 @@ static inline int32_t scan(position &pos, int32_t &tick, position end) {
         length = messageLength(runningStatus) - 1;
     } else if (s < 0xF0) {
         length = messageLength(s);
-    } else {
+    } else if (hasLengthField(s)) {
         length = scanSystemEvent(at, end, metaType);
         if (length == kNoEvent) return kNoEvent;
+    } else {
+        length = systemMessageLength(s);
     }
     if (length > end - at) return kNoEvent;
     if (s >= 0x80 && s < 0xF0) runningStatus = s;
@@ -78,15 +93,23 @@ int32_t scanEvent(position &pos, int32_t &tick, position end) {
     return scan(pos, tick, end);
 }
 
-int32_t trackEndTick(int slot, int track) {
+// Walks the track to its end-of-track event or its first event that does not
+// fit; whole tells whether that was its end.
+static int32_t walkTrack(int slot, int track, bool &whole) {
     position pos = songSlots[slot].trackPos[track];
     position end = chunkEnd(pos);
     int32_t tick = 0;
     for (;;) {
         int32_t length = scan(pos, tick, end);
+        whole = length != kNoEvent || pos == end;
         if (length == kNoEvent || lastMetaType == kMetaEndOfTrack) return tick;
         pos += length;
     }
+}
+
+int32_t trackEndTick(int slot, int track) {
+    bool whole;
+    return walkTrack(slot, track, whole);
 }
 
 position copyTrackWithEnd(position source, int32_t endTick) {
@@ -115,11 +138,12 @@ position copyTrackWithEnd(position source, int32_t endTick) {
 
 void alignTrackEnds(int slot) {
     if (trackCount <= 0) return;
-    int32_t first = 0;
-    int32_t latest = 0;
-    for (int i = 0; i < trackCount; ++i) {
+    bool whole = true;
+    int32_t first = walkTrack(slot, 0, whole);
+    if (!whole) return;
+    int32_t latest = first > 0 ? first : 0;
+    for (int i = 1; i < trackCount; ++i) {
         int32_t end = trackEndTick(slot, i);
-        if (i == 0) first = end;
         if (end > latest) latest = end;
     }
     if (first == latest) return;

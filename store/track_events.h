@@ -11,8 +11,8 @@
 constexpr int kMetaEndOfTrack = 0x2F;
 
 // The last channel status (0x80..0xEF) that scanEvent passed. Shared by every
-// walk of the process: not reset between tracks, and meta and system-exclusive
-// events neither change nor cancel it.
+// walk of the process: not reset between tracks, and meta, system-exclusive
+// and other system messages neither change nor cancel it.
 extern unsigned char runningStatus;
 
 // The type byte of the event the last scanEvent call passed when that was a
@@ -46,5 +46,6 @@ int32_t trackEndTick(int slot, int track);
 position copyTrackWithEnd(position source, int32_t endTick);
 
 // Rebuilds the first track of the slot's song to end where its longest track
-// ends. The other tracks are not touched.
+// ends. The other tracks are not touched, and neither is a first track that
+// cannot be read to its end: a rebuilt copy would lose the unread bytes.
 void alignTrackEnds(int slot);

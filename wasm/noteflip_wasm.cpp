@@ -228,7 +228,8 @@ const char *nf_output_path() {
     return lastReport.outputPath;
 }
 
-// What the last flip did, as one JSON record.
+// What the last flip did, as one JSON record; shortTracks and the three after
+// it tell where a track could not be read to its end.
 const char *nf_report() {
     jsonStart();
     jsonNumber("tracks", lastReport.tracks);
@@ -237,6 +238,10 @@ const char *nf_report() {
     jsonNumber("bends", lastReport.bends);
     jsonNumber("otherNoteTracks", lastReport.otherNoteTracks);
     jsonNumber("otherNotes", lastReport.otherNotes);
+    jsonNumber("shortTracks", lastReport.shortTracks);
+    jsonNumber("shortTrack", lastReport.shortTrack);
+    jsonNumber("readUpTo", lastReport.readUpTo);
+    jsonNumber("shortLength", lastReport.shortLength);
     jsonClose();
     return json;
 }
@@ -245,9 +250,14 @@ const char *nf_report() {
 // the counts of a report (as nf_report gives them) and the remedy to name
 // when the mirrored tracks hold no note.
 const char *nf_done_line(int tracksMirrored, int notes, int bends, int otherNoteTracks,
-                         int otherNotes, const char *input, const char *output,
+                         int otherNotes, int shortTracks, int shortTrack, int readUpTo,
+                         int shortLength, const char *input, const char *output,
                          const char *remedy) {
     JobReport counts{};
+    counts.shortTracks = shortTracks;
+    counts.shortTrack = shortTrack;
+    counts.readUpTo = readUpTo;
+    counts.shortLength = shortLength;
     counts.tracksMirrored = tracksMirrored;
     counts.notes = notes;
     counts.bends = bends;

@@ -291,6 +291,12 @@ function runOne(input, options, say) {
       return fail(`${output}: could not save: ${error.message}; nothing was changed`);
     }
   }
+  // A track that could not be read to its end: saved, but a failure in part,
+  // told even with -q, as the command line does.
+  if (result.report.shortTracks > 0) {
+    process.stderr.write(`${doneLine(result.report, input, output)}\n`);
+    return EXIT_FAILED;
+  }
   say(doneLine(result.report, input, output));
   return EXIT_OK;
 }

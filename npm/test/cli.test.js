@@ -11,6 +11,8 @@ import { root, native, generatedSongs } from './songs.js';
 const bin = path.join(root, 'npm', 'bin', 'noteflip.js');
 const tune = fs.readFileSync(path.join(root, 'examples', 'tune.mid'));
 const format1 = generatedSongs().find((c) => c.name === 'format1.mid').song;
+// A track whose second event, a text of 127 bytes, runs past its chunk.
+const cut = Buffer.from('MThd\0\0\0\x06\0\0\0\x01\0\x60MTrk\0\0\0\x09\0\x90\x3c\x64\0\xff\x01\x7f\x41', 'latin1');
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'noteflip-cli-'));
 test.after(() => fs.rmSync(scratch, { recursive: true, force: true }));
 
@@ -37,11 +39,12 @@ test('the lines it says and the files it writes', () => {
     { args: ['-q', 'tune.mid'], status: 0, stderr: '', out: 'tune.MID', same: [] },
     { args: ['-o', 'up.mid', 'tune.mid'], status: 0, stderr: 'tune.mid -> up.mid: track 1 mirrored (48 notes, 5 bends)\n', out: 'up.mid', same: [] },
     { args: ['--out=flipped/', 'tune.mid'], status: 0, stderr: 'tune.mid -> flipped/tune.MID: track 1 mirrored (48 notes, 5 bends)\n', out: 'flipped/tune.MID', same: [] },
-    { args: ['f1.mid'], status: 0, stderr: /^f1\.mid -> f1\.MID: track 1 holds no notes; 3 other tracks \([\d,]+ notes\) left as they are; -a mirrors them\n$/, out: 'f1.MID', same: [] },
+    { args: ['f1.mid'], status: 0, stderr: /^f1\.mid -> f1\.MID: track 1 mirrored \(0 notes, 0 bends\); 3 other tracks \([\d,]+ notes\) left as they are; -a mirrors them\n$/, out: 'f1.MID', same: [] },
     { args: ['-aq', 'f1.mid'], status: 0, stderr: '', out: 'f1.MID', same: ['-a'] },
     { args: ['--all', 'f1.mid'], status: 0, stderr: /^f1\.mid -> f1\.MID: all 4 tracks mirrored \([\d,]+ notes, [\d,]+ bends\)\n$/, out: 'f1.MID', same: ['-a'] },
     { args: ['--map=drums.txt', 'tune.mid'], status: 0, stderr: /mirrored/, out: 'tune.MID', same: ['-m', 'drums.txt'] },
     { args: ['x.kar', 'song.midi'], status: 0, stderr: "x.kar: skipped (not a .mid name)\nsong.midi: skipped (no three-letter extension such as .mid; see noteflip --help)\n" },
+    { args: ['-q', 'cut.mid'], status: 1, stderr: 'cut.mid -> cut.MID: track 1 mirrored up to byte 4 of 9 (1 note, 0 bends); the rest could not be read and is left as it was\n', out: 'cut.MID', same: [] },
     { args: ['bad.mid'], status: 1, stderr: 'noteflip: bad.mid: not a Standard MIDI File (shorter than 25 bytes)\n', none: 'bad.MID' },
     { args: ['-q', 'bad.mid', 'tune.mid'], status: 1, stderr: 'noteflip: bad.mid: not a Standard MIDI File (shorter than 25 bytes)\n', out: 'tune.MID', same: [] },
     { args: ['missing.mid'], status: 1, stderr: 'noteflip: missing.mid: cannot open: No such file or directory\n' },
@@ -51,7 +54,7 @@ test('the lines it says and the files it writes', () => {
     { args: ['-o', 'one.mid', 'tune.mid', 'f1.mid'], status: 2, stderr: /-o FILE takes one FILE/ },
   ];
   for (const c of cases) {
-    const folder = folderWith({ 'tune.mid': tune, 'f1.mid': format1, 'bad.mid': 'no song', 'drums.txt': '10: map 35=36\n', 'x.kar': tune });
+    const folder = folderWith({ 'tune.mid': tune, 'f1.mid': format1, 'bad.mid': 'no song', 'cut.mid': cut, 'drums.txt': '10: map 35=36\n', 'x.kar': tune });
     const label = c.args.join(' ');
     const r = run('node', [bin, ...c.args], folder);
     assert.equal(r.status, c.status, `${label}: ${r.stderr}`);

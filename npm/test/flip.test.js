@@ -22,7 +22,8 @@ function nativeFlip(name, bytes, { allTracks, map } = {}) {
   if (map) { fs.writeFileSync(path.join(folder, 'map.txt'), map); args.push('-m', 'map.txt'); }
   const run = spawnSync(native, [...args, name], { cwd: folder });
   const output = path.join(folder, name.slice(0, -3) + 'MID');
-  if (run.status === 0) return { bytes: fs.readFileSync(output) };
+  // Status 1 with a saved song: a track could not be read to its end.
+  if (fs.existsSync(output)) return { bytes: fs.readFileSync(output) };
   return { failure: run.stderr.toString().trim().replace(/^noteflip: /, '') };
 }
 

@@ -63,7 +63,7 @@ case_failed_load_keeps_existing_file() {
   [ "$status" = 1 ] || fail "exit $status"
   same bad.mid before
   [ ! -e bad.MID ] || [ bad.MID -ef bad.mid ] || fail "an output was written"
-  grep -qF 'bad.mid: not a Standard MIDI File' err || fail "message: $(cat err)"
+  grep -qF 'bad.mid: the file ends after 1 of its 3 tracks: cut short, or damaged?' err || fail "message: $(cat err)"
   [ "$(wc -l < err)" = 1 ] || fail "more than one line: $(cat err)"
   "$noteflip" missing.mid 2> err; [ $? = 1 ] || fail "missing file"
   grep -qF 'missing.mid: cannot open: No such file or directory' err || fail "message: $(cat err)"

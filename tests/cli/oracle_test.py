@@ -2,7 +2,9 @@
 """Checks the program against an independent MIDI reader (mido) on generated
 songs: in the first track every note and key pressure is mapped by the default note map and
 every pitch bend mirrored; every other message, every tick and every other
-track stays as it was. Songs come from a fixed seed, so a failure repeats."""
+track stays as it was. Some songs carry system messages of no data between
+their events, and some carry chunks and bytes after their tracks, which the
+output keeps byte for byte. Songs come from a fixed seed, so a failure repeats."""
 import os
 import random
 import subprocess
@@ -51,6 +53,38 @@ def random_track(rng, length):
         track.append(msg)
     return track
 
+def varlen(value):
+    out = [value & 0x7F]
+    while value > 127:
+        value >>= 7
+        out.insert(0, 0x80 | (value & 0x7F))
+    return bytes(out)
+
+# Real-time messages and a tune request: no data bytes. Each is put before an
+# event with its own status byte (mido writes no running status), as readers
+# take them.
+SYSTEM = [0xF6, 0xF8, 0xFA, 0xFB, 0xFC, 0xFE]
+
+def with_system_messages(rng, data):
+    """The song's bytes, its tracks written again with system messages put
+    between their events."""
+    song = mido.MidiFile(file=__import__('io').BytesIO(data))
+    out = data[:14]
+    for track in song.tracks:
+        body = b''
+        for msg in track:
+            if rng.random() < 0.2:
+                body += b'\x00' + bytes([rng.choice(SYSTEM)])
+            body += varlen(msg.time) + bytes(msg.bin())
+        out += b'MTrk' + len(body).to_bytes(4, 'big') + body
+    return out
+
+# Karaoke files carry their lyrics in chunks after the tracks; others carry
+# more tracks than the header declares, or a stray byte.
+TRAILING = (b'XFIH' + (3).to_bytes(4, 'big') + b'\x01\x02\x03' +
+            b'XFKM' + (2).to_bytes(4, 'big') + b'\x90\x3c' +
+            b'MTrk' + (8).to_bytes(4, 'big') + b'\x00\x90\x3c\x64\x00\xff\x2f\x00' + b'\x00')
+
 def absolute(track):
     tick, out = 0, []
     for msg in track:
@@ -78,9 +112,18 @@ def main():
                 song.tracks.append(random_track(rng, rng.randrange(0, 60)))
             path = os.path.join(folder, 'song%d.mid' % song_number)
             song.save(path)
+            data = open(path, 'rb').read()
+            if song_number % 3 == 1:
+                data = with_system_messages(rng, data)
+            if song_number % 3 == 2:
+                data += TRAILING
+            open(path, 'wb').write(data)
             song = mido.MidiFile(path)  # as written, with its ends of track
             subprocess.run([noteflip, path], check=True, stdin=subprocess.DEVNULL)
             out = mido.MidiFile(path[:-3] + 'MID')
+            if song_number % 3 == 2 and not open(path[:-3] + 'MID', 'rb').read().endswith(TRAILING):
+                print('song %d: the parts after the tracks were not kept' % song_number)
+                failures += 1
             got_first = absolute(out.tracks[0])
             want_first = expected_first(song.tracks[0])
             # The first track now ends where the longest track ends.

@@ -37,8 +37,8 @@ case_says_what_it_did() {
   song one.mid; format1 many.mid 2548; format1 few.mid 1
   "$noteflip" one.mid many.mid few.mid notes.kar 2> err || fail "exit $?"
   line_is err 'one.mid -> one.MID: track 1 mirrored (1 note, 1 bend)'
-  line_is err 'many.mid -> many.MID: track 1 holds no notes; 2 other tracks (2,548 notes) left as they are; -a mirrors them'
-  line_is err 'few.mid -> few.MID: track 1 holds no notes; 1 other track (1 note) left as they are; -a mirrors them'
+  line_is err 'many.mid -> many.MID: track 1 mirrored (0 notes, 0 bends); 2 other tracks (2,548 notes) left as they are; -a mirrors them'
+  line_is err 'few.mid -> few.MID: track 1 mirrored (0 notes, 0 bends); 1 other track (1 note) left as they are; -a mirrors them'
   line_is err 'notes.kar: skipped (not a .mid name)'
   [ "$(wc -l < err)" = 4 ] || fail "one line for each FILE: $(cat err)"
   "$noteflip" -a -y many.mid 2> err || fail "exit $?"
@@ -52,6 +52,24 @@ case_says_what_it_did() {
   grep -q 'Replace' err && fail "-n asked: $(cat err)"
   same one.MID before
   "$noteflip" -y -n one.mid 2> err; [ $? = 2 ] || fail "-y with -n is a usage error"
+}
+
+# A first track whose third event (a text of 127 bytes) runs past its chunk:
+# the notes before it are mirrored, the rest is saved as it was, and the line
+# says how far the mirror got, even with -q; the exit status is 1. A second
+# track with a note is left alone, and the line says so too.
+case_tells_a_track_cut_short() {
+  printf 'MThd\0\0\0\6\0\1\0\2\0\140MTrk\0\0\0\015\0\220\074\144\0\220\076\144\0\377\001\177\101MTrk\0\0\0\010\0\221\074\144\0\377\057\0' > cut.mid
+  "$noteflip" cut.mid 2> err; [ $? = 1 ] || fail "exit $?"
+  line_is err 'cut.mid -> cut.MID: track 1 mirrored up to byte 8 of 13 (2 notes, 0 bends); the rest could not be read and is left as it was; 1 other track (1 note) left as they are; -a mirrors them'
+  python3 - cut.mid cut.MID <<'PY' || fail "the saved song differs beyond the notes"
+import sys
+a, b = (open(p, 'rb').read() for p in sys.argv[1:])
+assert len(a) == len(b) and a[:22] == b[:22] and a[30:] == b[30:], (a, b)
+assert b[22:30] == bytes([0, 0x90, 67, 100, 0, 0x90, 65, 100]), b[22:30]
+PY
+  "$noteflip" -q -y -a cut.mid 2> err; [ $? = 1 ] || fail "-q: exit $?"
+  line_is err 'cut.mid -> cut.MID: all 2 tracks mirrored (3 notes, 0 bends); track 1 only up to byte 8 of 13; the rest could not be read and is left as it was'
 }
 
 case_quiet_keeps_only_failures() {

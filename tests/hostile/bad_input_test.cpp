@@ -80,8 +80,14 @@ std::vector<BadInput> badInputs() {
         refused("a header-search length that goes back, the nearest",
                 hex("41 42 43 44  FF FF FF F7") + kHeader + kTrack, LoadNoHeader),
         refused("a header whose own length is negative",
-                hex("4D 54 68 64  FF FF FF FF  00 00 00 01 00 60") + kTrack, LoadNoHeader),
+                hex("4D 54 68 64  FF FF FF FF  00 00 00 01 00 60") + kTrack, LoadBadHeader),
+        refused("a header whose length claims 3 GB",
+                hex("4D 54 68 64  C0 00 00 00  00 00 00 01 00 60") + kTrack, LoadBadHeader),
+        refused("a header declaring no track, alone", headerChunk(0, 0, 96), LoadNoTrack),
         refused("more tracks declared than the file holds", headerChunk(1, 3, 96) + kTrack + kTrack,
+                LoadMissingTracks),
+        refused("a foreign chunk among the tracks running past the file's end",
+                headerChunk(1, 2, 96) + kTrack + hex("4A 75 6E 6B  00 00 00 40  00 00"),
                 LoadTruncated),
         refused("more than 32 tracks", manyTracks(40), LoadTooManyTracks),
         refused("a track length past the file's end",
@@ -126,10 +132,76 @@ std::vector<BadInput> badInputs() {
                     trackChunk(hex("00 90 3C 64  00 F0 7F 7E 7F  00 90 3C 64") + kEnd) + kSecond,
                 headerChunk(1, 2, 96) +
                     trackChunk(hex("00 90 43 64  00 F0 7F 7E 7F  00 90 3C 64") + kEnd) + kSecond),
+        // A walk that stops short leaves the first track as it is, unread
+        // bytes and all, though the second track ends later.
+        written("a first track cut short, with a longer second track",
+                headerChunk(1, 2, 96) + trackChunk(hex("00 90 3C 64  00 FF 01 7F 41")) +
+                    trackChunk(hex("00 91 3C 64  83 00 FF 2F 00")),
+                headerChunk(1, 2, 96) + trackChunk(hex("00 90 43 64  00 FF 01 7F 41")) +
+                    trackChunk(hex("00 91 3C 64  83 00 FF 2F 00"))),
         // A two-byte note event cut by the chunk's end is not rewritten.
         written("a note event cut by the chunk's end",
                 headerChunk(1, 2, 96) + trackChunk(hex("00 90 3C 64  00 90 3C")) + kSecond,
                 headerChunk(1, 2, 96) + trackChunk(hex("00 90 43 64  00 90 3C")) + kSecond),
+    };
+}
+
+// Songs with chunks that are not their tracks: each such chunk, and all the
+// file holds after the last track, is saved byte for byte in its place. The
+// junk chunk holds what would be mirrored if it were taken for a track.
+const Bytes kNotes = trackChunk(hex("00 90 3C 64") + kEnd);
+const Bytes kMirrored = trackChunk(hex("00 90 43 64") + kEnd);
+const Bytes kJunk = chunk("Junk", hex("00 90 3C 64  00 90 3E 64  00 90 40 64  00 FF 2F 00"));
+
+// A RIFF chunk of form RMID: the song in its "data" chunk, then an INFO list.
+Bytes riffMidi(const Bytes &song) {
+    auto le = [](const char *tag, const Bytes &data) {
+        Bytes out(tag, tag + 4);
+        for (int shift = 0; shift < 32; shift += 8)
+            out.push_back(static_cast<unsigned char>(data.size() >> shift));
+        out = out + data;
+        if (data.size() % 2) out.push_back(0x00); // sub-chunks are padded to an even size
+        return out;
+    };
+    Bytes body = Bytes{'R', 'M', 'I', 'D'} + le("data", song) +
+                 le("LIST", Bytes{'I', 'N', 'F', 'O'} + le("INAM", Bytes{'s', 'o', 'n', 'g', 0}));
+    return le("RIFF", body);
+}
+
+std::vector<BadInput> partsKept() {
+    const Bytes two = headerChunk(1, 2, 96);
+    const Bytes later = trackChunk(hex("00 91 3C 64  83 00 FF 2F 00")); // ends at 384
+    return {
+        written("a junk chunk ahead of the only track", kHeader + kJunk + kNotes,
+                kHeader + kJunk + kMirrored),
+        written("an unknown chunk between two tracks", two + kNotes + kJunk + kSecond,
+                two + kMirrored + kJunk + kSecond),
+        written("XF chunks after the tracks",
+                kHeader + kNotes + chunk("XFIH", Bytes(20, 0x90)) + chunk("XFKM", hex("00 90 3C")),
+                kHeader + kMirrored + chunk("XFIH", Bytes(20, 0x90)) +
+                    chunk("XFKM", hex("00 90 3C"))),
+        written("more tracks than the header declares", kHeader + kNotes + kNotes,
+                kHeader + kMirrored + kNotes),
+        written("a stray byte after the last track", kHeader + kNotes + hex("00"),
+                kHeader + kMirrored + hex("00")),
+        // The first track is rebuilt to end with the second; the chunks
+        // around it stay where they were, ahead of it and between the two.
+        written("junk around a first track that is lined up with the second",
+                two + kJunk + kNotes + chunk("Junk", hex("01")) + later,
+                two + kJunk + trackChunk(hex("00 90 43 64  83 00 FF 2F 00")) +
+                    chunk("Junk", hex("01")) + later),
+        // F1 and F3 take one data byte, F2 two, the others none; running
+        // status (90) carries over them.
+        written("system messages inside a track",
+                kHeader + trackChunk(hex("00 F1 05  00 90 3C 64  00 F2 01 02  00 3E 64  00 F3 01"
+                                         "00 F4  00 F5  00 F6  00 F8  00 FE  00 3C 00") +
+                                     kEnd),
+                kHeader + trackChunk(hex("00 F1 05  00 90 43 64  00 F2 01 02  00 41 64  00 F3 01"
+                                         "00 F4  00 F5  00 F6  00 F8  00 FE  00 43 00") +
+                                     kEnd)),
+        written("a RIFF MIDI file", riffMidi(kHeader + kNotes), kHeader + kMirrored),
+        written("a RIFF MIDI file of an odd size", riffMidi(kHeader + kNotes + hex("00")),
+                kHeader + kMirrored + hex("00")),
     };
 }
 
@@ -160,13 +232,15 @@ TEST_P(BadInputJob, EndsByTheTable) {
     EXPECT_EQ(entries, 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, BadInputJob, ::testing::ValuesIn(badInputs()),
-                         [](const ::testing::TestParamInfo<BadInput> &info) {
-                             std::string name;
-                             for (const char *p = info.param.name; *p; ++p)
-                                 if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
-                             return name;
-                         });
+std::string rowName(const ::testing::TestParamInfo<BadInput> &info) {
+    std::string name;
+    for (const char *p = info.param.name; *p; ++p)
+        if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, BadInputJob, ::testing::ValuesIn(badInputs()), rowName);
+INSTANTIATE_TEST_SUITE_P(Kept, BadInputJob, ::testing::ValuesIn(partsKept()), rowName);
 
 // A note map that cannot be used leaves the built-in map: a folder in its
 // place, and (where the file system can refuse its owner) a file that cannot

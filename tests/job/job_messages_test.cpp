@@ -92,10 +92,28 @@ TEST_F(FailureSentence, ALoadFailureNamesTheSongAndWhyInBothLanguages) {
          "何も書き込みませんでした。"},
         {"a track chunk longer than the file",
          headerChunk(0, 1, 96) + hex("4D 54 72 6B  00 00 01 00  00 FF 2F 00"), // says 256 bytes
-         "Not a Standard MIDI File (a chunk length leads outside the file).\nNothing was "
-         "written.",
-         "Standard MIDI File ではありません（チャンクの長さがファイルの外を指しています）。\n"
+         "The file ends in the middle of a chunk: cut short, or damaged?\nNothing was written.",
+         "ファイルがチャンクの途中で終わっています。途中で切れているか、壊れていませんか？\n"
          "何も書き込みませんでした。"},
+        {"a header declaring no track, alone", headerChunk(1, 0, 96),
+         "The file holds no track (a header chunk and nothing else).\nNothing was written.",
+         "トラックがありません（ヘッダだけのファイルです）。\n何も書き込みませんでした。"},
+        {"fewer tracks than declared",
+         headerChunk(1, 3, 96) + trackChunk(hex("00 FF 2F 00")) + trackChunk(hex("00 FF 2F 00")),
+         "The file ends after 2 of its 3 tracks: cut short, or damaged?\nNothing was written.",
+         "ファイルが 2 トラック目までで終わっています（ヘッダでは 3 トラック）。"
+         "途中で切れているか、壊れていませんか？\n何も書き込みませんでした。"},
+        {"a header claiming 3 GB",
+         hex("4D 54 68 64  C0 00 00 00  00 00 00 01 00 60") + trackChunk(hex("00 FF 2F 00")),
+         "The MThd header claims 3,221,225,472 bytes, more than the file holds: damaged?\n"
+         "Nothing was written.",
+         "MThd ヘッダの長さ（3,221,225,472 バイト）がファイルより長くなっています。"
+         "壊れていませんか？\n何も書き込みませんでした。"},
+        {"a header too short for its track count",
+         hex("4D 54 68 64  00 00 00 02  00 01") + trackChunk(hex("00 FF 2F 00")) +
+             trackChunk(hex("00 FF 2F 00")),
+         "The MThd header is 2 bytes long, too short for its track count.\nNothing was written.",
+         "MThd ヘッダが 2 バイトしかなく、トラック数が入りません。\n何も書き込みませんでした。"},
         {"40 tracks", fortyTracks(), "More than 32 tracks (40).\nNothing was written.",
          "トラックが 32 を超えています（40 トラック）。\n何も書き込みませんでした。"},
     };
@@ -147,6 +165,77 @@ TEST_F(FailureSentence, ASaveFailureNamesTheOutputAndTheStep) {
     // Without a text of its own, the C library's.
     EXPECT_NE(sentence(report, kLanguageEnglish).find(std::strerror(saveFailure.systemError)),
               std::string::npos);
+}
+
+struct DoneCase {
+    const char *what;
+    JobReport report; // only the counts are read
+    const char *line;
+};
+
+JobReport counts(int mirrored, int notes, int bends, int otherTracks, int otherNotes,
+                 int shortTracks = 0, int shortTrack = -1, int upTo = 0, int length = 0) {
+    JobReport report{};
+    report.outcome = JobWritten;
+    report.tracksMirrored = mirrored;
+    report.notes = notes;
+    report.bends = bends;
+    report.otherNoteTracks = otherTracks;
+    report.otherNotes = otherNotes;
+    report.shortTracks = shortTracks;
+    report.shortTrack = shortTrack;
+    report.readUpTo = upTo;
+    report.shortLength = length;
+    return report;
+}
+
+TEST(DoneLine, SaysWhatTheMirrorDidHowFarItGotAndWhatItLeftAlone) {
+    static const DoneCase cases[] = {
+        {"plain", counts(1, 412, 30, 0, 0),
+         "a.mid -> a.MID: track 1 mirrored (412 notes, 30 bends)"},
+        {"notes elsewhere too", counts(1, 8, 0, 2, 16),
+         "a.mid -> a.MID: track 1 mirrored (8 notes, 0 bends); 2 other tracks (16 notes) left as "
+         "they are; -a mirrors them"},
+        {"a conductor track first", counts(1, 0, 0, 1, 1),
+         "a.mid -> a.MID: track 1 mirrored (0 notes, 0 bends); 1 other track (1 note) left as "
+         "they are; -a mirrors them"},
+        {"all tracks", counts(3, 2548, 1, 0, 0),
+         "a.mid -> a.MID: all 3 tracks mirrored (2,548 notes, 1 bend)"},
+        {"cut short", counts(1, 12, 0, 0, 0, 1, 0, 1204, 3310),
+         "a.mid -> a.MID: track 1 mirrored up to byte 1,204 of 3,310 (12 notes, 0 bends); the "
+         "rest could not be read and is left as it was"},
+        {"cut short, notes elsewhere", counts(1, 1, 0, 1, 5, 1, 0, 4, 9),
+         "a.mid -> a.MID: track 1 mirrored up to byte 4 of 9 (1 note, 0 bends); the rest could "
+         "not be read and is left as it was; 1 other track (5 notes) left as they are; -a "
+         "mirrors them"},
+        {"all tracks, two cut short", counts(4, 30, 2, 0, 0, 2, 2, 100, 2000),
+         "a.mid -> a.MID: all 4 tracks mirrored (30 notes, 2 bends); track 3 only up to byte 100 "
+         "of 2,000 (and 1 more tracks cut short); the rest could not be read and is left as it "
+         "was"},
+    };
+    for (const DoneCase &c : cases) {
+        char line[kJobMessageMax];
+        formatJobDone(c.report, "a.mid", "a.MID", "-a mirrors them", line, sizeof line);
+        EXPECT_STREQ(line, c.line) << c.what;
+    }
+}
+
+// NOTEFLIP.EXE tells a track it could not read to its end in its box after
+// the save, naming the saved file; a whole song has nothing to tell.
+TEST_F(FailureSentence, ASongSavedWithATrackCutShortIsToldInBothLanguages) {
+    JobReport report = counts(1, 12, 0, 0, 0, 1, 0, 1204, 3310);
+    std::snprintf(report.outputPath, sizeof report.outputPath, "%s", "C:\\Songs\\a.MID");
+    EXPECT_STREQ(failedPath(report), "C:\\Songs\\a.MID");
+    EXPECT_EQ(sentence(report, kLanguageEnglish),
+              "Track 1 was mirrored only up to byte 1,204 of 3,310.\nThe rest could not be read "
+              "and is left as it was.");
+    EXPECT_EQ(sentence(report, kLanguageJapanese),
+              shiftJis("トラック 1 は 1,204 バイト目まで反転しました（全 3,310 バイト）。\n"
+                       "残りは読み取れないため、元のままです。"));
+    char text[kJobMessageMax];
+    EXPECT_FALSE(formatFailureSentence(counts(1, 12, 0, 0, 0), kLanguageEnglish, nullptr, text,
+                                       sizeof text));
+    EXPECT_STREQ(failedPath(counts(1, 12, 0, 0, 0)), "");
 }
 
 TEST_F(FailureSentence, ATooLongPathNamesNoFile) {

@@ -5,6 +5,7 @@
 #include "testing/scripted_platform.h"
 #include "testing/song_bytes.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -194,6 +195,36 @@ TEST_F(Job, ReportsWhatTheMirrorDidAndTheNotesLeftAlone) {
     EXPECT_EQ(all.notes, 2);
     EXPECT_EQ(all.bends, 1);
     EXPECT_EQ(all.otherNoteTracks, 0);
+}
+
+// Tracks whose walks stop at an event that runs past their chunk: the report
+// names the first, how far the mirror got and how long it is; the song is
+// saved with the unread bytes as they were.
+TEST_F(Job, ReportsATrackThatCouldNotBeReadToItsEnd) {
+    Bytes whole = trackChunk(hex("00 90 3C 64  00 FF 2F 00"));
+    Bytes cut = trackChunk(hex("00 91 3C 64  00 91 3E 64  00 F0 7F 01")); // sysex of 127 bytes
+    Bytes cutAgain = trackChunk(hex("00 92 3C 64  00 FF 01 05 41"));
+    Bytes song = headerChunk(1, 3, 96) + whole + cut + cutAgain;
+    writeFile(folder + "/song.bin", song);
+    const JobReport &plain = run(folder + "/song.bin");
+    EXPECT_EQ(plain.outcome, JobWritten);
+    EXPECT_EQ(plain.shortTracks, 0); // only track 1 was walked, and it is whole
+    EXPECT_EQ(plain.otherNoteTracks, 2);
+    EXPECT_EQ(plain.otherNotes, 3); // the notes ahead of where the walks stop
+    std::remove((folder + "/song.MID").c_str());
+    jobOptions.allTracks = true;
+    const JobReport &all = run(folder + "/song.bin");
+    jobOptions.allTracks = false;
+    EXPECT_EQ(all.outcome, JobWritten);
+    EXPECT_EQ(all.shortTracks, 2);
+    EXPECT_EQ(all.shortTrack, 1);
+    EXPECT_EQ(all.readUpTo, 8);
+    EXPECT_EQ(all.shortLength, 12);
+    EXPECT_EQ(all.notes, 4);
+    EXPECT_EQ(readFile(folder + "/song.MID"),
+              headerChunk(1, 3, 96) + trackChunk(hex("00 90 43 64  00 FF 2F 00")) +
+                  trackChunk(hex("00 91 43 64  00 91 41 64  00 F0 7F 01")) +
+                  trackChunk(hex("00 92 43 64  00 FF 01 05 41")));
 }
 
 TEST_F(Job, ASongOfMoreThan32TracksIsRefusedAndNothingIsWritten) {

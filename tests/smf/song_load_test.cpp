@@ -35,9 +35,13 @@ TEST_F(SongLoad, AFormatOneSongLinksWhereItLies) {
     Bytes t1 = trackChunk(hex("00 C1 05  83 00 FF 2F 00"));
     Bytes t2 = trackChunk(kEnd);
     Bytes song = header + t0 + t1 + t2;
-    ASSERT_EQ(load(song + hex("DE AD")), LoadLinked); // bytes after the last track are dropped
+    ASSERT_EQ(load(song + hex("DE AD")), LoadLinked); // bytes after the last track are kept
     EXPECT_EQ(trackCount, 3);
-    EXPECT_EQ(songStore.writePos, 4328 + static_cast<int32_t>(song.size()));
+    EXPECT_EQ(songStore.writePos, 4328 + static_cast<int32_t>(song.size()) + 2);
+    EXPECT_EQ(songSlots[0].keptSize[3], 2);
+    EXPECT_EQ(storeBytes(songSlots[0].keptPos[3], 2), hex("DE AD"));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(songSlots[0].keptSize[i], 0);
     EXPECT_EQ(storedChunk(songSlots[0].headerPos), header);
     EXPECT_EQ(storedChunk(songSlots[0].trackPos[0]), t0);
     EXPECT_EQ(storedChunk(songSlots[0].trackPos[2]), t2);
@@ -68,6 +72,49 @@ TEST_F(SongLoad, ThirtyTwoTracksLoadAndMoreAreRefused) {
         EXPECT_EQ(songStore.writePos, 4378);
         EXPECT_EQ(trackCount, 1);
     }
+}
+
+// The tracks are the first chunks tagged MTrk; the others among them are
+// kept parts ahead of the track they precede.
+TEST_F(SongLoad, ChunksOfOtherTagsAmongTheTracksAreKeptParts) {
+    Bytes junk = chunk("Junk", Bytes(19, 0x90));
+    Bytes t0 = trackChunk(hex("00 90 3C 40  00 FF 2F 00"));
+    Bytes t1 = trackChunk(kEnd);
+    ASSERT_EQ(load(headerChunk(1, 2, 96) + junk + junk + t0 + junk + t1), LoadLinked);
+    const SongSlot &slot = songSlots[0];
+    EXPECT_EQ(storedChunk(slot.trackPos[0]), t0);
+    EXPECT_EQ(storedChunk(slot.trackPos[1]), t1);
+    EXPECT_EQ(storeBytes(slot.keptPos[0], slot.keptSize[0]), junk + junk);
+    EXPECT_EQ(slot.keptPos[0], slot.headerPos + 6);
+    EXPECT_EQ(storeBytes(slot.keptPos[1], slot.keptSize[1]), junk);
+    EXPECT_EQ(slot.keptSize[2], 0);
+    // A second load cuts the first song's parts out with its chunks.
+    position used = songStore.writePos;
+    Bytes plain = headerChunk(0, 1, 96) + t1;
+    ASSERT_EQ(load(plain), LoadLinked);
+    // The three junk chunks are gone; the old tracks were cleared to empty
+    // ones (t0 shrinking by 4 bytes) and the old header and first track
+    // made way for the new song's.
+    EXPECT_EQ(songStore.writePos, used - 3 * 27 - 4);
+    for (int i = 0; i < kKeptParts; ++i)
+        EXPECT_EQ(slot.keptSize[i], 0) << i;
+}
+
+TEST_F(SongLoad, ARiffMidiFileLoadsTheSongOfItsDataChunk) {
+    Bytes song = headerChunk(0, 1, 96) + trackChunk(kEnd);
+    Bytes riff = hex("52 49 46 46  2A 00 00 00  52 4D 49 44"     // "RIFF", "RMID"
+                     "66 6D 74 20  01 00 00 00  07 00")          // an odd-sized chunk, padded
+                 + hex("64 61 74 61  1A 00 00 00") + song        // "data", 26 bytes
+                 + hex("4C 49 53 54  04 00 00 00  49 4E 46 4F"); // "LIST" "INFO": not the song's
+    ASSERT_EQ(load(riff), LoadLinked);
+    EXPECT_EQ(storedChunk(songSlots[0].headerPos), headerChunk(0, 1, 96));
+    EXPECT_EQ(songSlots[0].keptSize[1], 0);
+    EXPECT_EQ(songStore.writePos, songSlots[0].trackPos[0] + 4);
+    // No data chunk: no song.
+    SetUp();
+    EXPECT_EQ(
+        load(hex("52 49 46 46  0C 00 00 00  52 4D 49 44  66 6D 74 20  00 00 00 00") + Bytes(10, 0)),
+        LoadNoHeader);
 }
 
 TEST_F(SongLoad, AForeignChunkAheadOfTheHeaderIsSteppedOver) {
@@ -121,13 +168,19 @@ std::vector<RefusedCase> refusedFiles() {
          LoadNoHeader},
         {"a foreign chunk longer than the file", hex("41 42 43 44 00 00 01 00") + header + track,
          LoadNoHeader},
-        {"more tracks declared than held", headerChunk(1, 3, 96) + track + track, LoadTruncated},
+        {"more tracks declared than held", headerChunk(1, 3, 96) + track + track,
+         LoadMissingTracks},
+        {"a foreign chunk among the tracks running past the file",
+         headerChunk(1, 2, 96) + track + hex("4A 75 6E 6B 00 00 00 40 00") + track, LoadTruncated},
+        {"a header claiming 3 GB", hex("4D 54 68 64 C0 00 00 00 00 00 00 01 00 60") + track,
+         LoadBadHeader},
+        {"a header declaring no track, alone", headerChunk(1, 0, 96), LoadNoTrack},
         {"a track longer than the file", header + hex("4D 54 72 6B 00 00 00 40 00 FF 2F 00"),
          LoadTruncated},
         {"a negative track length", header + hex("4D 54 72 6B FF FF FF FC 00 FF 2F 00"),
          LoadTruncated},
         {"a header too short for its track count",
-         hex("4D 54 68 64 00 00 00 02 00 01") + track + track, LoadTruncated},
+         hex("4D 54 68 64 00 00 00 02 00 01") + track + track, LoadBadHeader},
     };
 }
 

@@ -31,11 +31,28 @@ TEST_F(SongSave, TheEmptySongIs26Bytes) {
 }
 
 TEST_F(SongSave, ALoadedSongSavesAsItsChunksWereRead) {
+    // A chunk of another tag among the tracks is kept in its place, and so
+    // is everything after the last track; what came before the header is not
+    // the song's.
     Bytes song = headerChunk(1, 2, 480) + trackChunk(hex("00 FF 03 01 41  8F 00 FF 2F 00")) +
-                 chunk("XTRA", hex("00 FF 2F 00")); // a track is a track whatever its tag
+                 chunk("XTRA", hex("00 FF 2F 00")) + trackChunk(hex("8F 00 FF 2F 00")) +
+                 chunk("XFIH", hex("01 02 03")) + hex("00 00 00");
     Bytes preamble(128, 0);
     Bytes foreign = chunk("JUNK", Bytes(3, 7));
-    EXPECT_EQ(loadAndSave(preamble + foreign + song + hex("00 00 00")), song);
+    EXPECT_EQ(loadAndSave(preamble + foreign + song), song);
+}
+
+// Each kept part goes out ahead of the track it preceded in the file, though
+// the first track was rebuilt at the store's end to line it up.
+TEST_F(SongSave, KeptPartsStayInPlaceAroundARebuiltFirstTrack) {
+    Bytes before = chunk("Junk", hex("00 90 3C 64"));
+    Bytes between = chunk("Junk", Bytes(9, 0x11));
+    Bytes after = hex("4D 54 72 6B 00 00 00 04 00 FF 2F 00  FF"); // an extra track, a stray byte
+    Bytes header = headerChunk(1, 2, 96);
+    Bytes second = trackChunk(hex("83 00 FF 2F 00"));
+    Bytes saved = loadAndSave(header + before + trackChunk(kEnd) + between + second + after);
+    EXPECT_EQ(saved,
+              header + before + trackChunk(hex("83 00 FF 2F 00")) + between + second + after);
 }
 
 TEST_F(SongSave, ThirtyTwoTracksAreSavedWhole) {
@@ -45,8 +62,9 @@ TEST_F(SongSave, ThirtyTwoTracksAreSavedWhole) {
     EXPECT_EQ(loadAndSave(song), song);
 }
 
-TEST_F(SongSave, ASongWithoutTracksIsItsHeader) {
-    EXPECT_EQ(loadAndSave(headerChunk(1, 0, 96) + trackChunk(kEnd)), headerChunk(1, 0, 96));
+TEST_F(SongSave, ASongWithoutTracksKeepsWhatFollowsItsHeader) {
+    Bytes song = headerChunk(1, 0, 96) + trackChunk(kEnd);
+    EXPECT_EQ(loadAndSave(song), song);
 }
 
 TEST_F(SongSave, ReplacesAnExistingFileWhole) {

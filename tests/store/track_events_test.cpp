@@ -43,13 +43,25 @@ struct ScanCase {
 };
 
 const ScanCase kScans[] = {
-    {"00 C5 07", 2, 0},                  // program change: one data byte
-    {"00 D3 40", 2, 0},                  // channel pressure
-    {"00 A0 3C 40", 3, 0},               // key pressure
-    {"00 FF 51 03 07 A1 20", 6, 0x51},   // tempo
-    {"00 F0 05 7E 7F 09 01 F7", 7, 0},   // system exclusive
-    {"00 F7 02 01 02", 4, 0},            // escape
-    {"00 F4 01 00", 3, 0},               // undefined system status: as F0
+    {"00 C5 07", 2, 0},                // program change: one data byte
+    {"00 D3 40", 2, 0},                // channel pressure
+    {"00 A0 3C 40", 3, 0},             // key pressure
+    {"00 FF 51 03 07 A1 20", 6, 0x51}, // tempo
+    {"00 F0 05 7E 7F 09 01 F7", 7, 0}, // system exclusive
+    {"00 F7 02 01 02", 4, 0},          // escape
+    {"00 F1 05", 2, 0},                // time code quarter frame: one data byte
+    {"00 F2 10 20", 3, 0},             // song position: two
+    {"00 F3 01", 2, 0},                // song select: one
+    {"00 F4 01 00", 1, 0},             // undefined system statuses: none
+    {"00 F5", 1, 0},
+    {"00 F6", 1, 0}, // tune request
+    {"00 F8", 1, 0}, // real-time messages: none
+    {"00 F9", 1, 0},
+    {"00 FA", 1, 0},
+    {"00 FB", 1, 0},
+    {"00 FC", 1, 0},
+    {"00 FD", 1, 0},
+    {"00 FE", 1, 0},
     {"00 FF 2F 00", 3, kMetaEndOfTrack}, // end of track
 };
 

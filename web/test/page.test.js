@@ -128,7 +128,7 @@ test('dropped and chosen songs download as the native program writes them, both 
   assert.match(format1.line, /all 4 tracks mirrored/);
   await page.click('input[name=tracks][value=first]');
   const hinted = (await songStates()).find((s) => s.name === 'format1.mid');
-  assert.match(hinted.line, /track 1 holds no notes; 3 other tracks \([\d,]+ notes\) left as they are/);
+  assert.match(hinted.line, /track 1 mirrored \(0 notes, 0 bends\); 3 other tracks \([\d,]+ notes\) left as they are/);
 });
 
 test('all songs as one ZIP, each with the native program\'s bytes', async () => {
@@ -157,7 +157,7 @@ test('the choices are reached and changed from the keyboard, and the rolls redra
   const line = (await songStates()).find((s) => s.name === 'format1.mid').line;
   assert.match(line, /all 4 tracks mirrored/);
   await page.keyboard.press('ArrowUp');
-  assert.match((await songStates()).find((s) => s.name === 'format1.mid').line, /holds no notes/);
+  assert.match((await songStates()).find((s) => s.name === 'format1.mid').line, /other tracks \([\d,]+ notes\) left as they are/);
   assert.ok((await drawnAfter()) > 0);
   // Every control has a name a screen reader can say.
   const unnamed = await page.evaluate(() => [...document.querySelectorAll('input, select, textarea, button, a[href]')]
