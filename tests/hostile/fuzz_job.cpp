@@ -18,6 +18,7 @@
 
 #include "job/job.h"
 #include "smf/song_load.h"
+#include "smf/song_save.h"
 #include "store/song_store.h"
 
 #include <cstdio>
@@ -38,7 +39,9 @@ char folder[256];
 char inputPath[300];
 char outputPath[300];
 char mapPath[300];
+char againPath[300];
 unsigned char readBack[kStoreCapacity];
+unsigned char savedAgain[kStoreCapacity];
 
 // The store's free room once the empty songs are laid.
 constexpr int32_t kRoomStart = kEmptySongsSize;
@@ -111,6 +114,12 @@ void checkSlotTables() {
             check(length >= 0 && static_cast<int64_t>(d) + length <= songStore.writePos,
                   "a slot entry's chunk leaves the used area");
         }
+        for (int i = 0; i < kKeptParts; ++i)
+            check(slot.keptSize[i] == 0 ||
+                      (slot.keptPos[i] >= 0 && slot.keptSize[i] > 0 &&
+                       static_cast<int64_t>(slot.keptPos[i]) + slot.keptSize[i] <=
+                           songStore.writePos),
+                  "a kept part leaves the used area");
     }
 }
 
@@ -138,6 +147,7 @@ void removeFolder() {
     unlink(inputPath);
     unlink(outputPath);
     unlink(mapPath);
+    unlink(againPath);
     rmdir(folder);
 }
 
@@ -154,6 +164,7 @@ int fuzzJobSetUp() {
     std::snprintf(inputPath, sizeof inputPath, "%s/f.mid", folder);
     std::snprintf(outputPath, sizeof outputPath, "%s/f.MID", folder);
     std::snprintf(mapPath, sizeof mapPath, "%s/NOTEMAP.DAT", folder);
+    std::snprintf(againPath, sizeof againPath, "%s/g.MID", folder);
     std::atexit(removeFolder);
     return 0;
 }
@@ -203,7 +214,7 @@ int fuzzJobRun(const uint8_t *data, size_t size) {
           "the input file was changed");
 
     if (written) {
-        // The saved song is its header and tracks whole, so it loads again
+        // The saved song is its header, tracks and kept parts whole, so it loads again
         // (given the whole store: the first track may have grown in the job).
         long saved = fileSize(outputPath);
         // A header chunk holds at least the format and the track count.
@@ -215,10 +226,19 @@ int fuzzJobRun(const uint8_t *data, size_t size) {
         int32_t room = songStore.storeLimit - songStore.writePos;
         int result = loadSong(outputPath);
         if (saved < kMinimumSongFile) {
-            check(result == LoadTooShort, "a short output loaded another way");
+            // A RIFF file's song may be a lone header declaring no track.
+            check(result == LoadTooShort || result == LoadNoTrack,
+                  "a short output loaded another way");
         } else if (saved <= room) {
             check(result == LoadLinked, "the output does not load again");
             check(trackCount == tracks, "the output loads with another number of tracks");
+            // Saved again, it is the same file: a load and a save lose nothing.
+            check(saveSong(againPath) == 0, "the output cannot be saved again");
+            long again = readWhole(againPath, savedAgain, sizeof savedAgain);
+            check(again == saved && readWhole(outputPath, readBack, sizeof readBack) == saved &&
+                      std::memcmp(readBack, savedAgain, static_cast<size_t>(saved)) == 0,
+                  "the output saved again differs");
+            unlink(againPath);
         }
     }
     return 0;
