@@ -141,7 +141,9 @@ void alignTrackEnds(int slot) {
     bool whole = true;
     int32_t first = walkTrack(slot, 0, whole);
     if (!whole) return;
-    int32_t latest = first > 0 ? first : 0;
+    // Measured from the first track's own end, so that a track alone is never
+    // rebuilt, even when a corrupt track's ticks wrapped below 0.
+    int32_t latest = first;
     for (int i = 1; i < trackCount; ++i) {
         int32_t end = trackEndTick(slot, i);
         if (end > latest) latest = end;

@@ -153,6 +153,24 @@ TEST_F(TrackEvents, AFirstTrackThatEndsLastIsLeftByteForByte) {
     EXPECT_EQ(storedChunk(songSlots[0].trackPos[0]), first);
 }
 
+// Tracks left as they are: one whose walk stops short (a copy would lose its
+// unread bytes), and one alone whose ticks wrap below 0 (nothing to line up
+// with; a rebuild would drop what follows its end event).
+TEST_F(TrackEvents, FirstTracksThatAreNotRebuilt) {
+    Bytes cut = trackChunk(hex("00 90 3C 40  00 FF 01 7F 41"));
+    Bytes second = trackChunk(hex("83 00 FF 2F 00"));
+    linkImage(headerChunk(1, 2, 96) + cut + second);
+    EXPECT_EQ(storedChunk(songSlots[0].trackPos[0]), cut);
+    Bytes wrapped;
+    for (int i = 0; i < 9; ++i) // nine deltas of 2^28 - 1: past 2^31
+        wrapped = wrapped + hex("FF FF FF 7F  90 3C 40");
+    Bytes alone = trackChunk(wrapped + hex("00 FF 2F 00  00 90 3C 40"));
+    SetUp();
+    linkImage(headerChunk(0, 1, 96) + alone);
+    EXPECT_LT(trackEndTick(0, 0), 0);
+    EXPECT_EQ(storedChunk(songSlots[0].trackPos[0]), alone);
+}
+
 TEST_F(TrackEvents, AnEmptyFirstTrackGetsTheLongestEnd) {
     linkImage(headerChunk(1, 2, 96) + trackChunk(hex("00 FF 2F 00")) +
               trackChunk(hex("83 00 FF 2F 00")));
