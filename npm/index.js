@@ -1,21 +1,18 @@
 // NOTEFLIP for JavaScript: the C++ program's own job, compiled to
 // WebAssembly, on bytes in memory. Loads the module once, at import.
-import createNoteflip from './wasm/noteflip.mjs';
+//
+// The module's bytes come as a JavaScript module of their own, so that this
+// one entry serves Node, browsers and bundlers alike: it imports no Node
+// module and fetches nothing.
+import createNoteflip, { wasmSha256 } from './wasm/noteflip.mjs';
+import wasmBase64, { wasmSha256 as bytesSha256 } from './wasm/noteflip.wasm.js';
 import { bindNoteflip } from './core.js';
 
-const wasmUrl = new URL('./wasm/noteflip.wasm', import.meta.url);
+if (wasmSha256 !== bytesSha256)
+  throw new Error('noteflip: wasm/noteflip.mjs and wasm/noteflip.wasm.js come from two different builds');
 
-async function wasmBytes() {
-  if (typeof process === 'object' && process.versions?.node) {
-    const { readFile } = await import('node:fs/promises');
-    return readFile(wasmUrl);
-  }
-  const response = await fetch(wasmUrl);
-  if (!response.ok) throw new Error(`cannot load ${wasmUrl}: ${response.status}`);
-  return new Uint8Array(await response.arrayBuffer());
-}
-
-const module = await createNoteflip({ wasmBinary: await wasmBytes() });
+const wasmBinary = Uint8Array.from(atob(wasmBase64), (c) => c.charCodeAt(0));
+const module = await createNoteflip({ wasmBinary });
 const bound = bindNoteflip(module);
 
 export const {

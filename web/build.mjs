@@ -2,6 +2,7 @@
 // (no module script, so that the page also runs from file://) that carries
 // the WebAssembly module and the example maps. Says the page's weight.
 import * as esbuild from 'esbuild';
+import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
@@ -11,15 +12,25 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const wasmBuild = path.resolve(here, process.env.NOTEFLIP_WASM_DIR ?? '../build-web/wasm');
 const dist = path.join(here, 'dist');
 
+// The glue and the .wasm must come from one link: a failed link can leave a
+// new .wasm beside an old glue, and the page would then fail as it starts.
+const stampOf = (text) => /export const wasmSha256 = '([0-9a-f]{64})';/.exec(text)?.[1];
 fs.mkdirSync(path.join(here, 'wasm'), { recursive: true });
 for (const file of ['noteflip.mjs', 'noteflip.wasm']) {
   const from = path.join(wasmBuild, file);
   if (!fs.existsSync(from)) {
-    console.error(`build.mjs: ${from} is missing; build the module first (emcmake cmake -S . -B build-web && cmake --build build-web)`);
+    console.error(`build.mjs: ${from} is missing; build the module first (bash scripts/web.sh)`);
     process.exit(1);
   }
-  fs.copyFileSync(from, path.join(here, 'wasm', file));
 }
+const glue = fs.readFileSync(path.join(wasmBuild, 'noteflip.mjs'), 'utf8');
+const wasmBytes = fs.readFileSync(path.join(wasmBuild, 'noteflip.wasm'));
+if (stampOf(glue) !== crypto.createHash('sha256').update(wasmBytes).digest('hex')) {
+  console.error(`build.mjs: ${wasmBuild}: noteflip.mjs and noteflip.wasm are not of one build; build the module again (bash scripts/web.sh)`);
+  process.exit(1);
+}
+fs.writeFileSync(path.join(here, 'wasm', 'noteflip.mjs'), glue);
+fs.writeFileSync(path.join(here, 'wasm', 'noteflip.wasm'), wasmBytes);
 
 // The module's bytes travel deflated (a third of their size in the page's
 // base64) and bridge.js inflates them with the ZIP writer's own inflate.
