@@ -2,18 +2,21 @@
 # Installs what building and testing NOTEFLIP needs on Debian 12, from
 # Debian's packages: the Linux build and its tests, the Windows cross build
 # and Wine to run it, the fuzzer's clang, JACK for noteflip-live and its
-# tests (a private server with the dummy backend), and emscripten and
-# chromium for the page. Safe to run again.
+# tests (a private server with the dummy backend), the DISTRHO Plugin
+# Framework and liblilv for the plugins and their hosts (MinGW-w64 x86_64 for
+# the Windows plugins), and emscripten and chromium for the page. Safe to run
+# again.
 set -euo pipefail
 
 linux_packages=(cmake g++ make googletest libgtest-dev libbenchmark-dev python3 midicsv
   python3-mido valgrind clang libclang-rt-14-dev
-  pkg-config jackd2 libjack-jackd2-dev python3-jack-client mandoc lintian dpkg-dev file gzip)
+  pkg-config jackd2 libjack-jackd2-dev python3-jack-client mandoc lintian dpkg-dev file gzip
+  dpf-source lv2-dev liblilv-dev lilv-utils)
 # The page and the npm package: the WebAssembly build and the browser its
 # tests drive. npm comes with the Node used here; a machine without one gets
 # Debian's.
 web_packages=(emscripten node-acorn chromium)
-windows_packages=(g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386 xvfb xdotool
+windows_packages=(g++-mingw-w64-i686 binutils-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32:i386 xvfb xdotool
   locales fonts-ipafont-gothic imagemagick x11-apps zip xauth fonts-wine)
 
 missing() {

@@ -1,6 +1,7 @@
 #include "live/live_filter.h"
 #include "maps/map_text.h"
 #include "mirror/mirror_track.h"
+#include "testing/built_in_map.h"
 #include "testing/song_bytes.h"
 
 #include <gtest/gtest.h>
@@ -54,13 +55,6 @@ bool writeTo(void *output, uint32_t frame, const unsigned char *bytes, size_t si
 const LivePorts kArrayPorts = {countOf, readOf, writeTo};
 
 // --- Maps --------------------------------------------------------------------
-
-// The built-in rows, as the README gives them, independently of the code.
-int builtInKey(int channel, int n) {
-    if (channel <= 4) return 127 - n;
-    if (channel <= 8) return n < 120 ? 12 * (n / 12) + 11 - n % 12 : 0;
-    return n;
-}
 
 LiveMap builtInMap(int bends = BendsMirror) {
     unsigned char image[kNoteMapSize];

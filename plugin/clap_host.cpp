@@ -1,0 +1,189 @@
+#include "plugin/clap_host.h"
+
+#include <dlfcn.h>
+
+#include <cstring>
+
+namespace {
+
+const void *noExtension(const clap_host_t *, const char *) {
+    return nullptr;
+}
+void nothing(const clap_host_t *) {}
+
+int64_t writeTo(const clap_ostream_t *stream, const void *buffer, uint64_t size) {
+    static_cast<std::string *>(stream->ctx)->append(static_cast<const char *>(buffer), size);
+    return static_cast<int64_t>(size);
+}
+
+struct Reading {
+    const std::string *data;
+    size_t at;
+};
+
+int64_t readFrom(const clap_istream_t *stream, void *buffer, uint64_t size) {
+    Reading &r = *static_cast<Reading *>(stream->ctx);
+    size_t n = std::min<size_t>(size, r.data->size() - r.at);
+    std::memcpy(buffer, r.data->data() + r.at, n);
+    r.at += n;
+    return static_cast<int64_t>(n);
+}
+
+} // namespace
+
+ClapHost::~ClapHost() {
+    close();
+}
+
+bool ClapHost::open(const char *path, const char *id) {
+    host.clap_version = CLAP_VERSION;
+    host.host_data = this;
+    host.name = "noteflip-test-host";
+    host.vendor = "NOTEFLIP";
+    host.url = "";
+    host.version = "1";
+    host.get_extension = noExtension;
+    host.request_restart = nothing;
+    host.request_process = nothing;
+    host.request_callback = nothing;
+    library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    if (!library) return error = dlerror(), false;
+    entry = static_cast<const clap_plugin_entry_t *>(dlsym(library, "clap_entry"));
+    if (!entry) return error = "no clap_entry", false;
+    if (!entry->init(path)) return error = "clap_entry.init failed", false;
+    auto factory =
+        static_cast<const clap_plugin_factory_t *>(entry->get_factory(CLAP_PLUGIN_FACTORY_ID));
+    if (!factory || factory->get_plugin_count(factory) != 1) return error = "not one plugin", false;
+    descriptor = factory->get_plugin_descriptor(factory, 0);
+    if (!descriptor || std::strcmp(descriptor->id, id) != 0) return error = "another id", false;
+    plugin = factory->create_plugin(factory, &host, id);
+    if (!plugin || !plugin->init(plugin)) return error = "create_plugin or init failed", false;
+    return true;
+}
+
+void ClapHost::close() {
+    if (plugin) {
+        deactivate();
+        plugin->destroy(plugin);
+        plugin = nullptr;
+    }
+    if (entry) {
+        entry->deinit();
+        entry = nullptr;
+    }
+    if (library) {
+        dlclose(library);
+        library = nullptr;
+    }
+}
+
+bool ClapHost::activate(uint32_t maxFrames) {
+    if (!plugin->activate(plugin, 48000.0, 1, maxFrames)) return false;
+    active = true;
+    return plugin->start_processing(plugin);
+}
+
+void ClapHost::deactivate() {
+    if (!active) return;
+    plugin->stop_processing(plugin);
+    plugin->deactivate(plugin);
+    active = false;
+}
+
+void ClapHost::clearInput() {
+    input.clear();
+}
+
+void ClapHost::addMidi(uint32_t frame, const std::vector<unsigned char> &bytes) {
+    Event e{};
+    e.bytes = bytes;
+    if (bytes.size() <= 3) {
+        e.midi.header = {sizeof e.midi, frame, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_MIDI, 0};
+        std::memcpy(e.midi.data, bytes.data(), bytes.size());
+    } else {
+        e.sysex.header = {sizeof e.sysex, frame, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_MIDI_SYSEX,
+                          0};
+    }
+    input.push_back(std::move(e));
+}
+
+void ClapHost::addParameter(uint32_t frame, uint32_t id, double value) {
+    Event e{};
+    e.param.header = {sizeof e.param, frame, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
+    e.param.param_id = id;
+    e.param.note_id = -1;
+    e.param.port_index = -1;
+    e.param.channel = -1;
+    e.param.key = -1;
+    e.param.value = value;
+    input.push_back(std::move(e));
+}
+
+uint32_t ClapHost::inputSize(const clap_input_events_t *list) {
+    return static_cast<uint32_t>(static_cast<ClapHost *>(list->ctx)->headers.size());
+}
+
+const clap_event_header_t *ClapHost::inputGet(const clap_input_events_t *list, uint32_t index) {
+    return static_cast<ClapHost *>(list->ctx)->headers[index];
+}
+
+bool ClapHost::outputPush(const clap_output_events_t *list, const clap_event_header_t *event) {
+    ClapHost &h = *static_cast<ClapHost *>(list->ctx);
+    if (h.output.size() >= h.room) return false;
+    if (event->type == CLAP_EVENT_MIDI) {
+        auto midi = reinterpret_cast<const clap_event_midi_t *>(event);
+        h.output.push_back({event->time, {midi->data, midi->data + 3}});
+    } else if (event->type == CLAP_EVENT_MIDI_SYSEX) {
+        auto sysex = reinterpret_cast<const clap_event_midi_sysex_t *>(event);
+        h.output.push_back({event->time, {sysex->buffer, sysex->buffer + sysex->size}});
+    }
+    return true;
+}
+
+bool ClapHost::process(uint32_t frames, bool playing, size_t outputRoom) {
+    headers.clear();
+    for (Event &e : input) {
+        if (e.param.header.type == CLAP_EVENT_PARAM_VALUE && e.param.header.size == sizeof e.param)
+            headers.push_back(&e.param.header);
+        else if (e.bytes.size() <= 3)
+            headers.push_back(&e.midi.header);
+        else {
+            e.sysex.buffer = e.bytes.data();
+            e.sysex.size = static_cast<uint32_t>(e.bytes.size());
+            headers.push_back(&e.sysex.header);
+        }
+    }
+    output.clear();
+    room = outputRoom;
+    clap_input_events_t in = {this, inputSize, inputGet};
+    clap_output_events_t out = {this, outputPush};
+    clap_event_transport_t transport{};
+    transport.header = {sizeof transport, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_TRANSPORT, 0};
+    transport.flags = playing ? CLAP_TRANSPORT_IS_PLAYING : 0;
+    clap_process_t process{};
+    process.steady_time = steadyTime;
+    process.frames_count = frames;
+    process.transport = &transport;
+    process.in_events = &in;
+    process.out_events = &out;
+    steadyTime += frames;
+    return plugin->process(plugin, &process) == CLAP_PROCESS_CONTINUE;
+}
+
+bool ClapHost::saveState(std::string &data) {
+    auto state =
+        static_cast<const clap_plugin_state_t *>(plugin->get_extension(plugin, CLAP_EXT_STATE));
+    if (!state) return false;
+    data.clear();
+    clap_ostream_t stream = {&data, writeTo};
+    return state->save(plugin, &stream);
+}
+
+bool ClapHost::loadState(const std::string &data) {
+    auto state =
+        static_cast<const clap_plugin_state_t *>(plugin->get_extension(plugin, CLAP_EXT_STATE));
+    if (!state) return false;
+    Reading reading = {&data, 0};
+    clap_istream_t stream = {&reading, readFrom};
+    return state->load(plugin, &stream);
+}

@@ -1,0 +1,67 @@
+// A CLAP host of the project's own, for the plugin's tests and benchmark: it
+// opens the .clap with dlopen, makes one plugin and plays cycles through it.
+// Not part of any plugin.
+#pragma once
+
+#include "clap/entry.h"
+#include "clap/events.h"
+#include "clap/ext/state.h"
+#include "clap/plugin-factory.h"
+#include "clap/process.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct ClapMidi {
+    uint32_t frame;
+    std::vector<unsigned char> bytes;
+};
+
+class ClapHost {
+  public:
+    ~ClapHost();
+
+    // Loads path and makes the plugin of id; its first problem in error.
+    bool open(const char *path, const char *id);
+    void close();
+
+    bool activate(uint32_t maxFrames);
+    void deactivate();
+
+    // Events of one cycle, in frame order: MIDI and parameter changes.
+    void clearInput();
+    void addMidi(uint32_t frame, const std::vector<unsigned char> &bytes);
+    void addParameter(uint32_t frame, uint32_t id, double value);
+
+    // One process call; what the plugin sent, up to room events.
+    bool process(uint32_t frames, bool playing, size_t room);
+    std::vector<ClapMidi> output;
+
+    bool saveState(std::string &data);
+    bool loadState(const std::string &data);
+
+    std::string error;
+    const clap_plugin_descriptor_t *descriptor = nullptr;
+    const clap_plugin_entry_t *entry = nullptr;
+
+  private:
+    struct Event {
+        clap_event_midi_t midi;
+        clap_event_midi_sysex_t sysex;
+        clap_event_param_value_t param;
+        std::vector<unsigned char> bytes;
+    };
+    static uint32_t inputSize(const clap_input_events_t *list);
+    static const clap_event_header_t *inputGet(const clap_input_events_t *list, uint32_t index);
+    static bool outputPush(const clap_output_events_t *list, const clap_event_header_t *event);
+
+    void *library = nullptr;
+    const clap_plugin_t *plugin = nullptr;
+    bool active = false;
+    std::vector<Event> input;
+    std::vector<const clap_event_header_t *> headers;
+    size_t room = 0;
+    int64_t steadyTime = 0;
+    clap_host_t host{};
+};

@@ -1,0 +1,295 @@
+// NOTEFLIP as a plugin: the live filter (live/live_filter) run by the DISTRHO
+// Plugin Framework as LV2, CLAP, VST3 and a JACK program. The audio thread
+// only filters: every map it may switch to is built beforehand, and the
+// user's map, which the host may change from its own thread, comes through a
+// spare image handed over by one atomic index, as noteflip-live's reload does.
+#include "DistrhoPlugin.hpp"
+#include "extra/Sleep.hpp"
+
+#include "live/live_filter.h"
+#include "maps/map_compile.h"
+#include "maps/map_file.h"
+#include "maps/map_problems.h"
+#include "maps/map_rules.h"
+#include "mirror/mirror_track.h"
+#include "plugin/plugin_maps.h"
+#include "plugin/plugin_place.h"
+
+#include <atomic>
+#include <cstring>
+
+START_NAMESPACE_DISTRHO
+
+namespace {
+
+enum Parameters { ParameterMap, ParameterKey, ParameterBends, kParameterCount };
+
+// The longest user's map the state keeps.
+constexpr size_t kUserTextMax = 65536;
+
+// How long setState waits for the audio thread to take the last user's map.
+constexpr int kHandOverMilliseconds = 500;
+
+// Every map but the user's, in every key, built once for all instances.
+unsigned char builtMaps[kPluginMapChoices][kPluginKeyChoices][kNoteMapSize];
+bool mapsBuilt;
+
+void buildEveryMap() {
+    if (mapsBuilt) return;
+    for (int m = 0; m < kPluginMapChoices; ++m)
+        for (int k = 0; k < kPluginKeyChoices; ++k)
+            if (m != PluginMapUser && (k == 0 || pluginMapKeyed(m)))
+                buildPluginMap(builtMaps[m][k], m, k);
+    mapsBuilt = true;
+}
+
+// --- The framework's MIDI events as the filter's ports ----------------------
+
+struct PluginInput {
+    const MidiEvent *events;
+    uint32_t count;
+};
+
+uint32_t inputCount(void *input) {
+    return static_cast<PluginInput *>(input)->count;
+}
+
+bool readInput(void *input, uint32_t index, LiveEvent &event) {
+    const PluginInput &in = *static_cast<PluginInput *>(input);
+    if (index >= in.count) return false;
+    const MidiEvent &e = in.events[index];
+    event.frame = e.frame;
+    event.size = e.size;
+    event.bytes = e.size > MidiEvent::kDataSize ? e.dataExt : e.data;
+    return event.bytes != nullptr;
+}
+
+bool writeOutput(void *output, uint32_t frame, const unsigned char *bytes, size_t size);
+
+const LivePorts kPluginPorts = {inputCount, readInput, writeOutput};
+
+} // namespace
+
+class NoteflipPlugin : public Plugin {
+  public:
+    NoteflipPlugin() : Plugin(kParameterCount, 0, 1) {
+        buildEveryMap();
+        clearSoundingNotes(notes);
+        startMapImage(userImages[0]);
+        startMapImage(userImages[1]);
+        userText[0] = '\0';
+        readUserNoteMap();
+        applyMap();
+    }
+
+    // Called by writeOutput, in run().
+    bool write(uint32_t frame, const unsigned char *bytes, size_t size) {
+        MidiEvent event;
+        event.frame = frame;
+        event.size = static_cast<uint32_t>(size);
+        event.dataExt = nullptr;
+        if (size <= MidiEvent::kDataSize)
+            std::memcpy(event.data, bytes, size);
+        else
+            event.dataExt = bytes; // the input's bytes, valid through run()
+        return writeMidiEvent(event);
+    }
+
+  protected:
+    const char *getLabel() const override { return "noteflip"; }
+    const char *getDescription() const override {
+        return "Flips the notes played through a note map and mirrors pitch bends.";
+    }
+    const char *getMaker() const override { return "NOTEFLIP"; }
+    const char *getLicense() const override { return "ISC"; }
+    uint32_t getVersion() const override { return d_version(0, 9, 4); }
+    int64_t getUniqueId() const override { return d_cconst(NOTEFLIP_UNIQUE_ID); }
+
+    void initParameter(uint32_t index, Parameter &parameter) override {
+        parameter.hints = kParameterIsAutomatable | kParameterIsInteger;
+        parameter.ranges.def = 0;
+        parameter.ranges.min = 0;
+        switch (index) {
+        case ParameterMap:
+            parameter.name = "Map";
+            parameter.symbol = "map";
+            parameter.ranges.max = kPluginMapChoices - 1;
+            setChoices(parameter, kPluginMapChoices, pluginMapName);
+            break;
+        case ParameterKey:
+            parameter.name = "Key";
+            parameter.symbol = "key";
+            parameter.description = "The key of the mirror and negative harmony maps.";
+            parameter.ranges.max = kPluginKeyChoices - 1;
+            setChoices(parameter, kPluginKeyChoices, pluginKeyName);
+            break;
+        case ParameterBends:
+            parameter.name = "Bends";
+            parameter.symbol = "bends";
+            parameter.ranges.max = kBendsChoiceCount - 1;
+            setChoices(parameter, kBendsChoiceCount, bendsChoiceName);
+            break;
+        }
+    }
+
+    void initState(uint32_t, State &state) override {
+        state.key = NOTEFLIP_STATE_USER_MAP;
+        state.label = "Your note map";
+        state.description = "The text of the map that Your map plays.";
+        state.hints = kStateIsOnlyForDSP;
+    }
+
+    float getParameterValue(uint32_t index) const override {
+        return index < kParameterCount ? static_cast<float>(parameters[index].load()) : 0.0f;
+    }
+
+    // The audio thread takes the new value at its next run.
+    void setParameterValue(uint32_t index, float value) override {
+        if (index >= kParameterCount) return;
+        int most = index == ParameterMap   ? kPluginMapChoices - 1
+                   : index == ParameterKey ? kPluginKeyChoices - 1
+                                           : kBendsChoiceCount - 1;
+        int v = static_cast<int>(value + 0.5f);
+        parameters[index].store(v < 0 ? 0 : v > most ? most : v);
+    }
+
+    String getState(const char *key) const override {
+        return std::strcmp(key, NOTEFLIP_STATE_USER_MAP) == 0 ? String(userText) : String();
+    }
+
+    // A DAW reopening a project: the user's map as the project kept it. A
+    // map with a problem, or too long, is not taken; empty means the
+    // built-in rows.
+    void setState(const char *key, const char *value) override {
+        if (std::strcmp(key, NOTEFLIP_STATE_USER_MAP) != 0) return;
+        size_t length = std::strlen(value);
+        if (length >= kUserTextMax) return;
+        startMapImage(scratch);
+        if (compileMapText(scratch, value) != 0) return;
+        if (!handOverUserMap(scratch)) return;
+        std::memcpy(userText, value, length + 1);
+    }
+
+    void activate() override { active.store(true); }
+
+    // The notes still sounding end at the start of the next run, when the
+    // host plays again: the filter has no run to send them in now.
+    void deactivate() override {
+        active.store(false);
+        endPending.store(true);
+    }
+
+    void run(const float **, float **, uint32_t, const MidiEvent *events,
+             uint32_t eventCount) override {
+        takeUserMap();
+        if (changed()) applyMap();
+        bool playing = getTimePosition().playing;
+        if (wasPlaying && !playing) endPending.store(true); // transport stop
+        wasPlaying = playing;
+        if (endPending.load() && endSoundingNotes(notes, kPluginPorts, this, 0))
+            endPending.store(false);
+        PluginInput input = {events, eventCount};
+        filterEvents(inPlay, notes, kPluginPorts, &input, this);
+    }
+
+  private:
+    template <typename Name> static void setChoices(Parameter &parameter, int count, Name name) {
+        parameter.enumValues.count = static_cast<uint8_t>(count);
+        parameter.enumValues.restrictedMode = true;
+        parameter.enumValues.values = new ParameterEnumerationValue[count];
+        for (int i = 0; i < count; ++i) {
+            parameter.enumValues.values[i].value = static_cast<float>(i);
+            parameter.enumValues.values[i].label = name(i);
+        }
+    }
+
+    // NOTEMAP.DAT from the user's configuration folder, kept in the state so
+    // that the project plays it on another machine: a text map as its text,
+    // a binary one as the text of its rows.
+    void readUserNoteMap() {
+        char path[4096];
+        if (!userNoteMapPath(path, sizeof path)) return;
+        bool binary = false;
+        if (loadMapFile(scratch, path, &binary) != MapOk) return;
+        bool kept = binary ? writeMapRowsAsText(scratch, userText, sizeof userText) >= 0
+                           : readMapText(path, userText, sizeof userText);
+        if (!kept) {
+            userText[0] = '\0';
+            return;
+        }
+        std::memcpy(userImages[userCurrent.load()], scratch, kNoteMapSize);
+    }
+
+    // The spare written and published once the audio thread has taken the
+    // last one, or at once while it is not running.
+    bool handOverUserMap(const unsigned char *image) {
+        for (int waited = 0; active.load() && userTaken.load() != userCurrent.load(); ++waited) {
+            if (waited >= kHandOverMilliseconds) return false;
+            d_msleep(1);
+        }
+        int spare = 1 - userCurrent.load();
+        std::memcpy(userImages[spare], image, kNoteMapSize);
+        userCurrent.store(spare);
+        return true;
+    }
+
+    // From here on the audio thread reads only the slot it has taken.
+    void takeUserMap() {
+        int current = userCurrent.load(std::memory_order_acquire);
+        if (current == userApplied) return;
+        userApplied = current;
+        userChanged = true;
+        userTaken.store(current, std::memory_order_release);
+    }
+
+    bool changed() {
+        bool any = userChanged && applied[ParameterMap] == PluginMapUser;
+        userChanged = false;
+        for (int i = 0; i < kParameterCount; ++i)
+            if (parameters[i].load(std::memory_order_relaxed) != applied[i]) any = true;
+        return any;
+    }
+
+    // The notes sounding keep the keys they went to until their note-offs.
+    void applyMap() {
+        for (int i = 0; i < kParameterCount; ++i)
+            applied[i] = parameters[i].load(std::memory_order_relaxed);
+        int map = applied[ParameterMap];
+        int key = pluginMapKeyed(map) ? applied[ParameterKey] : 0;
+        const unsigned char *image =
+            map == PluginMapUser ? userImages[userApplied] : builtMaps[map][key];
+        prepareLiveMap(inPlay, image, applied[ParameterBends]);
+    }
+
+    std::atomic<int> parameters[kParameterCount] = {};
+    int applied[kParameterCount] = {};
+    LiveMap inPlay;
+    SoundingNotes notes;
+    bool wasPlaying = false;
+    std::atomic<bool> endPending{false};
+    std::atomic<bool> active{false};
+
+    unsigned char userImages[2][kNoteMapSize];
+    std::atomic<int> userCurrent{0};
+    std::atomic<int> userTaken{0};
+    int userApplied = 0;
+    bool userChanged = false;
+    char userText[kUserTextMax];
+    unsigned char scratch[kNoteMapSize]; // the main thread's, for a map being read
+
+    DISTRHO_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(NoteflipPlugin)
+};
+
+namespace {
+
+bool writeOutput(void *output, uint32_t frame, const unsigned char *bytes, size_t size) {
+    return static_cast<NoteflipPlugin *>(output)->write(frame, bytes, size);
+}
+
+} // namespace
+
+Plugin *createPlugin() {
+    return new NoteflipPlugin();
+}
+
+END_NAMESPACE_DISTRHO

@@ -1,0 +1,20 @@
+// The names DAWs know NOTEFLIP by. They never change once shipped: a DAW
+// project refers to the plugin by them, and a changed one is another plugin
+// to every project saved before.
+#pragma once
+
+#define NOTEFLIP_PLUGIN_NAME "NOTEFLIP"
+#define NOTEFLIP_PLUGIN_BRAND "NOTEFLIP"
+
+// The LV2 plugin's URI.
+#define NOTEFLIP_LV2_URI "urn:noteflip:plugin:noteflip"
+
+// The CLAP plugin's id.
+#define NOTEFLIP_CLAP_ID "org.noteflip.noteflip"
+
+// The unique id the framework builds the VST3 class ids from: the processor
+// class is {'DPF ', 'clas', 'NFlp', 0}, 44504620-636C6173-4E466C70-00000000.
+#define NOTEFLIP_UNIQUE_ID 'N', 'F', 'l', 'p'
+
+// The state key of the user's note map, kept as map text.
+#define NOTEFLIP_STATE_USER_MAP "usermap"

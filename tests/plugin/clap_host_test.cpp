@@ -1,0 +1,108 @@
+// NOTEFLIP.clap through a CLAP host of the project's own.
+#include "plugin/clap_host.h"
+#include "plugin/plugin_ids.h"
+#include "plugin_cycles.h"
+
+#include <gtest/gtest.h>
+
+#include "user_folder.h"
+
+#include <cstring>
+
+namespace {
+
+std::vector<TimedBytes> played(const ClapHost &host) {
+    std::vector<TimedBytes> got;
+    for (const ClapMidi &m : host.output)
+        got.push_back({m.frame, m.bytes});
+    return got;
+}
+
+// DPF's CLAP wrapper sends every MIDI event as three bytes.
+std::vector<TimedBytes> asClapSends(std::vector<TimedBytes> events) {
+    for (TimedBytes &e : events)
+        e.bytes.resize(3, 0);
+    return events;
+}
+
+class Clap : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(host.open(NOTEFLIP_CLAP_PATH, NOTEFLIP_CLAP_ID)) << host.error;
+        ASSERT_TRUE(host.activate(kCycleFrames));
+    }
+    ClapHost host;
+};
+
+TEST_F(Clap, TheDescriptorNamesOneNoteEffect) {
+    EXPECT_STREQ(host.descriptor->name, "NOTEFLIP");
+    bool noteEffect = false;
+    for (const char *const *f = host.descriptor->features; *f; ++f)
+        noteEffect = noteEffect || std::strcmp(*f, "note-effect") == 0;
+    EXPECT_TRUE(noteEffect);
+}
+
+TEST_F(Clap, EveryCycleOfTheTableComesOutAsItMust) {
+    int index = 0;
+    for (const Cycle &c : pluginCycles(false)) {
+        if (c.reactivated) {
+            host.deactivate();
+            ASSERT_TRUE(host.activate(kCycleFrames));
+        }
+        host.clearInput();
+        for (auto [parameter, value] : c.parameters)
+            host.addParameter(0, parameter, value);
+        for (const TimedBytes &e : c.in)
+            host.addMidi(e.frame, e.bytes);
+        ASSERT_TRUE(host.process(kCycleFrames, false, c.room)) << c.what;
+        EXPECT_EQ(played(host), asClapSends(c.out)) << "cycle " << index << ": " << c.what;
+        ++index;
+    }
+}
+
+TEST_F(Clap, ATransportStopEndsTheHeldNotesAtItsFirstFrame) {
+    host.addMidi(4, hex("90 3C 64"));
+    ASSERT_TRUE(host.process(kCycleFrames, true, 100));
+    host.clearInput();
+    ASSERT_TRUE(host.process(kCycleFrames, true, 100)); // still playing: nothing
+    EXPECT_TRUE(host.output.empty());
+    ASSERT_TRUE(host.process(kCycleFrames, false, 100));
+    EXPECT_EQ(played(host), (std::vector<TimedBytes>{{0, hex("80 43 40")}}));
+    ASSERT_TRUE(host.process(kCycleFrames, false, 100));
+    EXPECT_TRUE(host.output.empty());
+}
+
+// A project made where the user's NOTEMAP.DAT says "1: transpose 12", opened
+// on a machine without one.
+TEST(ClapState, AProjectPlaysTheUsersMapOnAMachineWithoutIt) {
+    UserFolder folder("1: transpose 12\n");
+    std::string state;
+    {
+        ClapHost made;
+        ASSERT_TRUE(made.open(NOTEFLIP_CLAP_PATH, NOTEFLIP_CLAP_ID)) << made.error;
+        ASSERT_TRUE(made.activate(kCycleFrames));
+        made.addParameter(0, ParameterMap, MapUser);
+        made.addMidi(1, hex("90 3C 64"));
+        ASSERT_TRUE(made.process(kCycleFrames, false, 100));
+        EXPECT_EQ(played(made), (std::vector<TimedBytes>{{1, hex("90 48 64")}}));
+        ASSERT_TRUE(made.saveState(state));
+    }
+    folder.empty();
+    for (bool restored : {true, false}) {
+        ClapHost opened;
+        ASSERT_TRUE(opened.open(NOTEFLIP_CLAP_PATH, NOTEFLIP_CLAP_ID)) << opened.error;
+        if (restored) {
+            ASSERT_TRUE(opened.loadState(state));
+        }
+        ASSERT_TRUE(opened.activate(kCycleFrames));
+        if (!restored) opened.addParameter(0, ParameterMap, MapUser);
+        opened.addMidi(1, hex("90 3C 64"));
+        ASSERT_TRUE(opened.process(kCycleFrames, false, 100));
+        // Without the project's state the user's map is the built-in rows.
+        EXPECT_EQ(played(opened),
+                  (std::vector<TimedBytes>{{1, hex(restored ? "90 48 64" : "90 43 64")}}))
+            << (restored ? "restored" : "new");
+    }
+}
+
+} // namespace

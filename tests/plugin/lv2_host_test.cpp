@@ -1,0 +1,252 @@
+// The NOTEFLIP.lv2 bundle through an LV2 host of the project's own, on
+// liblilv: the turtle read as hosts read it, the plugin instantiated, its
+// atom ports fed and read, its state saved and restored.
+#include "plugin/plugin_ids.h"
+#include "plugin_cycles.h"
+#include "user_folder.h"
+
+#include <gtest/gtest.h>
+#include <lilv/lilv.h>
+#include <lv2/atom/atom.h>
+#include <lv2/atom/util.h>
+#include <lv2/buf-size/buf-size.h>
+#include <lv2/midi/midi.h>
+#include <lv2/options/options.h>
+#include <lv2/urid/urid.h>
+#include <lv2/worker/worker.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+
+namespace {
+
+// --- The host's features ---------------------------------------------------------
+
+std::map<std::string, LV2_URID> urids;
+
+LV2_URID mapUri(LV2_URID_Map_Handle, const char *uri) {
+    auto found = urids.find(uri);
+    if (found != urids.end()) return found->second;
+    LV2_URID id = static_cast<LV2_URID>(urids.size() + 1);
+    urids[uri] = id;
+    return id;
+}
+
+const char *unmapUrid(LV2_URID_Unmap_Handle, LV2_URID urid) {
+    for (const auto &[uri, id] : urids)
+        if (id == urid) return uri.c_str();
+    return nullptr;
+}
+
+LV2_Worker_Status noWork(LV2_Worker_Schedule_Handle, uint32_t, const void *) {
+    return LV2_WORKER_ERR_UNKNOWN;
+}
+
+LV2_URID_Map uridMap = {nullptr, mapUri};
+LV2_URID_Unmap uridUnmap = {nullptr, unmapUrid};
+LV2_Worker_Schedule worker = {nullptr, noWork};
+int32_t blockLength = kCycleFrames;
+LV2_Options_Option options[3];
+LV2_Feature mapFeature = {LV2_URID__map, &uridMap};
+LV2_Feature unmapFeature = {LV2_URID__unmap, &uridUnmap};
+LV2_Feature workerFeature = {LV2_WORKER__schedule, &worker};
+LV2_Feature optionsFeature = {LV2_OPTIONS__options, options};
+const LV2_Feature *features[] = {&mapFeature, &unmapFeature, &workerFeature, &optionsFeature,
+                                 nullptr};
+
+void startOptions() {
+    LV2_URID intType = mapUri(nullptr, LV2_ATOM__Int);
+    options[0] = {LV2_OPTIONS_INSTANCE, 0,       mapUri(nullptr, LV2_BUF_SIZE__nominalBlockLength),
+                  sizeof blockLength,   intType, &blockLength};
+    options[1] = {LV2_OPTIONS_INSTANCE, 0,       mapUri(nullptr, LV2_BUF_SIZE__maxBlockLength),
+                  sizeof blockLength,   intType, &blockLength};
+    options[2] = {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr};
+}
+
+// --- One plugin instance ------------------------------------------------------------
+
+// Room for a cycle's atom sequence, aligned as atoms must be.
+constexpr size_t kSequenceBytes = 65536;
+
+struct Lv2Plugin {
+    LilvWorld *world = nullptr;
+    const LilvPlugin *plugin = nullptr;
+    LilvInstance *instance = nullptr;
+    float controls[3] = {0, 0, 0};
+    alignas(8) unsigned char in[kSequenceBytes];
+    alignas(8) unsigned char out[kSequenceBytes];
+    uint32_t eventsIn = 0, eventsOut = 0;
+
+    bool open() {
+        startOptions();
+        world = lilv_world_new();
+        LilvNode *bundle = lilv_new_file_uri(world, nullptr, NOTEFLIP_LV2_BUNDLE "/");
+        lilv_world_load_bundle(world, bundle);
+        lilv_node_free(bundle);
+        LilvNode *uri = lilv_new_uri(world, NOTEFLIP_LV2_URI);
+        plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), uri);
+        lilv_node_free(uri);
+        if (!plugin) return false;
+        instance = lilv_plugin_instantiate(plugin, 48000.0, features);
+        if (!instance) return false;
+        const char *symbols[] = {"map", "key", "bends"};
+        for (int i = 0; i < 3; ++i) {
+            LilvNode *symbol = lilv_new_string(world, symbols[i]);
+            const LilvPort *port = lilv_plugin_get_port_by_symbol(plugin, symbol);
+            lilv_node_free(symbol);
+            if (!port) return false;
+            lilv_instance_connect_port(instance, lilv_port_get_index(plugin, port), &controls[i]);
+        }
+        eventsIn = portIndex("lv2_events_in");
+        eventsOut = portIndex("lv2_events_out");
+        lilv_instance_connect_port(instance, eventsIn, in);
+        lilv_instance_connect_port(instance, eventsOut, out);
+        lilv_instance_activate(instance);
+        return true;
+    }
+
+    uint32_t portIndex(const char *name) {
+        LilvNode *symbol = lilv_new_string(world, name);
+        const LilvPort *port = lilv_plugin_get_port_by_symbol(plugin, symbol);
+        lilv_node_free(symbol);
+        return port ? lilv_port_get_index(plugin, port) : 0;
+    }
+
+    ~Lv2Plugin() {
+        if (instance) {
+            lilv_instance_deactivate(instance);
+            lilv_instance_free(instance);
+        }
+        if (world) lilv_world_free(world);
+    }
+
+    // One run: the events in, what came out (room events of three bytes
+    // fit the output).
+    std::vector<TimedBytes> run(const std::vector<TimedBytes> &events, size_t room) {
+        auto *seq = reinterpret_cast<LV2_Atom_Sequence *>(in);
+        seq->atom.type = mapUri(nullptr, LV2_ATOM__Sequence);
+        seq->atom.size = sizeof(LV2_Atom_Sequence_Body);
+        seq->body.unit = 0;
+        seq->body.pad = 0;
+        for (const TimedBytes &e : events) {
+            auto *ev = lv2_atom_sequence_end(&seq->body, seq->atom.size);
+            ev->time.frames = e.frame;
+            ev->body.type = mapUri(nullptr, LV2_MIDI__MidiEvent);
+            ev->body.size = static_cast<uint32_t>(e.bytes.size());
+            std::memcpy(ev + 1, e.bytes.data(), e.bytes.size());
+            seq->atom.size += lv2_atom_pad_size(sizeof(LV2_Atom_Event) + ev->body.size);
+        }
+        auto *got = reinterpret_cast<LV2_Atom_Sequence *>(out);
+        // An output port's size says its room, as hosts give it.
+        size_t roomBytes = room * lv2_atom_pad_size(sizeof(LV2_Atom_Event) + 3);
+        got->atom.size = static_cast<uint32_t>(std::min(sizeof(LV2_Atom_Sequence_Body) + roomBytes,
+                                                        kSequenceBytes - sizeof(LV2_Atom)));
+        got->atom.type = mapUri(nullptr, LV2_ATOM__Chunk);
+        lilv_instance_run(instance, kCycleFrames);
+        std::vector<TimedBytes> result;
+        if (got->atom.type != mapUri(nullptr, LV2_ATOM__Sequence)) return result;
+        LV2_ATOM_SEQUENCE_FOREACH(got, ev) {
+            const auto *data = reinterpret_cast<const unsigned char *>(ev + 1);
+            result.push_back(
+                {static_cast<uint32_t>(ev->time.frames), Bytes(data, data + ev->body.size)});
+        }
+        return result;
+    }
+};
+
+class Lv2 : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(p.open()) << "the bundle at " NOTEFLIP_LV2_BUNDLE; }
+    Lv2Plugin p;
+};
+
+TEST_F(Lv2, TheTurtleTellsAMidiPluginWithItsParameters) {
+    LilvNode *name = lilv_plugin_get_name(p.plugin);
+    EXPECT_STREQ(lilv_node_as_string(name), "NOTEFLIP");
+    lilv_node_free(name);
+    EXPECT_EQ(lilv_plugin_get_num_ports(p.plugin), 5u); // events in and out, map, key, bends
+    LilvNode *type = lilv_new_uri(p.world, "http://www.w3.org/1999/02/22-rdf-syntax-ns#type");
+    LilvNode *midiPlugin = lilv_new_uri(p.world, "http://lv2plug.in/ns/lv2core#MIDIPlugin");
+    EXPECT_TRUE(lilv_world_ask(p.world, lilv_plugin_get_uri(p.plugin), type, midiPlugin));
+    lilv_node_free(type);
+    lilv_node_free(midiPlugin);
+}
+
+TEST_F(Lv2, EveryCycleOfTheTableComesOutAsItMust) {
+    int index = 0;
+    for (const Cycle &c : pluginCycles(true)) {
+        if (c.reactivated) {
+            lilv_instance_deactivate(p.instance);
+            lilv_instance_activate(p.instance);
+        }
+        for (auto [parameter, value] : c.parameters)
+            p.controls[parameter] = value;
+        EXPECT_EQ(p.run(c.in, c.room), c.out) << "cycle " << index << ": " << c.what;
+        ++index;
+    }
+}
+
+// --- State ---------------------------------------------------------------------------
+
+const void *portValue(const char *symbol, void *data, uint32_t *size, uint32_t *type) {
+    static float value;
+    auto *p = static_cast<Lv2Plugin *>(data);
+    const char *symbols[] = {"map", "key", "bends"};
+    for (int i = 0; i < 3; ++i)
+        if (std::strcmp(symbol, symbols[i]) == 0) {
+            value = p->controls[i];
+            *size = sizeof value;
+            *type = mapUri(nullptr, LV2_ATOM__Float);
+            return &value;
+        }
+    *size = 0;
+    return nullptr;
+}
+
+void setPortValue(const char *symbol, void *data, const void *value, uint32_t, uint32_t) {
+    auto *p = static_cast<Lv2Plugin *>(data);
+    const char *symbols[] = {"map", "key", "bends"};
+    for (int i = 0; i < 3; ++i)
+        if (std::strcmp(symbol, symbols[i]) == 0)
+            p->controls[i] = *static_cast<const float *>(value);
+}
+
+// A project made where the user's NOTEMAP.DAT says "1: transpose 12", its
+// state kept as a host keeps it, opened on a machine without one.
+TEST(Lv2State, AProjectPlaysTheUsersMapOnAMachineWithoutIt) {
+    UserFolder folder("1: transpose 12\n");
+    std::string saved;
+    {
+        Lv2Plugin made;
+        ASSERT_TRUE(made.open());
+        made.controls[ParameterMap] = MapUser;
+        EXPECT_EQ(made.run({{1, hex("90 3C 64")}}, 100),
+                  (std::vector<TimedBytes>{{1, hex("90 48 64")}}));
+        LilvState *state =
+            lilv_state_new_from_instance(made.plugin, made.instance, &uridMap, nullptr, nullptr,
+                                         nullptr, nullptr, portValue, &made, 0, features);
+        ASSERT_NE(state, nullptr);
+        char *text = lilv_state_to_string(made.world, &uridMap, &uridUnmap, state,
+                                          "urn:noteflip:test-state", nullptr);
+        ASSERT_NE(text, nullptr);
+        saved = text;
+        lilv_free(text);
+        lilv_state_free(state);
+    }
+    EXPECT_NE(saved.find("transpose"), std::string::npos) << saved; // kept as text
+    folder.empty();
+    Lv2Plugin opened;
+    ASSERT_TRUE(opened.open());
+    EXPECT_EQ(opened.run({{1, hex("90 3C 64")}, {2, hex("80 3C 40")}}, 100),
+              (std::vector<TimedBytes>{{1, hex("90 43 64")}, {2, hex("80 43 40")}}));
+    LilvState *state = lilv_state_new_from_string(opened.world, &uridMap, saved.c_str());
+    ASSERT_NE(state, nullptr);
+    lilv_state_restore(state, opened.instance, setPortValue, &opened, 0, features);
+    lilv_state_free(state);
+    EXPECT_EQ(opened.controls[ParameterMap], MapUser);
+    EXPECT_EQ(opened.run({{1, hex("90 3C 64")}}, 100),
+              (std::vector<TimedBytes>{{1, hex("90 48 64")}}));
+}
+
+} // namespace
