@@ -24,6 +24,22 @@ namespace {
 
 enum Parameters { ParameterMap, ParameterKey, ParameterBends, kParameterCount };
 
+// Each parameter a choice among count, as a DAW lists them.
+struct ParameterInfo {
+    const char *name;
+    const char *symbol; // LV2's port symbol: never changes
+    const char *description;
+    int count;
+    const char *(*label)(int choice);
+};
+
+const ParameterInfo kParameterInfo[kParameterCount] = {
+    {"Map", "map", "The note map the notes go through.", kPluginMapChoices, pluginMapName},
+    {"Key", "key", "The key of the mirror and negative harmony maps.", kPluginKeyChoices,
+     pluginKeyName},
+    {"Bends", "bends", "Which pitch bends are mirrored.", kBendsChoiceCount, bendsChoiceName},
+};
+
 // The longest user's map the state keeps.
 constexpr size_t kUserTextMax = 65536;
 
@@ -106,29 +122,21 @@ class NoteflipPlugin : public Plugin {
     int64_t getUniqueId() const override { return d_cconst(NOTEFLIP_UNIQUE_ID); }
 
     void initParameter(uint32_t index, Parameter &parameter) override {
+        if (index >= kParameterCount) return;
+        const ParameterInfo &info = kParameterInfo[index];
         parameter.hints = kParameterIsAutomatable | kParameterIsInteger;
+        parameter.name = info.name;
+        parameter.symbol = info.symbol;
+        parameter.description = info.description;
         parameter.ranges.def = 0;
         parameter.ranges.min = 0;
-        switch (index) {
-        case ParameterMap:
-            parameter.name = "Map";
-            parameter.symbol = "map";
-            parameter.ranges.max = kPluginMapChoices - 1;
-            setChoices(parameter, kPluginMapChoices, pluginMapName);
-            break;
-        case ParameterKey:
-            parameter.name = "Key";
-            parameter.symbol = "key";
-            parameter.description = "The key of the mirror and negative harmony maps.";
-            parameter.ranges.max = kPluginKeyChoices - 1;
-            setChoices(parameter, kPluginKeyChoices, pluginKeyName);
-            break;
-        case ParameterBends:
-            parameter.name = "Bends";
-            parameter.symbol = "bends";
-            parameter.ranges.max = kBendsChoiceCount - 1;
-            setChoices(parameter, kBendsChoiceCount, bendsChoiceName);
-            break;
+        parameter.ranges.max = static_cast<float>(info.count - 1);
+        parameter.enumValues.count = static_cast<uint8_t>(info.count);
+        parameter.enumValues.restrictedMode = true;
+        parameter.enumValues.values = new ParameterEnumerationValue[info.count];
+        for (int i = 0; i < info.count; ++i) {
+            parameter.enumValues.values[i].value = static_cast<float>(i);
+            parameter.enumValues.values[i].label = info.label(i);
         }
     }
 
@@ -146,9 +154,7 @@ class NoteflipPlugin : public Plugin {
     // The audio thread takes the new value at its next run.
     void setParameterValue(uint32_t index, float value) override {
         if (index >= kParameterCount) return;
-        int most = index == ParameterMap   ? kPluginMapChoices - 1
-                   : index == ParameterKey ? kPluginKeyChoices - 1
-                                           : kBendsChoiceCount - 1;
+        int most = kParameterInfo[index].count - 1;
         int v = static_cast<int>(value + 0.5f);
         parameters[index].store(v < 0 ? 0 : v > most ? most : v);
     }
@@ -193,16 +199,6 @@ class NoteflipPlugin : public Plugin {
     }
 
   private:
-    template <typename Name> static void setChoices(Parameter &parameter, int count, Name name) {
-        parameter.enumValues.count = static_cast<uint8_t>(count);
-        parameter.enumValues.restrictedMode = true;
-        parameter.enumValues.values = new ParameterEnumerationValue[count];
-        for (int i = 0; i < count; ++i) {
-            parameter.enumValues.values[i].value = static_cast<float>(i);
-            parameter.enumValues.values[i].label = name(i);
-        }
-    }
-
     // NOTEMAP.DAT from the user's configuration folder, kept in the state so
     // that the project plays it on another machine: a text map as its text,
     // a binary one as the text of its rows.
