@@ -15,6 +15,7 @@
 #include "job/job_messages.h"
 #include "replace/file_replace_posix.h"
 #include "replace/remove_on_signal.h"
+#include "shell/shown.h"
 #include "smf/song_save.h"
 
 #include <cerrno>
@@ -189,7 +190,7 @@ void tellFailedRename(const Held &entry, int step, int error) {
     std::snprintf(failed.outputPath, sizeof failed.outputPath, "%s", entry.outputName.c_str());
     char line[kJobMessageMax];
     formatJobFailure(failed, line, sizeof line);
-    std::fprintf(stderr, "noteflip: %s\n", line);
+    std::fprintf(stderr, "noteflip: %s\n", shown(line));
 }
 
 // Syncs and renames the held jobs' files, then tells every held job in turn.
@@ -362,7 +363,7 @@ void tellFolderNotSynced(const char *outputName, int error) {
     std::fprintf(stderr,
                  "noteflip: %s: saved, but its folder could not be synced: %s (until it is, a "
                  "crash may bring the old file back)\n",
-                 outputName, std::strerror(error));
+                 shown(outputName), std::strerror(error));
 }
 
 void sendDeferred(const char *outputName, const std::string &line) {

@@ -1,6 +1,7 @@
 #include "cli/cli_files.h"
 
 #include "job/song_name.h"
+#include "shell/shown.h"
 
 #include <algorithm>
 #include <cctype>
@@ -42,7 +43,7 @@ bool isOutputOfAnother(const std::string &name, const std::map<std::string, int>
 bool walk(const std::string &folder, const std::string &relative, std::vector<std::string> &found) {
     DIR *dir = opendir(folder.c_str());
     if (!dir) {
-        std::fprintf(stderr, "noteflip: %s: cannot read the folder: %s\n", folder.c_str(),
+        std::fprintf(stderr, "noteflip: %s: cannot read the folder: %s\n", shown(folder.c_str()),
                      std::strerror(errno));
         return false;
     }

@@ -15,6 +15,7 @@
 #include "replace/remove_on_signal.h"
 #include "replace/standard_output.h"
 #include "shell/shell_lines.h"
+#include "shell/shown.h"
 
 #include <cerrno>
 #include <climits>
@@ -85,8 +86,8 @@ CliOptions options = {false, false, false, 1, OutputBeside, std::string()};
 // the link named is not the one that changed.
 std::string writtenLine(const JobReport &report) {
     static char line[kJobMessageMax];
-    formatJobDone(report, report.inputPath, report.outputPath, "-a mirrors them", line,
-                  sizeof line);
+    formatJobDone(report, shown(report.inputPath), shown(report.outputPath), "-a mirrors them",
+                  line, sizeof line);
     std::string told = line;
     if (replaceReplacedLink()) told += "; a symbolic link was replaced, not the file it named";
     return told + "\n";
@@ -97,9 +98,9 @@ std::string writtenLine(const JobReport &report) {
 void tellNotASongName(const JobReport &report) {
     if (isFolder(report.inputPath))
         std::fprintf(stderr, "%s: skipped (a folder; -r flips the .mid files below it)\n",
-                     report.inputPath);
+                     shown(report.inputPath));
     else
-        std::fprintf(stderr, "%s: skipped (%s)\n", report.inputPath,
+        std::fprintf(stderr, "%s: skipped (%s)\n", shown(report.inputPath),
                      skipReason(SongNameNoExtension));
 }
 
@@ -107,7 +108,7 @@ void tellNotASongName(const JobReport &report) {
 int tell(const JobReport &report) {
     static char message[kJobMessageMax];
     if (formatJobFailure(report, message, sizeof message)) {
-        std::fprintf(stderr, "noteflip: %s\n", message);
+        std::fprintf(stderr, "noteflip: %s\n", shown(message));
         return kExitFailed;
     }
     if (report.outcome == JobWritten) {
@@ -128,14 +129,14 @@ int tell(const JobReport &report) {
     if (options.quiet) return kExitOk;
     switch (report.outcome) {
     case JobDeclined:
-        std::fprintf(stderr, "%s: kept (%s)\n", report.outputPath,
+        std::fprintf(stderr, "%s: kept (%s)\n", shown(report.outputPath),
                      cliAnswer == CliAnswerNo ? "--no-clobber" : "answered No");
         break;
     case JobNothingToDo:
         if (isFolder(report.inputPath))
             tellNotASongName(report);
         else if (report.inputPath[0] != '\0')
-            std::fprintf(stderr, "%s: skipped (%s)\n", report.inputPath,
+            std::fprintf(stderr, "%s: skipped (%s)\n", shown(report.inputPath),
                          skipReason(SongNameNotSong));
         break;
     case JobReadmeOpened: tellNotASongName(report); break;
@@ -174,7 +175,7 @@ void tellNoteMap() {
     const char *bends = bendsChoiceName(jobOptions.bends);
     if (jobOptions.mapPath) {
         // Without --bends, a text map's own "bends:" line decides.
-        std::fprintf(stderr, "noteflip: note map: %s (-m); bends: %s\n", jobOptions.mapPath,
+        std::fprintf(stderr, "noteflip: note map: %s (-m); bends: %s\n", shown(jobOptions.mapPath),
                      jobOptions.bendsGiven ? bends : "as the map says, else mirror");
         return;
     }
@@ -182,7 +183,7 @@ void tellNoteMap() {
     bool found = false;
     if (noteMapFolder(folder, sizeof folder, found) && found)
         std::fprintf(stderr, "noteflip: note map: %s at %s%s; bends: %s\n", kNoteMapFileName,
-                     folder, kNoteMapFileName, bends);
+                     shown(folder), kNoteMapFileName, bends);
     else
         std::fprintf(stderr, "noteflip: note map: built-in; bends: %s\n", bends);
 }
@@ -327,7 +328,7 @@ int chooseOutput(int fileCount, char *const *files) {
                           nullptr);
     if (options.outputKind == OutputFolder && !isFolder(output.c_str()) &&
         !makeFolders(output.c_str())) {
-        std::fprintf(stderr, "noteflip: %s: cannot make the folder: %s\n", output.c_str(),
+        std::fprintf(stderr, "noteflip: %s: cannot make the folder: %s\n", shown(output.c_str()),
                      std::strerror(errno));
         return kExitFailed;
     }

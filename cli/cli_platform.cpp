@@ -7,15 +7,14 @@
 #include "job/job.h"
 #include "job/job_texts.h"
 #include "mirror/note_map.h"
+#include "shell/locale_posix.h"
 #include "shell/shell_lines.h"
+#include "shell/shown.h"
 
 #include <cerrno>
-#include <clocale>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <iconv.h>
-#include <langinfo.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,20 +47,6 @@ bool chooseInputFile(char *path, int size) {
         return false;
     }
     return path[0] != '\0';
-}
-
-// The terminal's encoding: the locale's, or the one its name carries when the
-// locale is not installed; UTF-8 when nothing says.
-const char *terminalEncoding() {
-    if (std::setlocale(LC_CTYPE, "") != nullptr) return nl_langinfo(CODESET);
-    const char *name = cliLocaleName();
-    const char *dot = name ? std::strchr(name, '.') : nullptr;
-    static char codeset[32];
-    if (!dot) return "UTF-8";
-    std::snprintf(codeset, sizeof codeset, "%s", dot + 1);
-    char *at = std::strchr(codeset, '@');
-    if (at) *at = '\0';
-    return codeset;
 }
 
 // Writes the Shift-JIS text to standard error in the terminal's encoding.
@@ -110,7 +95,7 @@ bool askYesNo(const char *outputPath, const char *message) {
         cliQuestionDeferred = true;
         return false;
     }
-    std::fputs(outputPath, stderr);
+    std::fputs(shown(outputPath), stderr);
     bool japanese = message == kReplaceMessageJapanese;
     if (isLink(outputPath)) {
         if (japanese)
@@ -131,7 +116,7 @@ bool askYesNo(const char *outputPath, const char *message) {
 void openReadme() {}
 
 int detectUiLanguage() {
-    const char *name = cliLocaleName();
+    const char *name = localeName();
     if (!name || name[0] != 'j' || name[1] != 'a') return kLanguageEnglish;
     char next = name[2];
     return (next == '\0' || next == '_' || next == '.' || next == '@') ? kLanguageJapanese
@@ -148,15 +133,6 @@ const JobPlatform kCliPlatform = {chooseInputFile, askYesNo, openReadme, detectU
                                   jobNoteMapFolder};
 
 } // namespace
-
-const char *cliLocaleName() {
-    const char *names[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
-    for (const char *variable : names) {
-        const char *value = std::getenv(variable);
-        if (value && value[0] != '\0') return value;
-    }
-    return nullptr;
-}
 
 const JobPlatform &cliPlatform() {
     return kCliPlatform;

@@ -18,7 +18,4 @@ extern bool cliQuestionDeferred;
 // redirected a song where a path was expected.
 extern bool cliInputHeldSong;
 
-// The locale's name: the first non-empty of LC_ALL, LC_MESSAGES and LANG, or null.
-const char *cliLocaleName();
-
 const JobPlatform &cliPlatform();

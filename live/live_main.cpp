@@ -7,6 +7,7 @@
 #include "mirror/mirror_track.h"
 #include "noteflip_version.h"
 #include "shell/shell_lines.h"
+#include "shell/shown.h"
 
 #include <getopt.h>
 #include <pthread.h>
@@ -197,12 +198,12 @@ void reloadMap() {
     }
     if (!buildImage()) {
         std::fprintf(stderr, "noteflip-live: %s not reloaded; the map in play stays\n",
-                     options.mapPath);
+                     shown(options.mapPath));
         return;
     }
     prepareLiveMap(*spare, image, bendsInPlay());
     publishLiveMap(liveState);
-    std::fprintf(stderr, "noteflip-live: map reloaded: %s\n", mapSource);
+    std::fprintf(stderr, "noteflip-live: map reloaded: %s\n", shown(mapSource));
 }
 
 // --- Signals ---------------------------------------------------------------
@@ -263,7 +264,7 @@ int startFailure(int error, const char *port) {
         std::fprintf(stderr,
                      "noteflip-live: a JACK client named '%s' is already there; choose another "
                      "name with --name\n",
-                     options.name);
+                     shown(options.name));
         break;
     case LiveJackNameTooLong:
         std::fprintf(stderr, "noteflip-live: a JACK client name has at most %d characters\n",
@@ -273,7 +274,7 @@ int startFailure(int error, const char *port) {
         std::fprintf(stderr,
                      "noteflip-live: cannot connect '%s' (is it a MIDI port of the "
                      "right direction?)\n",
-                     port);
+                     shown(port));
         break;
     default: std::fprintf(stderr, "noteflip-live: the JACK server refused the client\n");
     }
@@ -287,9 +288,11 @@ bool running;
 void sayConnected(const char *port, bool input) {
     if (!running) return;
     if (input)
-        std::fprintf(stderr, "noteflip-live: connected '%s' to %s:in\n", port, liveClientName());
+        std::fprintf(stderr, "noteflip-live: connected '%s' to %s:in\n", shown(port),
+                     shown(liveClientName()));
     else
-        std::fprintf(stderr, "noteflip-live: connected %s:out to '%s'\n", liveClientName(), port);
+        std::fprintf(stderr, "noteflip-live: connected %s:out to '%s'\n", shown(liveClientName()),
+                     shown(port));
 }
 
 // Every --in and --out port there now connected, those not there yet waited
@@ -305,7 +308,7 @@ int connectWanted() {
         if (error == LiveJackNoSuchPort)
             std::fprintf(stderr,
                          "noteflip-live: no JACK port '%s' yet; it is connected when it appears\n",
-                         wanted.port.name);
+                         shown(wanted.port.name));
         else
             startFailure(error, wanted.port.name);
     }
@@ -330,7 +333,7 @@ int main(int argc, char **argv) {
     if (status == kExitOk) {
         running = true;
         std::fprintf(stderr, "noteflip-live: running as %s:in and %s:out, with %s\n",
-                     liveClientName(), liveClientName(), mapSource);
+                     shown(liveClientName()), shown(liveClientName()), shown(mapSource));
         status = serve(set);
     }
     if (!liveServerGone.load()) endNotes();

@@ -5,6 +5,7 @@
 #include "noteflip_version.h"
 #include "replace/file_replace.h"
 #include "shell/shell_lines.h"
+#include "shell/shown.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -63,7 +64,7 @@ bool fileExists(const char *path) {
 
 // Asks on the terminal, as noteflip asks before it replaces a song.
 bool askReplace(const char *path) {
-    std::fprintf(stderr, "%s exists. Replace it? [y/N] ", path);
+    std::fprintf(stderr, "%s exists. Replace it? [y/N] ", shown(path));
     return readYesNo();
 }
 
@@ -86,7 +87,8 @@ int writeMap(const unsigned char *image, const char *path) {
     if (step == ReplaceOk) return kExitOk;
     char reason[512];
     formatSaveStep(step, replaceSystemError(), reason, sizeof reason);
-    std::fprintf(stderr, "notemap: %s: could not write: %s; nothing was changed\n", path, reason);
+    std::fprintf(stderr, "notemap: %s: could not write: %s; nothing was changed\n", shown(path),
+                 reason);
     return kExitFailed;
 }
 
@@ -114,7 +116,7 @@ bool defaultMapPath(char *path, int size) {
         return false;
     }
     if (!makeFolders(folder)) {
-        std::fprintf(stderr, "notemap: %s: cannot make the folder: %s\n", folder,
+        std::fprintf(stderr, "notemap: %s: cannot make the folder: %s\n", shown(folder),
                      std::strerror(errno));
         return false;
     }
@@ -135,7 +137,7 @@ void tellMapBesideProgram() {
         std::fprintf(stderr,
                      "notemap: note: %s comes first: noteflip beside it reads that one, not "
                      "this\n",
-                     path);
+                     shown(path));
 #endif
 }
 
@@ -192,23 +194,24 @@ int make(int argc, char **argv) {
     const char *target = output ? output : place;
     // Only the file NOTEFLIP reads by itself is asked about; -o names its file on purpose.
     if (!output && !yes && fileExists(target) && !askReplace(target)) {
-        std::fprintf(stderr, "notemap: %s was not replaced\n", target);
+        std::fprintf(stderr, "notemap: %s was not replaced\n", shown(target));
         return kExitFailed;
     }
     int status = writeMap(image, target);
     if (status == kExitOk)
-        std::printf("notemap: wrote %s%s\n", target, output ? "" : ", where noteflip reads it");
+        std::printf("notemap: wrote %s%s\n", shown(target),
+                    output ? "" : ", where noteflip reads it");
     if (status == kExitOk && !output) tellMapBesideProgram();
     // The binary map holds notes only; say so rather than drop the choice unseen.
     if (status == kExitOk && mapBends >= 0)
         std::fprintf(stderr,
                      "notemap: %s holds notes only: its \"bends: %s\" line is not kept (use the "
                      "text map with -m, or --bends=%s)\n",
-                     target, bendsChoiceName(mapBends), bendsChoiceName(mapBends));
+                     shown(target), bendsChoiceName(mapBends), bendsChoiceName(mapBends));
     return status;
 }
 
-char shown[kMapShowMax];
+char description[kMapShowMax];
 
 int show(int argc, char **argv) {
     if (argc > 3) return usageError("show takes one FILE, not also", argv[3]);
@@ -220,15 +223,15 @@ int show(int argc, char **argv) {
         printMapProblems(source);
         return kExitFailed;
     }
-    if (showMap(image, shown, sizeof shown) < 0) {
+    if (showMap(image, description, sizeof description) < 0) {
         std::fputs("notemap: the description does not fit\n", stderr);
         return kExitFailed;
     }
     if (!source)
         std::puts("# the built-in note map");
     else
-        std::printf("# note map %s (%s)\n", source, binary ? "binary" : "text");
-    std::fputs(shown, stdout);
+        std::printf("# note map %s (%s)\n", shown(source), binary ? "binary" : "text");
+    std::fputs(description, stdout);
     return std::fflush(stdout) == 0 ? kExitOk : kExitFailed;
 }
 
@@ -241,7 +244,7 @@ int check(int argc, char **argv) {
         printMapProblems(argv[2]);
         return kExitFailed;
     }
-    std::printf("%s: %s\n", argv[2], binary ? "a binary map, fine" : "the map is fine");
+    std::printf("%s: %s\n", shown(argv[2]), binary ? "a binary map, fine" : "the map is fine");
     return kExitOk;
 }
 

@@ -1,6 +1,7 @@
 #include "shell/shell_lines.h"
 
 #include "maps/map_problems.h"
+#include "shell/shown.h"
 
 #include <cstdio>
 #include <cstring>
@@ -39,7 +40,7 @@ bool isYes(const char *word) {
 
 int usageError(const char *text, const char *argument) {
     if (argument)
-        std::fprintf(stderr, "%s: %s '%s'\n", shellProgram, text, argument);
+        std::fprintf(stderr, "%s: %s '%s'\n", shellProgram, text, shown(argument));
     else
         std::fprintf(stderr, "%s: %s\n", shellProgram, text);
     std::fprintf(stderr, "Try '%s --help'.\n", shellProgram);
@@ -85,9 +86,9 @@ void printMapProblems(const char *path) {
     int kept = mapProblemCount < kMaxMapProblems ? mapProblemCount : kMaxMapProblems;
     for (int i = 0; i < kept; ++i) {
         formatMapProblem(mapProblems[i], path, line, sizeof line);
-        std::fprintf(stderr, "%s: %s\n", shellProgram, line);
+        std::fprintf(stderr, "%s: %s\n", shellProgram, shown(line));
     }
     if (mapProblemCount > kept)
-        std::fprintf(stderr, "%s: %s: and %d more problems\n", shellProgram, path,
+        std::fprintf(stderr, "%s: %s: and %d more problems\n", shellProgram, shown(path),
                      mapProblemCount - kept);
 }

@@ -465,4 +465,63 @@ HUP 0.15
 TABLE
 }
 
+# Names from elsewhere (an archive, a download) are shown with their control
+# bytes, and the bytes the locale cannot show, as escapes: the terminal takes
+# no command from them and each line stays one line. The files keep their
+# names. Each row: the name in printf's escapes, which is also how a line
+# shows it unless the row says otherwise, and the locale of the run.
+case_names_shown_escaped() {
+  local live=${5:-}
+  mirrored want.mid
+  local spec locale shown name
+  while IFS='|' read -r spec locale shown; do
+    shown=${shown:-$spec}
+    name=$(printf -- "$spec")
+    song "$name.mid"
+    LC_ALL=$locale "$noteflip" -y -- "$name.mid" 2> err < /dev/null || fail "'$spec': exit $?"
+    [ "$(wc -l < err)" = 1 ] || fail "'$spec' told in more than one line: $(cat err)"
+    line_is err "$shown.mid -> $shown.MID: track 1 mirrored (1 note, 1 bend)"
+    same "$name.MID" want.mid
+  done <<'TABLE'
+a\033[31mRED\033[0m\nfake line|C.UTF-8|
+tab\there|C.UTF-8|
+bell\a, delete\177, CSI \302\233|C.UTF-8|
+caf\351 in Latin-1|C.UTF-8|
+表 and песня|C.UTF-8|
+表|C|\350\241\250
+TABLE
+  # Every other kind of line shows the name the same way.
+  local hostile='a\033[31mRED\033[0m\nfake line'
+  name=$(printf -- "$hostile")
+  export LC_ALL=C.UTF-8
+  printf 'x' > "$name.bin"
+  "$noteflip" -- "$name.bin" 2> err; [ $? = 1 ] || fail "a refused song"
+  printf 'n\n' | "$noteflip" -- "$name.mid" 2>> err || fail "answered No: $?"
+  "$noteflip" -n -- "$name.mid" 2>> err || fail "-n: $?"
+  "$noteflip" -v -y -m "$name.txt" -- "$name.mid" 2>> err; [ $? = 1 ] || fail "a missing map"
+  "$noteflip" "--bends=$name" 2>> err; [ $? = 2 ] || fail "a usage error"
+  "$notemap" check "$name.txt" 2>> err; [ $? = 1 ] || fail "notemap check"
+  "$notemap" make "$maps/defaults.txt" -o "$name.dat" >> err 2>&1 || fail "notemap make"
+  if [ -x "$live" ]; then
+    "$live" -m "$name.txt" 2>> err; [ $? = 1 ] || fail "noteflip-live -m"
+  fi
+  cat > want <<WANT
+noteflip: $hostile.bin: not a Standard MIDI File (shorter than 25 bytes)
+$hostile.MID
+
+Replace file ? [y/N] 
+$hostile.MID: kept (answered No)
+$hostile.MID: kept (--no-clobber)
+noteflip: note map: $hostile.txt (-m); bends: as the map says, else mirror
+noteflip: $hostile.txt: cannot open: No such file or directory; nothing was written
+noteflip: --bends takes mirror, keep or follow, not '$hostile'
+Try 'noteflip --help'.
+notemap: $hostile.txt: cannot open: No such file or directory
+notemap: wrote $hostile.dat
+WANT
+  [ -x "$live" ] && echo "noteflip-live: $hostile.txt: cannot open: No such file or directory" >> want
+  diff want err > /dev/null || fail "the lines differ: $(diff want err)"
+  [ -f "$name.dat" ] || fail "notemap make did not write $name.dat"
+}
+
 "case_$case_name" "$@"
