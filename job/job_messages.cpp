@@ -390,6 +390,10 @@ const char *saveStepWords(int step) {
     return saveStepText(step, kLineTexts);
 }
 
+void formatLoadReason(int loadResult, int language, char *text, int size) {
+    formatLoadSentence(loadResult, sentencesIn(language), text, size);
+}
+
 void formatLoadFailure(int loadResult, char *text, int size) {
     formatLoadSentence(loadResult, kLineTexts, text, size);
 }

@@ -32,6 +32,11 @@ void formatJobDone(const JobReport &report, const char *input, const char *outpu
 // The reason a load failed, such as "more than 32 tracks (40)", without the path.
 void formatLoadFailure(int loadResult, char *text, int size);
 
+// The reason a load failed as a sentence in language (a kLanguage... of
+// job_texts.h), such as "More than 32 tracks (40).", without the path and
+// without saying that nothing was written. The Japanese ones are Shift-JIS.
+void formatLoadReason(int loadResult, int language, char *text, int size);
+
 // The reason a save failed, such as "could not save: write failed: No space
 // left on device", without the path.
 void formatSaveFailure(char *text, int size);

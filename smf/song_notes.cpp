@@ -5,11 +5,14 @@
 #include "store/track_events.h"
 
 constexpr int kMetaTempo = 0x51; // FF 51 03 tt tt tt: microseconds per quarter note
+constexpr int kMetaMeter = 0x58; // FF 58 04 nn dd cc bb: nn over 2 to the dd
 
 SongNote songNotes[kMaxSongNotes];
 int songNoteCount;
 TempoChange tempoChanges[kMaxTempoChanges];
 int tempoChangeCount;
+MeterChange meterChanges[kMaxMeterChanges];
+int meterChangeCount;
 bool songNotesTruncated;
 int32_t songEndTick;
 
@@ -48,6 +51,17 @@ static void noteTempo(position pos, int32_t length, int32_t tick) {
     tempoChanges[tempoChangeCount++] = TempoChange{tick, (b[3] << 16) | (b[4] << 8) | b[5]};
 }
 
+static void noteMeter(position pos, int32_t length, int32_t tick) {
+    const unsigned char *b = songStore.bytes + pos;
+    // A numerator of 0 or a denominator past 2 to the 7th is no meter a ruler can show.
+    if (length < 7 || b[2] < 2 || b[3] == 0 || b[4] > 7) return;
+    if (meterChangeCount >= kMaxMeterChanges) {
+        songNotesTruncated = true;
+        return;
+    }
+    meterChanges[meterChangeCount++] = MeterChange{tick, b[3], b[4], {0, 0}};
+}
+
 static void channelEvent(int track, position pos, int32_t tick) {
     unsigned char status = runningStatus;
     if (status < 0x80) return;
@@ -73,10 +87,19 @@ static void listTrack(int track) {
     position end = chunkEnd(pos);
     int32_t tick = 0;
     for (;;) {
+        int32_t before = tick;
         int32_t length = scanEvent(pos, tick, end);
         if (length == kNoEvent) break;
+        // Deltas only add, so a tick below the last one has wrapped past the
+        // 32-bit range: what follows has no place on a time axis.
+        if (tick < before) {
+            tick = before;
+            songNotesTruncated = true;
+            break;
+        }
         unsigned char first = songStore.bytes[pos];
         if (first == 0xFF && lastMetaType == kMetaTempo) noteTempo(pos, length, tick);
+        if (first == 0xFF && lastMetaType == kMetaMeter) noteMeter(pos, length, tick);
         if (first < 0xF0) channelEvent(track, pos, tick);
         if (first == 0xFF && lastMetaType == kMetaEndOfTrack) break;
         pos += length;
@@ -90,6 +113,7 @@ static void listTrack(int track) {
 void listSongNotes() {
     songNoteCount = 0;
     tempoChangeCount = 0;
+    meterChangeCount = 0;
     songNotesTruncated = false;
     songEndTick = 0;
     resetTrackEvents();

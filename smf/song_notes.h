@@ -6,8 +6,8 @@
 #include <cstdint>
 
 // Enough for a song that fills the store with short notes; the rest of a
-// larger one is not listed, nor tempo changes past the table's end, and
-// songNotesTruncated says so.
+// larger one is not listed, nor tempo changes or time signatures past their
+// tables' ends, and songNotesTruncated says so.
 constexpr int kMaxSongNotes = 262144;
 constexpr int kMaxTempoChanges = 4096;
 
@@ -22,15 +22,25 @@ struct TempoChange {
     int32_t microsecondsPerQuarter;
 };
 
+// A time signature: numerator over 2 to the power denominatorPower, from tick.
+struct MeterChange {
+    int32_t tick;
+    unsigned char numerator, denominatorPower, unused[2];
+};
+constexpr int kMaxMeterChanges = 1024;
+
 // What listSongNotes found, in track order; the tables stay until the next call.
 extern SongNote songNotes[kMaxSongNotes];
 extern int songNoteCount;
 extern TempoChange tempoChanges[kMaxTempoChanges];
 extern int tempoChangeCount;
+extern MeterChange meterChanges[kMaxMeterChanges];
+extern int meterChangeCount;
 extern bool songNotesTruncated;
 extern int32_t songEndTick; // the last tick any track reaches
 
-// Lists the notes and tempo changes of every track of the current song.
+// Lists the notes, tempo changes and time signatures of every track of the
+// current song.
 void listSongNotes();
 
 // The header's division: ticks per quarter note, or SMPTE when bit 15 is set.

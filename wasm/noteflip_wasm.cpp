@@ -52,6 +52,7 @@ unsigned char output[kStoreCapacity];
 int outputSize;
 
 char message[kJobMessageMax];
+int lastLoadResult; // of the last nf_read_notes
 JobReport lastReport;
 
 // Makes every folder above path, as "mkdir -p" on its parent would.
@@ -93,6 +94,7 @@ void startJob() {
     prepareJob();
 }
 
+static_assert(sizeof(MeterChange) == 8, "JavaScript reads the time signatures as 8-byte records");
 static_assert(sizeof(SongNote) == 12, "JavaScript reads the notes as 12-byte records");
 static_assert(sizeof(TempoChange) == 8, "JavaScript reads the tempo changes as 8-byte records");
 
@@ -395,9 +397,11 @@ int nf_read_notes(const char *name, const unsigned char *song, int size) {
     startJob();
     songNoteCount = 0;
     tempoChangeCount = 0;
+    meterChangeCount = 0;
     message[0] = '\0';
     writeWhole(name, song, size);
     int result = loadJobSong(name);
+    lastLoadResult = result;
     unlink(name);
     if (result != LoadLinked) {
         formatLoadFailure(result, message, sizeof message);
@@ -405,6 +409,20 @@ int nf_read_notes(const char *name, const unsigned char *song, int size) {
     }
     listSongNotes();
     return result;
+}
+
+// Why the last nf_read_notes could not load the song, as a sentence in
+// language (0 English, 1 Japanese in Shift-JIS), without the song's name.
+const char *nf_load_reason(int language) {
+    formatLoadReason(lastLoadResult, language, message, sizeof message);
+    return message;
+}
+
+const MeterChange *nf_meters() {
+    return meterChanges;
+}
+int nf_meter_count() {
+    return meterChangeCount;
 }
 
 const SongNote *nf_notes() {

@@ -48,4 +48,24 @@ TEST(SongNotes, EachNoteWithItsStartLengthChannelAndVelocityAndTheTempoChanges) 
     }
 }
 
+// A track whose ticks wrap past the 32-bit range (from a fuzzer's finding):
+// what comes after the wrap is not listed, so every note lies on the axis.
+TEST(SongNotes, NothingIsListedPastTicksThatWrap) {
+    startJobStore();
+    std::string path = testFolder() + "/song.mid";
+    Bytes events = hex("00 90 3C 50"); // on 60 at 0
+    for (int i = 0; i < 9; ++i)
+        events = events + hex("FF FF FF 7F 90 3E 50"); // 268,435,455 ticks on: past 2^31 at the 9th
+    writeFile(path, headerChunk(0, 1, 96) + trackChunk(events + hex("00 FF 2F 00")));
+    ASSERT_EQ(loadSong(path.c_str()), LoadLinked);
+    listSongNotes();
+    EXPECT_TRUE(songNotesTruncated);
+    EXPECT_EQ(songNoteCount, 9); // 60, and 62 struck at each of the first eight deltas
+    for (int i = 0; i < songNoteCount; ++i) {
+        EXPECT_GE(songNotes[i].start, 0) << i;
+        EXPECT_GE(songNotes[i].length, 0) << i;
+        EXPECT_LE(int64_t{songNotes[i].start} + songNotes[i].length, songEndTick) << i;
+    }
+}
+
 } // namespace
