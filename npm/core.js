@@ -54,6 +54,13 @@ export function bindNoteflip(m) {
     return songNameShape(name) === 'song';
   }
 
+  /** text as the command line shows a name in its lines: control
+   * characters (ESC, a newline ...) escaped as GNU ls -b does, so that a
+   * name can neither drive a terminal nor forge a line. */
+  function shownName(text_) {
+    return withMemory([encoder.encode(text_)], (p) => text(m._nf_shown(p)));
+  }
+
   /** The output name the job gives a song: its extension replaced by MID. */
   function outputName(name) {
     return withMemory([encoder.encode(name)], (p) => text(m._nf_output_name(p)));
@@ -198,7 +205,7 @@ export function bindNoteflip(m) {
   }
 
   return { flip, flipSong, doneLine, checkMap, showMap, readNotes, isSongName, songNameShape,
-           outputName, commandLineWords, version: text(m._nf_version()) };
+           outputName, shownName, commandLineWords, version: text(m._nf_version()) };
 }
 
 /** A function from tick to seconds for a song read by readNotes: the tempo

@@ -112,6 +112,11 @@ export function outputName(name: string): string;
 /** Ticks to seconds, from the song's tempo changes. */
 export function secondsOf(song: Song): (tick: number) => number;
 
+/** text as the command line shows a name in its lines: control characters
+ * (ESC, a newline, a tab ...) escaped as GNU `ls -b` does, so that a name can
+ * neither drive a terminal nor forge a line. */
+export function shownName(text: string): string;
+
 /** The command line's words that `npx noteflip` says too, from the module. */
 export const commandLineWords: {
   skipReasons: { tooShort: string; noExtension: string; notSong: string };

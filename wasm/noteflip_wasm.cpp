@@ -8,6 +8,7 @@
 #include "job/job.h"
 #include "job/job_messages.h"
 #include "job/job_texts.h"
+#include "job/shown_name.h"
 #include "job/song_name.h"
 #include "maps/map_text.h"
 #include "mirror/note_map.h"
@@ -324,6 +325,14 @@ const char *nf_names() {
     jsonNumber("loadLinked", LoadLinked);
     jsonClose();
     return json;
+}
+
+// text as the programs show a name in their lines, for a reader of UTF-8
+// (what Node writes, whatever the locale): control characters escaped.
+const char *nf_shown(const char *text) {
+    static char shownText[shownRoom(kJobMessageMax)];
+    formatShownName(text, ShownUtf8, shownText, sizeof shownText);
+    return shownText;
 }
 
 // The SongNameShape of name, as the job reads it before a load.

@@ -6,7 +6,7 @@
 // terminal; every rule and every sentence of the job comes from the module.
 import fs from 'node:fs';
 import path from 'node:path';
-import { commandLineWords as words, doneLine, flipSong, outputName, songNameShape, version } from '../index.js';
+import { commandLineWords as words, doneLine, flipSong, outputName, shownName, songNameShape, version } from '../index.js';
 
 const EXIT_OK = 0;
 const EXIT_FAILED = 1;
@@ -142,7 +142,7 @@ function readAnswer() {
 
 function ask(outputPath, options) {
   if (options.yes) return true;
-  process.stderr.write(`${outputPath}${words.question}${words.answerHint}`);
+  process.stderr.write(`${shownName(outputPath)}${words.question}${words.answerHint}`);
   const answer = readAnswer();
   if (answer === null) {
     process.stderr.write('\n');
@@ -294,15 +294,22 @@ function runOne(input, options, say) {
   // A track that could not be read to its end: saved, but a failure in part,
   // told even with -q, as the command line does.
   if (result.report.shortTracks > 0) {
-    process.stderr.write(`${doneLine(result.report, input, output)}\n`);
+    tell(doneLine(result.report, input, output));
     return EXIT_FAILED;
   }
   say(doneLine(result.report, input, output));
   return EXIT_OK;
 }
 
+// One line on standard error, the names in it shown as the command line
+// shows them: a name's control characters can neither drive the terminal
+// nor break the line in two.
+function tell(line) {
+  process.stderr.write(`${shownName(line)}\n`);
+}
+
 function fail(line) {
-  process.stderr.write(`noteflip: ${line}\n`);
+  tell(`noteflip: ${line}`);
   return EXIT_FAILED;
 }
 
@@ -331,7 +338,8 @@ function main(args) {
     options = parseArguments(args);
   } catch (error) {
     if (!(error instanceof UsageError)) throw error;
-    process.stderr.write(`noteflip: ${error.message}\nTry 'noteflip --help'.\n`);
+    tell(`noteflip: ${error.message}`);
+    process.stderr.write("Try 'noteflip --help'.\n");
     return EXIT_USAGE;
   }
   if (options.help) { process.stdout.write(USAGE); return EXIT_OK; }
@@ -345,7 +353,7 @@ function main(args) {
     process.stderr.write(`noteflip: ${usage.line}\n${usage.help ? "Try 'noteflip --help'.\n" : ''}`);
     return EXIT_USAGE;
   }
-  const say = options.quiet ? () => {} : (line) => process.stderr.write(`${line}\n`);
+  const say = options.quiet ? () => {} : tell;
   let status = EXIT_OK;
   for (const input of options.files)
     if (runOne(input, options, say) !== EXIT_OK) status = EXIT_FAILED;

@@ -158,6 +158,27 @@ test('a symbolic link at the output is replaced, and the file it named stays as 
   }
 });
 
+test('a name with control characters is shown escaped on one line, as the native program shows it', () => {
+  const names = ['a\x1b[31mRED\x1b[0m\nfake line.mid', 'tab\there.mid', 'bell\x07\x7f.mid', '表 песня.mid'];
+  for (const name of names) {
+    const folder = folderWith({ [name]: tune });
+    const env = { ...process.env, LC_ALL: 'C.UTF-8' };
+    const r = spawnSync('node', [bin, '-y', name], { cwd: folder, env });
+    const nat = spawnSync(native, ['-y', name], { cwd: folderWith({ [name]: tune }), env });
+    const line = r.stderr.toString();
+    assert.equal(r.status, 0, line);
+    assert.equal(line.split('\n').length, 2, `${JSON.stringify(name)}: ${JSON.stringify(line)}`);
+    assert.ok(!/[\x00-\x1f\x7f]/.test(line.slice(0, -1)), `${JSON.stringify(line)} holds a control character`);
+    assert.equal(line, nat.stderr.toString(), JSON.stringify(name));
+    const output = name.slice(0, -3) + 'MID';
+    assert.ok(fs.readFileSync(path.join(folder, output)).equals(nativeBytes(name, tune)), JSON.stringify(name));
+  }
+  // The escapes themselves, for one name.
+  const folder = folderWith({ 'x\x1b[2J\n.mid': tune });
+  assert.equal(run('node', [bin, '-y', 'x\x1b[2J\n.mid'], folder).stderr,
+               'x\\033[2J\\n.mid -> x\\033[2J\\n.MID: track 1 mirrored (48 notes, 5 bends)\n');
+});
+
 test('npm pack gives a tarball that installs into a project and runs there', () => {
   const packs = fs.mkdtempSync(path.join(scratch, 'pack-'));
   const name = execFileSync('npm', ['pack', '--silent', '--pack-destination', packs], { cwd: path.join(root, 'npm') }).toString().trim().split('\n').at(-1);
