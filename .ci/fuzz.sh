@@ -15,7 +15,7 @@ flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fn
 rm -rf "$build"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DNOTEFLIP_FUZZ=ON -DCMAKE_CXX_FLAGS="$flags"
-cmake --build "$build" --target noteflip_fuzz map_fuzz -j "$(nproc)"
+cmake --build "$build" --target noteflip_fuzz map_fuzz notemap -j "$(nproc)"
 
 python3 tests/hostile/make_seeds.py "$build/corpus"
 "$build/tests/hostile/noteflip_fuzz" -max_total_time="$job_seconds" -timeout=10 -rss_limit_mb=2048 \
@@ -26,13 +26,8 @@ python3 tests/hostile/make_seeds.py "$build/corpus"
 # bends line, and the built-in map as a binary image (NOTEMAP.DAT's 4,096 bytes).
 mkdir -p "$build/map-corpus"
 cp examples/maps/*.txt tests/maps/fuzz_seeds/*.txt "$build/map-corpus/"
-python3 - "$build/map-corpus/builtin.dat" <<'PY'
-import sys
-rows = [[127 - n for n in range(128)]] * 5
-rows += [[12 * (n // 12) + 11 - n % 12 if n < 120 else 0 for n in range(128)]] * 4
-rows += [list(range(128))] * 7
-open(sys.argv[1], "wb").write(bytes(sum(rows, [])) + bytes(2048))
-PY
+# An empty text map is the built-in one; notemap writes it out.
+"$build/notemap" make /dev/null -o "$build/map-corpus/builtin.dat" >/dev/null
 "$build/tests/maps/map_fuzz" -max_total_time="$map_seconds" -timeout=10 -rss_limit_mb=2048 \
   -max_len=8192 -dict=tests/maps/map.dict -print_final_stats=1 \
   -artifact_prefix="$build/map-" "$build/map-corpus"

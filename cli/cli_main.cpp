@@ -4,13 +4,14 @@
 #include "cli/cli_files.h"
 #include "cli/cli_platform.h"
 #include "cli/cli_words.h"
-#include "cli/config_place.h"
 #include "job/job.h"
 #include "job/job_messages.h"
 #include "job/song_name.h"
+#include "maps/map_text.h"
 #include "mirror/mirror_track.h"
 #include "mirror/note_map.h"
 #include "noteflip_version.h"
+#include "place/map_place.h"
 #include "replace/file_replace_posix.h"
 #include "replace/remove_on_signal.h"
 #include "replace/standard_output.h"
@@ -170,22 +171,35 @@ int runOne(const CliJob &job) {
     return cliInputHeldSong ? kExitFailed : status;
 }
 
-// -v: the note map the jobs use.
+// The note map the jobs use, as they will read it: a NOTEMAP.DAT that is
+// neither 4,096 bytes long nor a text map is told, even under -q, since it
+// is likely not what its maker meant; -v names the map.
 void tellNoteMap() {
     const char *bends = bendsChoiceName(jobOptions.bends);
     if (jobOptions.mapPath) {
         // Without --bends, a text map's own "bends:" line decides.
-        std::fprintf(stderr, "noteflip: note map: %s (-m); bends: %s\n", shown(jobOptions.mapPath),
-                     jobOptions.bendsGiven ? bends : "as the map says, else mirror");
+        if (options.verbose)
+            std::fprintf(stderr, "noteflip: note map: %s (-m); bends: %s\n",
+                         shown(jobOptions.mapPath),
+                         jobOptions.bendsGiven ? bends : "as the map says, else mirror");
         return;
     }
-    char folder[kMaxPath];
-    bool found = false;
-    if (noteMapFolder(folder, sizeof folder, found) && found)
+    char path[kPlaceMax + sizeof kNoteMapFileName];
+    if (!noteMapInUse(path, sizeof path)) {
+        if (options.verbose)
+            std::fprintf(stderr, "noteflip: note map: built-in; bends: %s\n", bends);
+        return;
+    }
+    static unsigned char image[kNoteMapSize];
+    long length = 0;
+    int kind = loadNoteMapFile(image, path, length);
+    char note[160];
+    if (formatNoteMapFileNote(kind, length, note, sizeof note))
+        std::fprintf(stderr, "noteflip: %s\n", note);
+    if (options.verbose)
         std::fprintf(stderr, "noteflip: note map: %s at %s%s; bends: %s\n", kNoteMapFileName,
-                     shown(folder), kNoteMapFileName, bends);
-    else
-        std::fprintf(stderr, "noteflip: note map: built-in; bends: %s\n", bends);
+                     shown(path), kind == NoteMapText ? " (a text map)" : "",
+                     bendsChoiceName(runBends(jobOptions.bends, jobOptions.bendsGiven)));
 }
 
 // --readme: the installed documentation sits in share/doc/noteflip beside
@@ -354,7 +368,7 @@ int main(int argc, char **argv) {
     setJobPlatform(&cliPlatform());
     mapProblemsListed = kNotemapListsProblems;
     removeTemporaryFileOnSignals();
-    if (options.verbose) tellNoteMap();
+    tellNoteMap();
     if (fileCount == 0) {
         bool named = options.outputKind == OutputFile || options.outputKind == OutputStream;
         return runOne({"",

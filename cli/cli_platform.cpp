@@ -3,10 +3,10 @@
 #include "cli/cli_platform.h"
 
 #include "cli/cli_words.h"
-#include "cli/config_place.h"
 #include "job/job.h"
 #include "job/job_texts.h"
 #include "mirror/note_map.h"
+#include "place/map_place.h"
 #include "shell/locale_posix.h"
 #include "shell/shell_lines.h"
 #include "shell/shown.h"

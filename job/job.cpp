@@ -71,13 +71,16 @@ static bool formOutputPath() {
 }
 
 // The note map for the job: the chosen map file, text or binary, or else
-// NOTEMAP.DAT beside the executable. False when the chosen file cannot be
-// used; mapProblems says why.
+// NOTEMAP.DAT in the folder the platform names (the current one when it
+// names none). False when the chosen file cannot be used; mapProblems says why.
 static bool useNoteMap() {
     if (jobOptions.mapPath) return loadMapFile(NoteMap, jobOptions.mapPath, nullptr) == MapOk;
     char folder[kMaxPath];
-    bool known = platform->executableFolder(folder, kMaxPath);
-    buildNoteMap(known ? folder : nullptr);
+    char path[kMaxPath + sizeof kNoteMapFileName];
+    bool known = platform->noteMapFolder(folder, kMaxPath);
+    noteMapPathIn(known ? folder : nullptr, path, sizeof path);
+    long length = 0;
+    loadNoteMapFile(NoteMap, path, length);
     return true;
 }
 
@@ -93,10 +96,11 @@ static void countNotesLeftAlone() {
     }
 }
 
-// A text map given for the run may say what happens to bends (a "bends:"
-// line); a choice given for the run (bendsGiven) wins over it.
+// A text map, given for the run or saved as NOTEMAP.DAT, may say what happens
+// to bends (a "bends:" line); a choice given for the run (bendsGiven) wins
+// over it.
 static int chosenBends() {
-    return runBends(jobOptions.bends, jobOptions.bendsGiven, jobOptions.mapPath != nullptr);
+    return runBends(jobOptions.bends, jobOptions.bendsGiven);
 }
 
 static void mirrorSong() {

@@ -242,25 +242,17 @@ bool formatJobFailure(const JobReport &report, char *text, int size) {
     }
 }
 
-// "2,548": the number grouped by commas.
+// "2,548": the number grouped by commas, as every count is told.
 static void putGrouped(char *text, int size, long long number) {
-    char digits[32];
-    int length = std::snprintf(digits, sizeof digits, "%lld", number < 0 ? -number : number);
     char grouped[48];
-    int at = 0;
-    if (number < 0) grouped[at++] = '-';
-    for (int i = 0; i < length; ++i) {
-        if (i > 0 && (length - i) % 3 == 0) grouped[at++] = ',';
-        grouped[at++] = digits[i];
-    }
-    grouped[at] = '\0';
+    groupDigits(number, grouped);
     std::snprintf(text, size, "%s", grouped);
 }
 
 // "2,548 notes": the count grouped by commas, then the word for it.
 static void putCounted(char *text, int size, long long number, const char *one, const char *many) {
     char grouped[48];
-    putGrouped(grouped, sizeof grouped, number);
+    groupDigits(number, grouped);
     std::snprintf(text, size, "%s %s", grouped, number == 1 ? one : many);
 }
 

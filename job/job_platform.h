@@ -1,6 +1,6 @@
 // What the job needs from the platform it runs on: its dialogs, the system's
-// language and the executable's folder. Each program that runs the job fills
-// one in; tests script one.
+// language and the folder of NOTEMAP.DAT. Each program that runs the job
+// fills one in; tests script one.
 #pragma once
 
 struct JobPlatform {
@@ -21,11 +21,10 @@ struct JobPlatform {
     // 1 when the system's language is Japanese, else 0.
     int (*detectUiLanguage)();
 
-    // The folder NOTEMAP.DAT is read from, with its trailing separator: the
-    // running executable's (the command-line program looks in the user's
-    // configuration folder when none is there). Returns false when it cannot
-    // be told or does not fit in size.
-    bool (*executableFolder)(char *folder, int size);
+    // The folder NOTEMAP.DAT is read from, with its trailing separator (the
+    // place/ folder tells each program's). Returns false when it cannot be
+    // told or does not fit in size.
+    bool (*noteMapFolder)(char *folder, int size);
 };
 
 // The platform the job uses from now on. The job keeps the pointer.

@@ -1,17 +1,18 @@
 // noteflip-live: a JACK MIDI filter that plays what comes in through the note
 // map, for Linux and macOS. The main thread parses the options, builds the
 // maps and waits for signals; the audio thread only filters.
-#include "cli/config_place.h"
 #include "live/live_jack.h"
 #include "maps/map_text.h"
 #include "mirror/mirror_track.h"
 #include "noteflip_version.h"
+#include "place/map_place.h"
 #include "shell/shell_lines.h"
 #include "shell/shown.h"
 
 #include <getopt.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -45,9 +46,6 @@ const char kUsage[] =
 
 // Far more connections than a command line of a sane length asks for.
 constexpr int kMaxPorts = 64;
-
-// The longest path of the program, for NOTEMAP.DAT beside it.
-constexpr int kMaxFolder = 4096;
 
 // How long the main thread waits for the audio thread: to take a new map
 // before another may be built, and to send the last note-offs at exit.
@@ -141,12 +139,22 @@ int parseOptions(int argc, char **argv) {
 // --- The map ---------------------------------------------------------------
 
 // Where the map in play came from, for the messages.
-char mapSource[kMaxFolder + 64];
+char mapSource[kPlaceMax + 64];
 
-// The map the options name into image: the -m file, else NOTEMAP.DAT where
-// noteflip reads it (beside the program, else the user's configuration
-// folder) over the built-in rows. False, with the problems said, when the
-// -m file has one.
+// NOTEMAP.DAT where noteflip reads it (beside the program, else the user's
+// configuration folder), or the bare name when no folder can be told; found
+// tells whether one is there.
+const char *noteMapFilePath(bool &found) {
+    static char folder[kPlaceMax];
+    static char path[kPlaceMax + sizeof kNoteMapFileName];
+    found = false;
+    bool known = noteMapFolder(folder, sizeof folder, found);
+    noteMapPathIn(known ? folder : nullptr, path, sizeof path);
+    return path;
+}
+
+// The map the options name into image: the -m file, else NOTEMAP.DAT over
+// the built-in rows. False, with the problems said, when the -m file has one.
 bool buildImage() {
     if (options.mapPath) {
         std::snprintf(mapSource, sizeof mapSource, "%s", options.mapPath);
@@ -154,23 +162,37 @@ bool buildImage() {
         printMapProblems(options.mapPath);
         return false;
     }
-    static char folder[kMaxFolder];
     bool found = false;
-    if (!noteMapFolder(folder, sizeof folder, found)) folder[0] = '\0';
-    buildNoteMap(folder[0] ? folder : nullptr);
-    std::memcpy(image, NoteMap, sizeof image);
+    const char *path = noteMapFilePath(found);
+    long length = 0;
+    int kind = loadNoteMapFile(image, path, length);
+    char note[160];
+    if (formatNoteMapFileNote(kind, length, note, sizeof note))
+        std::fprintf(stderr, "noteflip-live: %s\n", note);
     if (found)
-        std::snprintf(mapSource, sizeof mapSource, "%s%s", folder, kNoteMapFileName);
+        std::snprintf(mapSource, sizeof mapSource, "%s", path);
     else
         std::snprintf(mapSource, sizeof mapSource, "the built-in map (no %s found)",
                       kNoteMapFileName);
     return true;
 }
 
+// The map file a reload would read, when it is there and empty: an editor
+// that truncates the file before it writes the new map leaves it so for a
+// moment, and the built-in map that an empty map means is not what was meant.
+const char *emptyMapFile() {
+    bool found = true;
+    const char *path = options.mapPath ? options.mapPath : noteMapFilePath(found);
+    struct stat info;
+    if (!found || stat(path, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size != 0)
+        return nullptr;
+    return path;
+}
+
 // The bends choice for the map just built: --bends when given, else what a
-// text map's "bends:" line says, else mirror.
+// text map's "bends:" line says (the -m file's or NOTEMAP.DAT's), else mirror.
 int bendsInPlay() {
-    return runBends(options.bends, options.bendsGiven, options.mapPath != nullptr);
+    return runBends(options.bends, options.bendsGiven);
 }
 
 void sleepMilliseconds(int milliseconds) {
@@ -194,6 +216,11 @@ void reloadMap() {
     LiveMap *spare = nullptr;
     if (!waitFor([&] { return (spare = spareLiveMap(liveState)) != nullptr; })) {
         std::fprintf(stderr, "noteflip-live: the last map is not in play yet; not reloaded\n");
+        return;
+    }
+    if (const char *empty = emptyMapFile()) {
+        std::fprintf(stderr, "noteflip-live: %s is empty; not reloaded, the map in play stays\n",
+                     shown(empty));
         return;
     }
     if (!buildImage()) {

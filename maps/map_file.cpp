@@ -20,11 +20,10 @@ bool holdsNonText(const unsigned char *bytes, int count) {
     return false;
 }
 
-// Exactly as NOTEMAP.DAT is read: the rows, the reserve, bit 7 of the rows cleared.
-void takeBinaryMap(unsigned char *image) {
-    std::memcpy(image, head, kNoteMapSize);
-    for (int i = 0; i < kNoteMapEntries; ++i)
-        image[i] &= 0x7F;
+// A binary map is exactly 4,096 bytes and holds a byte no text holds; any
+// other file is taken for a text map. got is how many bytes head holds.
+bool binaryHead(size_t got) {
+    return got == static_cast<size_t>(kNoteMapSize) && holdsNonText(head, kNoteMapSize);
 }
 
 // Compiles the head and the rest of the file up to one byte past the bound.
@@ -43,6 +42,19 @@ long compileFile(unsigned char *image, std::FILE *file, size_t got, bool &failed
     return total;
 }
 
+// Whether the rest of the file, after the head, compiles as a text map
+// without a problem. A control byte in the head is a problem already, so such
+// a file is not read on.
+bool compilesClean(unsigned char *image, std::FILE *file, size_t got, long &total) {
+    if (holdsNonText(head, static_cast<int>(got))) return false;
+    startMapImage(image);
+    bool failed = false;
+    total = compileFile(image, file, got, failed);
+    if (failed || total > kMapTextMax) return false;
+    finishMapLines(image);
+    return mapProblemCount == 0;
+}
+
 } // namespace
 
 int loadMapFile(unsigned char *image, const char *path, bool *binary) {
@@ -58,9 +70,9 @@ int loadMapFile(unsigned char *image, const char *path, bool *binary) {
     size_t got = std::fread(head, 1, sizeof head, file);
     bool failed = std::ferror(file) != 0;
     startMapImage(image);
-    if (!failed && got == static_cast<size_t>(kNoteMapSize) && holdsNonText(head, kNoteMapSize)) {
+    if (!failed && binaryHead(got)) {
         std::fclose(file);
-        takeBinaryMap(image);
+        overlayBinaryMap(image, head, kNoteMapSize);
         if (binary) *binary = true;
         return MapOk;
     }
@@ -76,6 +88,40 @@ int loadMapFile(unsigned char *image, const char *path, bool *binary) {
     return mapProblemCount == 0 ? MapOk : mapProblems[0].error;
 }
 
-int runBends(int chosen, bool given, bool mapLoaded) {
-    return given || !mapLoaded || mapBends < 0 ? chosen : mapBends;
+int loadNoteMapFile(unsigned char *image, const char *path, long &length) {
+    clearMapProblems();
+    mapBends = -1;
+    length = 0;
+    errno = 0;
+    std::FILE *file = std::fopen(path, "rb");
+    if (!file) {
+        addMapFileProblem(MapCannotOpen, errno);
+        startMapImage(image);
+        return NoteMapAbsent;
+    }
+    size_t got = std::fread(head, 1, sizeof head, file);
+    bool failed = std::ferror(file) != 0;
+    int systemError = errno;
+    long total = 0;
+    if (!failed && !binaryHead(got) && compilesClean(image, file, got, total)) {
+        std::fclose(file);
+        length = total;
+        return NoteMapText;
+    }
+    std::fclose(file);
+    // Not a text map: its leading bytes over the built-in rows, as ever.
+    clearMapProblems();
+    mapBends = -1;
+    overlayBinaryMap(image, head, static_cast<int>(got));
+    length = static_cast<long>(got);
+    if (failed) {
+        addMapFileProblem(MapReadFailed, systemError);
+        return NoteMapUnreadable;
+    }
+    if (got == static_cast<size_t>(kNoteMapSize)) return NoteMapBinary;
+    return got < static_cast<size_t>(kNoteMapSize) ? NoteMapShort : NoteMapLong;
+}
+
+int runBends(int chosen, bool given) {
+    return given || mapBends < 0 ? chosen : mapBends;
 }

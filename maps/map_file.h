@@ -15,7 +15,27 @@ constexpr long kMapTextMax = 1048576;
 // error; binary, when given, tells which kind the file was.
 int loadMapFile(unsigned char *image, const char *path, bool *binary);
 
+// How a NOTEMAP.DAT was read (loadNoteMapFile).
+enum NoteMapFileKind {
+    NoteMapAbsent,     // no file could be opened there: the built-in map
+    NoteMapUnreadable, // reading failed: the bytes read over the built-in rows
+    NoteMapBinary,     // 4,096 bytes: its bytes over the built-in rows
+    NoteMapShort,      // fewer bytes and no text map: the built-in rows past them
+    NoteMapLong,       // more bytes and no text map: the first 4,096 taken
+    NoteMapText,       // a text map without a problem, compiled
+};
+
+// NOTEMAP.DAT at path into image (kNoteMapSize bytes): a file that is a text
+// map by the rule above and compiles without a problem is that text map (a
+// user may save one under the name); any other file is read as it always
+// was, its leading bytes over the built-in rows and bit 7 of the rows cleared.
+// Never fails: a file that cannot be used leaves the built-in map (mapProblems
+// then says why it could not be opened or read). length is
+// the file's length as read (for NoteMapLong, only that it passed 4,096);
+// mapBends is a text map's bends line, else -1. Returns a NoteMapFileKind.
+int loadNoteMapFile(unsigned char *image, const char *path, long &length);
+
 // The bends choice of a run: chosen when it was given (an option), else the
-// bends line of the map file loaded for the run when it has one, else chosen
-// (the default). mapLoaded: a map file was loaded, so mapBends is its own.
-int runBends(int chosen, bool given, bool mapLoaded);
+// bends line of the map file loaded last for the run (loadMapFile or
+// loadNoteMapFile) when it has one, else chosen (the default).
+int runBends(int chosen, bool given);

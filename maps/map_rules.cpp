@@ -3,13 +3,8 @@
 #include "maps/map_chars.h"
 
 #include <cstdio>
-#include <cstring>
 
 namespace {
-
-int octaveMirror(int n) {
-    return 12 * (n / 12) + 11 - n % 12;
-}
 
 // The nearest-octave mirror of negative harmony: the plain mirror's result
 // moved by octaves to within a fourth of n. The axis lies between two notes,
@@ -50,19 +45,13 @@ int axisText(int low, int high, char *text, int size) {
 
 } // namespace
 
-int builtInEntry(int channel, int n) {
-    if (channel <= 4) return 127 - n;                       // the whole keyboard, around 63.5
-    if (channel <= 8) return n < 120 ? octaveMirror(n) : 0; // the top octave is left at 0
-    return n;                                               // the drums among them: kept
-}
-
 int ruleEntry(const MapRule &rule, int channel, int n) {
     int value = n;
     switch (rule.kind) {
     case RuleKeep: value = n; break;
     case RuleDefault: value = builtInEntry(channel, n); break;
     case RuleMirror: value = rule.axisLow + rule.axisHigh - n; break;
-    case RuleOctaveMirror: value = octaveMirror(n); break;
+    case RuleOctaveMirror: value = octaveMirrored(n); break;
     case RuleNegative: value = negativeNearest(negativeAxisTwice(rule.tonic), n); break;
     case RuleNegativeWide: value = negativeAxisTwice(rule.tonic) - n; break;
     case RuleTranspose: value = n + rule.amount; break;
@@ -104,11 +93,4 @@ void ruleText(const MapRule &rule, char *text, int size) {
         break;
     default: std::snprintf(text, room, "?"); break;
     }
-}
-
-void startMapImage(unsigned char *image) {
-    for (int c = 0; c < kNoteMapChannels; ++c)
-        for (int n = 0; n < kNotesPerChannel; ++n)
-            image[c * kNotesPerChannel + n] = static_cast<unsigned char>(builtInEntry(c, n));
-    std::memset(image + kNoteMapEntries, 0, kNoteMapSize - kNoteMapEntries);
 }

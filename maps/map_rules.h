@@ -32,9 +32,3 @@ void ruleRow(const MapRule &rule, int channel, unsigned char *row);
 
 // The rule as a line of text would give it, such as "mirror D#4/E4".
 void ruleText(const MapRule &rule, char *text, int size);
-
-// The built-in entry of note n on channel (0-15), as NOTEFLIP fills it.
-int builtInEntry(int channel, int n);
-
-// The built-in rows and a zero reserve: what a map starts from.
-void startMapImage(unsigned char *image);

@@ -5,55 +5,43 @@
 
 unsigned char NoteMap[kNoteMapSize];
 
-const char kNoteMapFileName[] = "NOTEMAP.DAT";
-
-// The longest folder the data file's path is assembled from.
-constexpr int kMaxFolder = 4096;
+const char kNoteMapFileName[12] = "NOTEMAP.DAT";
 
 void resetNoteMap() {
     std::memset(NoteMap, 0, sizeof NoteMap);
 }
 
-void fillDefaultNoteMap() {
-    for (int n = 0; n < kNotesPerChannel; ++n) {
-        // Channels 1-5: the whole keyboard mirrored around the point between 63 and 64.
-        for (int c = 0; c <= 4; ++c)
-            NoteMap[c * 128 + n] = static_cast<unsigned char>(127 - n);
-        // Channels 6-9: each octave mirrored in place (C<->B, E<->G, F<->F#);
-        // the incomplete top octave, 120-127, has no mirror of its own.
-        if (n < 120)
-            for (int c = 5; c <= 8; ++c)
-                NoteMap[c * 128 + n] = static_cast<unsigned char>(12 * (n / 12) + 11 - n % 12);
-        // Channels 10-16, the drum channel among them: kept.
-        for (int c = 9; c <= 15; ++c)
-            NoteMap[c * 128 + n] = static_cast<unsigned char>(n);
-    }
+int octaveMirrored(int n) {
+    return 12 * (n / 12) + 11 - n % 12;
 }
 
-int readNoteMapFile(const char *path) {
-    std::FILE *file = std::fopen(path, "rb");
-    if (!file) return -1;
-    size_t got = std::fread(NoteMap, 1, kNoteMapSize, file);
-    bool failed = std::ferror(file) != 0;
-    // A failed read or close counts for nothing more: the bytes read stay.
-    if (std::fclose(file) != 0) failed = true;
-    return failed ? -1 : static_cast<int>(got);
+int builtInEntry(int channel, int n) {
+    if (channel <= 4) return 127 - n; // the whole keyboard, around 63.5
+    // Each octave mirrored in place; the incomplete top octave, 120-127, has
+    // no mirror of its own and goes to 0.
+    if (channel <= 8) return n < 120 ? octaveMirrored(n) : 0;
+    return n; // channels 10-16, the drum channel among them: kept
 }
 
-void clearNoteMapHighBits() {
+void startMapImage(unsigned char *image) {
+    for (int c = 0; c < kNoteMapChannels; ++c)
+        for (int n = 0; n < kNotesPerChannel; ++n)
+            image[c * kNotesPerChannel + n] = static_cast<unsigned char>(builtInEntry(c, n));
+    std::memset(image + kNoteMapEntries, 0, kNoteMapSize - kNoteMapEntries);
+}
+
+void overlayBinaryMap(unsigned char *image, const unsigned char *bytes, int count) {
+    startMapImage(image);
+    if (count > kNoteMapSize) count = kNoteMapSize;
+    if (count > 0) std::memcpy(image, bytes, static_cast<size_t>(count));
     for (int i = 0; i < kNoteMapEntries; ++i)
-        NoteMap[i] &= 0x7F;
+        image[i] &= 0x7F;
 }
 
-void buildNoteMap(const char *folder) {
-    fillDefaultNoteMap();
-    char path[kMaxFolder + sizeof kNoteMapFileName];
-    size_t length = folder ? std::strlen(folder) : 0;
-    if (length >= static_cast<size_t>(kMaxFolder)) length = 0; // too long to hold: the bare name
-    std::memcpy(path, folder ? folder : "", length);
-    std::memcpy(path + length, kNoteMapFileName, sizeof kNoteMapFileName);
-    readNoteMapFile(path);
-    clearNoteMapHighBits();
+bool noteMapPathIn(const char *folder, char *path, int size) {
+    int n = std::snprintf(path, static_cast<size_t>(size), "%s%s", folder ? folder : "",
+                          kNoteMapFileName);
+    return n > 0 && n < size;
 }
 
 unsigned char noteMapLookup(unsigned char noteByte, int channel) {

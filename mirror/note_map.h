@@ -10,28 +10,33 @@ constexpr int kNotesPerChannel = 128;
 // are notes; the reserve only ever receives bytes from a data file.
 extern unsigned char NoteMap[kNoteMapSize];
 
-// The data file's name, looked for beside the executable.
-extern const char kNoteMapFileName[]; // "NOTEMAP.DAT"
+// The data file's name, looked for in the folder the platform names.
+extern const char kNoteMapFileName[12]; // "NOTEMAP.DAT", sized for the paths that end in it
 
 // Zeroes the region, as at process start.
 void resetNoteMap();
 
-// The built-in rows: channels 1-5 mirrored around the middle of the keyboard,
-// 6-9 mirrored inside each octave (notes 120-127 get no entry), 10-16 kept.
-void fillDefaultNoteMap();
+// Note n mirrored inside its octave, the octave kept: C <-> B, E <-> G,
+// F <-> F#. Above 119 the result lies past the keyboard.
+int octaveMirrored(int n);
 
-// Reads up to 4,096 bytes of the file at path over the start of the region.
-// Returns the number of bytes read, or -1 when the file cannot be opened,
-// read or closed (what was read stays). A short file leaves the rest of the
-// region as it was.
-int readNoteMapFile(const char *path);
+// The built-in entry of note n (0-127) on channel (0-15): channels 1-5
+// mirrored around the middle of the keyboard, 6-9 mirrored inside each octave
+// (notes 120-127 go to 0), 10-16 kept.
+int builtInEntry(int channel, int n);
 
-// Clears bit 7 of the 2,048 row entries.
-void clearNoteMapHighBits();
+// The built-in rows and a zero reserve into image (kNoteMapSize bytes): what
+// every map starts from, so that no entry of an earlier map survives.
+void startMapImage(unsigned char *image);
 
-// The whole build: defaults, then NOTEMAP.DAT from folder (which ends with its
-// separator; a null folder means the current directory), then bit 7 cleared.
-void buildNoteMap(const char *folder);
+// A binary map into image: the built-in start, then count bytes (at most
+// kNoteMapSize are taken) over its beginning, then bit 7 of the rows cleared,
+// so that any byte value is a note.
+void overlayBinaryMap(unsigned char *image, const unsigned char *bytes, int count);
+
+// The path of NOTEMAP.DAT in folder (which ends with its separator; a null
+// folder means the current directory) into path. False when it does not fit.
+bool noteMapPathIn(const char *folder, char *path, int size);
 
 // The byte at channel * 128 + noteByte; for a note below 128, entry [channel][note].
 unsigned char noteMapLookup(unsigned char noteByte, int channel);

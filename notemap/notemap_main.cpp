@@ -3,6 +3,7 @@
 #include "job/job_messages.h"
 #include "maps/map_text.h"
 #include "noteflip_version.h"
+#include "place/map_place.h"
 #include "replace/file_replace.h"
 #include "shell/shell_lines.h"
 #include "shell/shown.h"
@@ -12,10 +13,7 @@
 #include <cstring>
 #include <getopt.h>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include "cli/config_place.h"
+#ifndef _WIN32
 #include "replace/file_replace_posix.h"
 #endif
 
@@ -94,51 +92,39 @@ int writeMap(const unsigned char *image, const char *path) {
 
 unsigned char image[kNoteMapSize];
 
-// Where noteflip reads its map by itself: beside the program on Windows (as
-// NOTEFLIP.EXE does), the user's configuration folder elsewhere, made when it
-// is missing. False after a message when there is no such place.
+// Where noteflip reads its map by itself when there is none yet: beside the
+// program on Windows (as NOTEFLIP.EXE does), the user's configuration folder
+// elsewhere, made when it is missing. False after a message when there is no
+// such place.
 bool defaultMapPath(char *path, int size) {
-#ifdef _WIN32
-    DWORD n = GetModuleFileNameA(nullptr, path, static_cast<DWORD>(size));
-    if (n == 0 || n >= static_cast<DWORD>(size)) {
+    char folder[kPlaceMax];
+    int home = noteMapHome(folder, sizeof folder);
+    int error = errno; // before anything else can change it
+    switch (home) {
+    case MapHomeOk: break;
+    case MapHomeNoProgram:
         std::fputs("notemap: cannot tell the program's folder; -o names the file\n", stderr);
         return false;
-    }
-    char *slash = std::strrchr(path, '\\');
-    size_t keep = slash ? static_cast<size_t>(slash - path + 1) : 0;
-    if (keep + sizeof "NOTEMAP.DAT" > static_cast<size_t>(size)) return false;
-    std::memcpy(path + keep, kNoteMapFileName, std::strlen(kNoteMapFileName) + 1);
-    return true;
-#else
-    char folder[4096];
-    if (!userConfigFolder(folder, sizeof folder)) {
+    case MapHomeNoUser:
         std::fputs("notemap: neither XDG_CONFIG_HOME nor HOME is set; -o names the file\n", stderr);
         return false;
-    }
-    if (!makeFolders(folder)) {
+    default:
         std::fprintf(stderr, "notemap: %s: cannot make the folder: %s\n", shown(folder),
-                     std::strerror(errno));
+                     std::strerror(error));
         return false;
     }
-    int n = std::snprintf(path, size, "%s%s", folder, kNoteMapFileName);
-    return n > 0 && n < size;
-#endif
+    return noteMapPathIn(folder, path, size);
 }
 
 // noteflip reads the NOTEMAP.DAT beside it before the user's: one beside
 // this program (they are installed together) would hide the map just made.
-void tellMapBesideProgram() {
-#ifndef _WIN32
-    char folder[4096];
-    char path[4096 + sizeof "NOTEMAP.DAT"];
-    if (!programFolder(folder, sizeof folder)) return;
-    std::snprintf(path, sizeof path, "%s%s", folder, kNoteMapFileName);
-    if (fileExists(path))
+void tellMapInUseInstead(const char *made) {
+    char path[kPlaceMax + sizeof kNoteMapFileName];
+    if (noteMapInUse(path, sizeof path) && std::strcmp(path, made) != 0)
         std::fprintf(stderr,
                      "notemap: note: %s comes first: noteflip beside it reads that one, not "
                      "this\n",
                      shown(path));
-#endif
 }
 
 // -o -: the map on standard output, for a pipe or a redirection.
@@ -189,7 +175,7 @@ int make(int argc, char **argv) {
         return kExitFailed;
     }
     if (output && std::strcmp(output, "-") == 0) return writeToStandardOutput();
-    static char place[4096];
+    static char place[kPlaceMax + sizeof kNoteMapFileName];
     if (!output && !defaultMapPath(place, sizeof place)) return kExitFailed;
     const char *target = output ? output : place;
     // Only the file NOTEFLIP reads by itself is asked about; -o names its file on purpose.
@@ -201,7 +187,7 @@ int make(int argc, char **argv) {
     if (status == kExitOk)
         std::printf("notemap: wrote %s%s\n", shown(target),
                     output ? "" : ", where noteflip reads it");
-    if (status == kExitOk && !output) tellMapBesideProgram();
+    if (status == kExitOk && !output) tellMapInUseInstead(target);
     // The binary map holds notes only; say so rather than drop the choice unseen.
     if (status == kExitOk && mapBends >= 0)
         std::fprintf(stderr,
@@ -213,12 +199,31 @@ int make(int argc, char **argv) {
 
 char description[kMapShowMax];
 
+// A file named NOTEMAP.DAT, read as noteflip reads it: a text map when it is
+// one without a problem, else its bytes over the built-in rows, told when its
+// length is not a binary map's. False when it cannot be read.
+bool loadAsNoteMapFile(const char *path, bool &binary) {
+    long length = 0;
+    int kind = loadNoteMapFile(image, path, length);
+    if (kind == NoteMapAbsent || kind == NoteMapUnreadable) {
+        printMapProblems(path);
+        return false;
+    }
+    char note[160];
+    if (formatNoteMapFileNote(kind, length, note, sizeof note))
+        std::fprintf(stderr, "notemap: %s\n", note);
+    binary = kind != NoteMapText;
+    return true;
+}
+
 int show(int argc, char **argv) {
     if (argc > 3) return usageError("show takes one FILE, not also", argv[3]);
     const char *source = argc == 3 ? argv[2] : nullptr;
     bool binary = false;
     if (!source) {
         startMapImage(image);
+    } else if (namesNoteMapFile(source)) {
+        if (!loadAsNoteMapFile(source, binary)) return kExitFailed;
     } else if (loadMapFile(image, source, &binary) != MapOk) {
         printMapProblems(source);
         return kExitFailed;

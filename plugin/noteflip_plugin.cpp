@@ -12,6 +12,7 @@
 #include "maps/map_problems.h"
 #include "maps/map_rules.h"
 #include "mirror/mirror_track.h"
+#include "place/map_place.h"
 #include "plugin/plugin_maps.h"
 #include "plugin/plugin_place.h"
 
@@ -199,16 +200,18 @@ class NoteflipPlugin : public Plugin {
     }
 
   private:
-    // NOTEMAP.DAT from the user's configuration folder, kept in the state so
-    // that the project plays it on another machine: a text map as its text,
-    // a binary one as the text of its rows.
+    // NOTEMAP.DAT from the user's configuration folder, read as the programs
+    // read it and kept in the state so that the project plays it on another
+    // machine: a text map as its text, a binary one as the text of its rows.
     void readUserNoteMap() {
-        char path[4096];
+        char path[kPlaceMax + sizeof kNoteMapFileName];
         if (!userNoteMapPath(path, sizeof path)) return;
-        bool binary = false;
-        if (loadMapFile(scratch, path, &binary) != MapOk) return;
-        bool kept = binary ? writeMapRowsAsText(scratch, userText, sizeof userText) >= 0
-                           : readMapText(path, userText, sizeof userText);
+        long length = 0;
+        int kind = loadNoteMapFile(scratch, path, length);
+        if (kind == NoteMapAbsent || kind == NoteMapUnreadable) return;
+        bool kept = kind != NoteMapText
+                        ? writeMapRowsAsText(scratch, userText, sizeof userText) >= 0
+                        : readMapText(path, userText, sizeof userText);
         if (!kept) {
             userText[0] = '\0';
             return;

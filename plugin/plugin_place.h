@@ -1,10 +1,6 @@
-// Where the plugin finds the user's NOTEMAP.DAT: in the user's configuration
-// folder, as noteflip and noteflip-live do (a DAW's folder is no place of
-// the user's). On Windows, %APPDATA%\noteflip\.
+// The plugin's reading of a text map file, kept whole for its state. Where
+// the user's NOTEMAP.DAT is comes from place/map_place.h.
 #pragma once
-
-// False when no such folder can be told or the path does not fit.
-bool userNoteMapPath(char *path, int size);
 
 // The text of the map file at path, without a byte order mark, into text.
 // False when it cannot be read whole into size bytes with its NUL.

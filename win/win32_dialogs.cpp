@@ -4,8 +4,8 @@
 #include "job/job.h"
 #include "job/job_messages.h"
 #include "job/job_texts.h"
+#include "place/map_place.h"
 #include "smf/song_save.h"
-#include "win/win32_paths.h"
 
 #include <commdlg.h>
 #include <cstring>
@@ -131,18 +131,14 @@ int detectUiLanguage() {
                                                                     : kLanguageEnglish;
 }
 
-bool executableFolder(char *folder, int size) {
-    DWORD n = GetModuleFileNameA(nullptr, folder, static_cast<DWORD>(size));
-    // A path that fills the buffer was cut short.
-    if (n == 0 || n >= static_cast<DWORD>(size)) return false;
-    int keep = folderPartLength(folder);
-    if (keep == 0) return false;
-    folder[keep] = '\0';
-    return true;
+// NOTEMAP.DAT is read from the folder that holds the program.
+bool jobNoteMapFolder(char *folder, int size) {
+    bool found;
+    return noteMapFolder(folder, size, found);
 }
 
 const JobPlatform platform = {chooseInputFile, askYesNo, openReadme, detectUiLanguage,
-                              executableFolder};
+                              jobNoteMapFolder};
 
 } // namespace
 

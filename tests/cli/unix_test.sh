@@ -307,6 +307,42 @@ case_user_map_place() {
   same piped.dat "$place"
 }
 
+case_user_map_of_another_shape() {
+  song in.mid; mirrored want.mid
+  mkdir -p "$XDG_CONFIG_HOME/noteflip"
+  place="$XDG_CONFIG_HOME/noteflip/NOTEMAP.DAT"
+  note="noteflip: NOTEMAP.DAT is 100 bytes, not 4,096: the entries past them are the built-in ones"
+  # A text map saved as NOTEMAP.DAT is that text map, its bends line too.
+  printf '1: transpose 2\nbends: keep\n' > "$place"
+  "$noteflip" -v in.mid 2> err < /dev/null || fail "exit $?"
+  line_is err "noteflip: note map: NOTEMAP.DAT at $place (a text map); bends: keep"
+  [ "$(od -An -tx1 -j 24 -N 1 in.MID | tr -d ' ')" = 3e ] || fail "the text map not used"
+  [ "$(od -An -tx1 -j 29 -N 1 in.MID | tr -d ' ')" = 60 ] || fail "its bends line not used"
+  # 100 bytes that are no text map: over the built-in rows, and said so even
+  # under -q, once for a run of several files and workers.
+  { head -c 60 /dev/zero; printf '\274'; head -c 39 /dev/zero; } > "$place"
+  rm in.MID
+  "$noteflip" -q in.mid 2> err < /dev/null || fail "exit $?"
+  [ "$(cat err)" = "$note" ] || fail "said: $(cat err)"
+  [ "$(od -An -tx1 -j 24 -N 1 in.MID | tr -d ' ')" = 3c ] || fail "the short map not used (60 -> 0xBC, bit 7 cleared)"
+  for i in 1 2 3; do song "more$i.mid"; done
+  "$noteflip" -y -j 2 more1.mid more2.mid more3.mid 2> err < /dev/null || fail "exit $?"
+  [ "$(grep -cxF "$note" err)" = 1 ] || fail "not once: $(cat err)"
+  # A text with a mistake is no text map: its bytes count, as they always did.
+  printf '1: transpoze 12\n' > "$place"
+  "$noteflip" -y in.mid 2> err < /dev/null || fail "exit $?"
+  line_is err "noteflip: NOTEMAP.DAT is 16 bytes, not 4,096: the entries past them are the built-in ones"
+  # A whole binary map, and an empty file (an empty text map), say nothing.
+  "$notemap" make /dev/null -o "$place" > /dev/null || fail "make"
+  : > empty.dat
+  for map in "$place" empty.dat; do
+    cp "$map" "$place.new" && mv "$place.new" "$place"
+    "$noteflip" -q -y in.mid 2> err < /dev/null || fail "exit $?"
+    [ ! -s err ] || fail "said: $(cat err)"
+    same in.MID want.mid
+  done
+}
+
 case_batch_with_workers() {
   # 40 different songs, a broken one and a name that does nothing among them,
   # one by one and then with workers: the same files, the same lines.

@@ -64,7 +64,7 @@ void openReadme() {}
 int detectUiLanguage() {
     return 0;
 }
-bool executableFolder(char *out, int size) {
+bool noteMapFolder(char *out, int size) {
     size_t length = std::strlen(folder);
     if (length + 2 > static_cast<size_t>(size)) return false;
     std::memcpy(out, folder, length);
@@ -74,7 +74,7 @@ bool executableFolder(char *out, int size) {
 }
 
 const JobPlatform kFuzzPlatform = {chooseInputFile, askYesNo, openReadme, detectUiLanguage,
-                                   executableFolder};
+                                   noteMapFolder};
 
 void writeWhole(const char *path, const uint8_t *bytes, size_t size) {
     std::FILE *file = std::fopen(path, "wb");

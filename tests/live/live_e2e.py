@@ -12,6 +12,7 @@ feeding and reading the filter would close a loop in the graph and get the
 output a cycle late.
 """
 import collections
+import functools
 import os
 import signal
 import subprocess
@@ -30,13 +31,17 @@ SERVER = os.environ.get("JACK_DEFAULT_SERVER", "")
 WAIT = 10.0  # seconds: a bound on every wait, never a measurement
 
 
+@functools.cache
+def built_in_map():
+    """The built-in map's 4,096 bytes as the program makes them: an empty text
+    map compiled by notemap."""
+    made = subprocess.run([NOTEMAP, "make", os.devnull, "-o", "-"], check=True,
+                          capture_output=True)
+    return made.stdout
+
+
 def built_in_key(channel, n):
-    """The built-in rows as the README gives them."""
-    if channel <= 4:
-        return 127 - n
-    if channel <= 8:
-        return 12 * (n // 12) + 11 - n % 12 if n < 120 else 0
-    return n
+    return built_in_map()[channel * 128 + n]
 
 
 def mirrored_bend(lsb, msb):
@@ -160,12 +165,24 @@ class Filter:
         return code
 
 
-def wired(rig, *args):
+def wired(rig, *args, env=None):
     """The filter between the rig's two ports, connected by its own --in and
     --out; the connections are in the graph from the cycle after next."""
-    f = Filter("--in", "nf-send:send", "--out", "nf-recv:recv", *args)
+    f = Filter("--in", "nf-send:send", "--out", "nf-recv:recv", *args, env=env)
     rig.wait_cycles(2)
     return f
+
+
+def user_map_place(folder):
+    """An environment whose user's NOTEMAP.DAT is in folder, and its path."""
+    os.makedirs(os.path.join(folder, "noteflip"), exist_ok=True)
+    return ({**os.environ, "XDG_CONFIG_HOME": folder},
+            os.path.join(folder, "noteflip", "NOTEMAP.DAT"))
+
+
+def write_bytes(path, data):
+    with open(path, "wb") as f:
+        f.write(data)
 
 
 def write_map(folder, text):
@@ -421,6 +438,49 @@ class Live(unittest.TestCase):
             self.assertEqual(f.stop(), 0)
         self.rig.wait_cycles(2)
         self.assertEqual(self.rig.since(mark), [])  # nothing owed any more
+
+    def test_a_reload_with_a_short_notemap_dat_plays_as_a_fresh_start(self):
+        # Every key to 5 first, then 100 bytes that send channel 1 to 0: the
+        # entries past them are the built-in ones again, not the 5s before.
+        env, place = user_map_place(self.folder)
+        short = bytes(100)
+        note = "NOTEMAP.DAT is 100 bytes, not 4,096: the entries past them are the built-in ones"
+        write_bytes(place, bytes([5]) * 4096)
+        f = wired(self.rig, env=env)
+        try:
+            write_bytes(place, short)
+            f.reload("map reloaded")
+            self.assertIn(f"noteflip-live: {note}", f.lines)
+            self.rig.wait_cycles(2)
+            batches, expected = every_key(lambda c, n: (short + built_in_map()[100:])[c * 128 + n])
+            reloaded = self.rig.play(batches)
+            self.assertCyclesEqual(reloaded, expected)
+        finally:
+            self.assertEqual(f.stop(), 0)
+        f = wired(self.rig, env=env)
+        try:
+            self.assertIn(f"noteflip-live: {note}", f.lines)
+            fresh = self.rig.play(batches)
+            self.assertEqual([got for _, got in fresh], [got for _, got in reloaded])
+        finally:
+            self.assertEqual(f.stop(), 0)
+
+    def test_a_text_notemap_dat_is_that_text_map_and_an_empty_one_on_reload_is_not_taken(self):
+        env, place = user_map_place(self.folder)
+        with open(place, "w") as f:
+            f.write("1: transpose 12\n")
+        f = wired(self.rig, env=env)
+        try:
+            got = self.rig.play([[(0, b"\x90\x3c\x64"), (1, b"\x80\x3c\x40")]])
+            self.assertEqual(got[0][1], [(0, b"\x90\x48\x64"), (1, b"\x80\x48\x40")])
+            open(place, "w").close()  # an editor truncating the file before it writes
+            f.reload("is empty")
+            self.assertIn(f"noteflip-live: {place} is empty; not reloaded, the map in play stays",
+                          f.lines)
+            got = self.rig.play([[(0, b"\x90\x3c\x64"), (1, b"\x80\x3c\x40")]])
+            self.assertEqual(got[0][1], [(0, b"\x90\x48\x64"), (1, b"\x80\x48\x40")])
+        finally:
+            self.assertEqual(f.stop(), 0)
 
     def test_a_hang_up_without_a_map_file_reads_the_built_in_map_again(self):
         f = wired(self.rig)

@@ -79,6 +79,102 @@ TEST_F(MapFiles, ADeviceThatNeverEndsIsRefusedAfterAMegabyte) {
     EXPECT_EQ(mapProblems[0].line, 0);
 }
 #endif
+// --- NOTEMAP.DAT --------------------------------------------------------
+
+Bytes bytesOf(const std::string &text) {
+    return Bytes(text.begin(), text.end());
+}
+
+// Every shape a NOTEMAP.DAT takes, each read over an image that held another
+// map (every entry 5), as a long-running program reads it again.
+TEST_F(MapFiles, NoteMapDatIsATextMapWhenItReadsAsOneElseItsBytesCount) {
+    std::string padded = "1: transpose 12\n# " + std::string(kNoteMapSize - 16 - 3, 'x') + "\n";
+    Bytes control(kNoteMapSize, 0x01); // a 4,096-byte binary: every note to 1
+    const struct {
+        const char *what;
+        Bytes bytes;
+        bool absent;
+        int kind;
+        long length;
+        int channel, note, expected; // one entry it gives
+    } cases[] = {
+        {"none", {}, true, NoteMapAbsent, 0, 6, 125, 0},
+        {"binary", control, false, NoteMapBinary, kNoteMapSize, 1, 60, 1},
+        {"short binary", hex("BC 01 02"), false, NoteMapShort, 3, 1, 0, 60},
+        {"short binary, past it", hex("BC 01 02"), false, NoteMapShort, 3, 6, 125, 0},
+        {"long binary", control + Bytes(10, 0x02), false, NoteMapLong, kNoteMapSize + 1, 16, 127,
+         1},
+        {"text", bytesOf("1: transpose 12\n"), false, NoteMapText, 16, 1, 60, 72},
+        {"text, another channel", bytesOf("1: transpose 12\n"), false, NoteMapText, 16, 6, 125, 0},
+        {"text of 4,096 bytes", bytesOf(padded), false, NoteMapText, kNoteMapSize, 1, 60, 72},
+        {"text with a mistake", bytesOf("1: transpoze 12\n"), false, NoteMapShort, 16, 1, 0, '1'},
+        {"empty", {}, false, NoteMapText, 0, 1, 60, 67},
+    };
+    for (const auto &c : cases) {
+        std::string path = folder + "NOTEMAP.DAT";
+        std::remove(path.c_str());
+        if (!c.absent) writeFile(path, c.bytes);
+        std::memset(image, 5, sizeof image);
+        long length = -1;
+        EXPECT_EQ(loadNoteMapFile(image, path.c_str(), length), c.kind) << c.what;
+        EXPECT_EQ(length, c.length) << c.what;
+        EXPECT_EQ(entry(c.channel, c.note), c.expected) << c.what;
+        EXPECT_EQ(image[kNoteMapSize - 1], c.kind == NoteMapBinary || c.kind == NoteMapLong ? 1 : 0)
+            << c.what;
+    }
+}
+
+TEST_F(MapFiles, ATextNoteMapDatKeepsItsBendsLineAndABinaryOneHasNone) {
+    std::string path = folder + "NOTEMAP.DAT";
+    writeFile(path, bytesOf("bends: keep\n"));
+    long length = 0;
+    ASSERT_EQ(loadNoteMapFile(image, path.c_str(), length), NoteMapText);
+    EXPECT_EQ(mapBends, BendsKeep);
+    writeFile(path, hex("00 01 02"));
+    ASSERT_EQ(loadNoteMapFile(image, path.c_str(), length), NoteMapShort);
+    EXPECT_EQ(mapBends, -1);
+    EXPECT_EQ(mapProblemCount, 0); // the text's problems are not this map's
+}
+
+#ifndef _WIN32
+TEST_F(MapFiles, ANoteMapDatThatCannotBeReadLeavesTheBuiltInMapAndSaysWhy) {
+    long length = 0;
+    std::memset(image, 5, sizeof image);
+    EXPECT_EQ(loadNoteMapFile(image, folder.c_str(), length), NoteMapUnreadable); // a folder
+    EXPECT_EQ(entry(1, 60), 67);
+    ASSERT_EQ(mapProblemCount, 1);
+    EXPECT_EQ(mapProblems[0].error, MapReadFailed);
+}
+#endif
+
+TEST(NoteMapFileNote, TellsALengthThatIsNoBinaryMapsInGroupedNumbers) {
+    const struct {
+        int kind;
+        long length;
+        const char *text; // null: nothing to tell
+    } cases[] = {
+        {NoteMapShort, 100,
+         "NOTEMAP.DAT is 100 bytes, not 4,096: the entries past them are the "
+         "built-in ones"},
+        {NoteMapShort, 1,
+         "NOTEMAP.DAT is 1 byte, not 4,096: the entries past them are the "
+         "built-in ones"},
+        {NoteMapShort, 2048,
+         "NOTEMAP.DAT is 2,048 bytes, not 4,096: the entries past them are "
+         "the built-in ones"},
+        {NoteMapLong, kNoteMapSize + 1,
+         "NOTEMAP.DAT is longer than 4,096 bytes: the bytes past them are ignored"},
+        {NoteMapBinary, kNoteMapSize, nullptr},
+        {NoteMapText, 100, nullptr},
+        {NoteMapAbsent, 0, nullptr},
+    };
+    for (const auto &c : cases) {
+        char text[160] = "stale";
+        EXPECT_EQ(formatNoteMapFileNote(c.kind, c.length, text, sizeof text), c.text != nullptr);
+        EXPECT_STREQ(text, c.text ? c.text : "") << c.kind << " " << c.length;
+    }
+}
+
 // --- The example maps ----------------------------------------------------
 
 struct ExampleCase {
@@ -145,9 +241,9 @@ TEST(MapExamples, EachGivesTheNotesWorkedOutByHand) {
 
 TEST(MapExamples, TheDefaultsWrittenOutAreTheBuiltInMap) {
     ASSERT_EQ(loadMapFile(image, examplePath("defaults.txt").c_str(), nullptr), MapOk);
-    resetNoteMap();
-    fillDefaultNoteMap();
-    EXPECT_EQ(std::memcmp(image, NoteMap, kNoteMapSize), 0);
+    unsigned char builtIn[kNoteMapSize];
+    startMapImage(builtIn);
+    EXPECT_EQ(std::memcmp(image, builtIn, kNoteMapSize), 0);
 }
 
 } // namespace

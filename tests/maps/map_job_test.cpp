@@ -92,6 +92,12 @@ TEST_F(JobWithMap, WithoutAChosenMapNoteMapDatCounts) {
     EXPECT_EQ(readFile(folder + "/song.MID"), kept);
 }
 
+TEST_F(JobWithMap, ATextMapSavedAsNoteMapDatIsThatTextMap) {
+    writeFile(folder + "/program/NOTEMAP.DAT", Bytes(kMapText, kMapText + sizeof kMapText - 1));
+    EXPECT_EQ(run().outcome, JobWritten);
+    EXPECT_EQ(readFile(folder + "/song.MID"), kThroughMap);
+}
+
 TEST_F(JobWithMap, AMapThatCannotBeUsedWritesNothing) {
     const struct {
         const char *name;

@@ -12,8 +12,7 @@ class Mirror : public ::testing::Test {
   protected:
     void SetUp() override {
         startJobStore();
-        resetNoteMap();
-        fillDefaultNoteMap();
+        startMapImage(NoteMap);
     }
     // Links a format 0 song with these events (an end of track is added) and
     // returns the first track's events after the mirror.

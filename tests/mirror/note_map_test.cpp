@@ -1,19 +1,10 @@
 #include "mirror/note_map.h"
 #include "testing/song_bytes.h"
 
-#include <filesystem>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace {
-
-class NoteMapBuild : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        resetNoteMap();
-        folder = testFolder() + "/";
-    }
-    std::string folder;
-};
 
 struct MapCase {
     int channel; // 1..16, as musicians count
@@ -24,62 +15,55 @@ struct MapCase {
 const MapCase kDefaults[] = {
     {1, 60, 67},  {1, 0, 127},    {5, 127, 0},                // whole keyboard around 63.5
     {6, 60, 71},  {6, 61, 70},    {6, 65, 66}, {9, 119, 108}, // inside each octave
-    {6, 121, 0},  {9, 127, 0},                                // the top octave has no default
+    {6, 121, 0},  {9, 127, 0},                                // the top octave goes to 0
     {10, 36, 36}, {16, 127, 127},                             // kept
 };
 
-TEST_F(NoteMapBuild, DefaultsWithoutADataFile) {
-    buildNoteMap(folder.c_str());
+TEST(BuiltInMap, GivesTheDocumentedRowsAndAZeroReserve) {
+    std::memset(NoteMap, 0x55, sizeof NoteMap); // whatever a map before left
+    startMapImage(NoteMap);
     for (const MapCase &c : kDefaults)
         EXPECT_EQ(noteMapLookup(static_cast<unsigned char>(c.note), c.channel - 1), c.mapped)
             << "channel " << c.channel << " note " << c.note;
-}
-
-TEST_F(NoteMapBuild, AFullTableReplacesEveryRowAndLeavesTheReserve) {
-    Bytes table(2048);
-    for (int i = 0; i < 2048; ++i)
-        table[i] = static_cast<unsigned char>((i * 7) & 0xFF);
-    writeFile(folder + "NOTEMAP.DAT", table);
-    buildNoteMap(folder.c_str());
-    for (int i = 0; i < 2048; ++i)
-        ASSERT_EQ(NoteMap[i], table[i] & 0x7F) << i;
-    for (int i = 2048; i < kNoteMapSize; ++i)
+    for (int i = kNoteMapEntries; i < kNoteMapSize; ++i)
         ASSERT_EQ(NoteMap[i], 0) << i;
 }
 
-TEST_F(NoteMapBuild, AShortFileReplacesOnlyItsLeadingBytes) {
-    writeFile(folder + "NOTEMAP.DAT", hex("BC 01 02 03 04 05 06 07 08 09"));
-    buildNoteMap(folder.c_str());
-    EXPECT_EQ(noteMapLookup(0, 0), 60); // 0xBC with bit 7 cleared
-    EXPECT_EQ(noteMapLookup(9, 0), 9);
-    EXPECT_EQ(noteMapLookup(10, 0), 117); // the default again
-    EXPECT_EQ(noteMapLookup(60, 5), 71);
+// A binary map of each length over an image that held another map: what is
+// not in the file is the built-in map, never the map before.
+TEST(BinaryOverlay, TakesTheLeadingBytesOverAFreshBuiltInImage) {
+    Bytes full(kNoteMapSize + 100, 0xFF); // bytes past 4,096 are ignored
+    for (int i = 0; i < kNoteMapEntries; ++i)
+        full[i] = static_cast<unsigned char>((i * 7) & 0xFF);
+    const struct {
+        int count;
+        int index;    // an entry or reserve byte
+        int expected; // what it holds after the overlay
+    } cases[] = {
+        {0, 60, 67},                      // nothing read: the built-in map
+        {10, 9, (9 * 7) & 0x7F},          // in the file
+        {10, 10, 117},                    // past it: built-in
+        {100, 5 * 128 + 125, 0},          // channel 6's top octave: 0, as at a fresh start
+        {2048, 2047, (2047 * 7) & 0x7F},  // bit 7 of a row cleared
+        {2048, 2048, 0},                  // the reserve's built-in start
+        {kNoteMapSize + 100, 2048, 0xFF}, // the reserve as the file has it
+        {kNoteMapSize + 100, kNoteMapSize - 1, 0xFF},
+    };
+    unsigned char image[kNoteMapSize];
+    for (const auto &c : cases) {
+        std::memset(image, 5, sizeof image);
+        overlayBinaryMap(image, full.data(), c.count);
+        EXPECT_EQ(image[c.index], c.expected) << c.count << " bytes, index " << c.index;
+    }
 }
 
-TEST_F(NoteMapBuild, TheReserveKeepsItsHighBits) {
-    Bytes full(kNoteMapSize, 0xFF);
-    writeFile(folder + "NOTEMAP.DAT", full + Bytes(100, 0x01)); // bytes past 4,096 are ignored
-    buildNoteMap(folder.c_str());
-    EXPECT_EQ(NoteMap[2047], 0x7F);
-    EXPECT_EQ(NoteMap[2048], 0xFF);
-    EXPECT_EQ(NoteMap[4095], 0xFF);
-}
-
-TEST_F(NoteMapBuild, AFolderLongerThanOldPathLimitsIsHeldWhole) {
-    std::string deep = folder;
-    for (int i = 0; i < 6; ++i)
-        deep += std::string(60, static_cast<char>('a' + i)) + "/";
-    std::filesystem::create_directories(deep);
-    ASSERT_GT(deep.size(), 300u);
-    writeFile(deep + "NOTEMAP.DAT", hex("05"));
-    buildNoteMap(deep.c_str());
-    EXPECT_EQ(noteMapLookup(0, 0), 5);
-}
-
-TEST_F(NoteMapBuild, AFolderNamedNOTEMAPDATIsNoMap) {
-    std::filesystem::create_directory(folder + "NOTEMAP.DAT");
-    buildNoteMap(folder.c_str());
-    EXPECT_EQ(noteMapLookup(60, 0), 67);
+TEST(NoteMapPath, JoinsTheFolderAndTheNameOrRefusesWhatDoesNotFit) {
+    char path[32];
+    ASSERT_TRUE(noteMapPathIn("/opt/nf/", path, sizeof path));
+    EXPECT_STREQ(path, "/opt/nf/NOTEMAP.DAT");
+    ASSERT_TRUE(noteMapPathIn(nullptr, path, sizeof path));
+    EXPECT_STREQ(path, "NOTEMAP.DAT");
+    EXPECT_FALSE(noteMapPathIn("/a/folder/much/too/long/", path, sizeof path));
 }
 
 } // namespace

@@ -133,6 +133,32 @@ END
   grep -qF 'none.txt: cannot open' err || fail "message: $(cat err)"
 }
 
+case_show_reads_notemap_dat_as_noteflip_does() {
+  mkdir d
+  # 100 bytes that are no text: over the built-in rows, and said so.
+  head -c 100 /dev/zero > d/NOTEMAP.DAT
+  "$notemap" show d/NOTEMAP.DAT > shown 2> err || fail "exit $?: $(cat err)"
+  [ "$(cat err)" = "notemap: NOTEMAP.DAT is 100 bytes, not 4,096: the entries past them are the built-in ones" ] \
+    || fail "note: $(cat err)"
+  head -n 1 shown | grep -qxF '# note map d/NOTEMAP.DAT (binary)' || fail "kind: $(head -n 1 shown)"
+  # The same map written out whole shows the same rules.
+  { cat d/NOTEMAP.DAT; "$notemap" make /dev/null -o - | tail -c +101; } > whole.dat
+  "$notemap" show whole.dat | tail -n +2 > want || fail "show whole.dat"
+  tail -n +2 shown | cmp -s - want || fail "rules: $(cat shown)"
+  # Under another name the same bytes are a text map with a mistake, as for -m.
+  cp d/NOTEMAP.DAT short.dat
+  "$notemap" show short.dat 2> err; [ $? = 1 ] || fail "short.dat should be refused"
+  # A text map saved as NOTEMAP.DAT is that text map.
+  cp "$examples/negative-harmony-g.txt" d/NOTEMAP.DAT
+  "$notemap" show d/NOTEMAP.DAT > shown 2> err || fail "exit $?: $(cat err)"
+  [ ! -s err ] || fail "said: $(cat err)"
+  head -n 1 shown | grep -qxF '# note map d/NOTEMAP.DAT (text)' || fail "kind: $(head -n 1 shown)"
+  "$notemap" show "$examples/negative-harmony-g.txt" | tail -n +2 > want
+  tail -n +2 shown | cmp -s - want || fail "rules: $(cat shown)"
+  "$notemap" show d/none/NOTEMAP.DAT 2> err; [ $? = 1 ] || fail "a missing file should be 1"
+  grep -qF 'd/none/NOTEMAP.DAT: cannot open' err || fail "message: $(cat err)"
+}
+
 case_check_reports_every_problem() {
   bad_map bad.txt
   "$notemap" check bad.txt > out 2> err; status=$?

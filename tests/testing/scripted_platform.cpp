@@ -31,7 +31,7 @@ int detectUiLanguage() {
     return dialogScript.language;
 }
 
-bool executableFolder(char *folder, int size) {
+bool noteMapFolder(char *folder, int size) {
     if (dialogScript.folder.empty() || dialogScript.folder.size() >= static_cast<size_t>(size))
         return false;
     std::memcpy(folder, dialogScript.folder.c_str(), dialogScript.folder.size() + 1);
@@ -39,7 +39,7 @@ bool executableFolder(char *folder, int size) {
 }
 
 const JobPlatform kScriptedPlatform = {chooseInputFile, askYesNo, openReadme, detectUiLanguage,
-                                       executableFolder};
+                                       noteMapFolder};
 
 } // namespace
 

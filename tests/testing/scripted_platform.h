@@ -14,7 +14,7 @@ struct DialogScript {
     // The answers to the overwrite question, in order; No once they run out.
     std::vector<bool> answers;
     int language = 0;
-    // The executable's folder; none when empty.
+    // The folder NOTEMAP.DAT is read from; none when empty.
     std::string folder;
 
     // What happened.

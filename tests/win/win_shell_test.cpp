@@ -173,9 +173,9 @@ TEST(FolderPartShiftJis, SecondBytesOfDoubleByteCharactersAreNoSeparators) {
     EXPECT_EQ(folderPartLength(kShiftJisPath), 10); // "C:\ソフト\"
 }
 
-TEST(ExecutableFolder, IsTheFolderHoldingThisProgram) {
+TEST(NoteMapFolder, IsTheFolderHoldingThisProgram) {
     char folder[kMaxPath];
-    ASSERT_TRUE(win32Platform().executableFolder(folder, kMaxPath));
+    ASSERT_TRUE(win32Platform().noteMapFolder(folder, kMaxPath));
     size_t length = std::strlen(folder);
     ASSERT_GT(length, 0u);
     EXPECT_EQ(folder[length - 1], '\\');
@@ -186,9 +186,9 @@ TEST(ExecutableFolder, IsTheFolderHoldingThisProgram) {
     EXPECT_EQ(std::strchr(self + length, '\\'), nullptr) << self;
 }
 
-TEST(ExecutableFolder, RefusesABufferTooSmallForThePath) {
+TEST(NoteMapFolder, RefusesABufferTooSmallForThePath) {
     char folder[8];
-    EXPECT_FALSE(win32Platform().executableFolder(folder, sizeof folder));
+    EXPECT_FALSE(win32Platform().noteMapFolder(folder, sizeof folder));
 }
 
 } // namespace

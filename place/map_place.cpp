@@ -1,0 +1,10 @@
+#include "place/map_place.h"
+
+#include "mirror/note_map.h"
+
+bool noteMapInUse(char *path, int size) {
+    char folder[kPlaceMax];
+    bool found = false;
+    return noteMapFolder(folder, sizeof folder, found) && found &&
+           noteMapPathIn(folder, path, size);
+}

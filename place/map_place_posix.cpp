@@ -1,0 +1,112 @@
+#include "place/map_place.h"
+
+#include "mirror/note_map.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#ifdef __APPLE__
+#include <cstdint>
+#include <mach-o/dyld.h>
+#endif
+
+namespace {
+
+// The user's configuration folder for noteflip, with its trailing '/'. False
+// when neither XDG_CONFIG_HOME (an absolute path) nor HOME says, or the path
+// does not fit.
+bool userConfigFolder(char *folder, int size) {
+    // A relative XDG_CONFIG_HOME is ignored, as the XDG base directories have it.
+    const char *base = std::getenv("XDG_CONFIG_HOME");
+    int n;
+    if (base && base[0] == '/') {
+        n = std::snprintf(folder, size, "%s/noteflip/", base);
+    } else {
+        const char *home = std::getenv("HOME");
+        if (!home || home[0] == '\0') return false;
+        n = std::snprintf(folder, size, "%s/.config/noteflip/", home);
+    }
+    return n > 0 && n < size;
+}
+
+bool holdsNoteMap(const char *folder) {
+    char path[kPlaceMax + sizeof kNoteMapFileName];
+    return noteMapPathIn(folder, path, sizeof path) && access(path, F_OK) == 0;
+}
+
+bool copied(const char *from, char *to, int size) {
+    int n = std::snprintf(to, size, "%s", from);
+    return n >= 0 && n < size;
+}
+
+} // namespace
+
+bool programFolder(char *folder, int size) {
+#ifdef __APPLE__
+    uint32_t room = static_cast<uint32_t>(size);
+    if (_NSGetExecutablePath(folder, &room) != 0) return false;
+#else
+    ssize_t n = readlink("/proc/self/exe", folder, static_cast<size_t>(size));
+    if (n < 0 || n >= size) return false;
+    folder[n] = '\0';
+#endif
+    char *slash = std::strrchr(folder, '/');
+    if (!slash) return false;
+    slash[1] = '\0';
+    return true;
+}
+
+bool noteMapFolder(char *folder, int size, bool &found) {
+    found = false;
+    char beside[kPlaceMax];
+    bool known = programFolder(beside, sizeof beside);
+    if (known && holdsNoteMap(beside)) {
+        found = true;
+        return copied(beside, folder, size);
+    }
+    char config[kPlaceMax];
+    if (userConfigFolder(config, sizeof config) && holdsNoteMap(config)) {
+        found = true;
+        return copied(config, folder, size);
+    }
+    // Neither holds one: the built-in map, whichever folder is named.
+    return known && copied(beside, folder, size);
+}
+
+bool namesNoteMapFile(const char *path) {
+    const char *slash = std::strrchr(path, '/');
+    return std::strcmp(slash ? slash + 1 : path, kNoteMapFileName) == 0;
+}
+
+bool userNoteMapPath(char *path, int size) {
+    char folder[kPlaceMax];
+    return userConfigFolder(folder, sizeof folder) && noteMapPathIn(folder, path, size);
+}
+
+int noteMapHome(char *folder, int size) {
+    if (!userConfigFolder(folder, size)) return MapHomeNoUser;
+    return makeFolders(folder) ? MapHomeOk : MapHomeNotMade;
+}
+
+bool makeFolders(const char *folder) {
+    char path[kPlaceMax];
+    size_t length = std::strlen(folder);
+    if (length >= sizeof path) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    std::memcpy(path, folder, length + 1);
+    for (size_t i = 1; i <= length; ++i) {
+        if (path[i] != '/' && path[i] != '\0') continue;
+        char kept = path[i];
+        path[i] = '\0';
+        struct stat info;
+        if (stat(path, &info) != 0 && (mkdir(path, 0777) != 0 && errno != EEXIST)) return false;
+        path[i] = kept;
+    }
+    return true;
+}
