@@ -162,6 +162,18 @@ void jsonStart() {
     jsonOpen(nullptr);
 }
 
+// A line as the programs show the names in it, for a reader of UTF-8 (what
+// Node writes, whatever the locale, and what a page shows): control
+// characters and bytes that are no UTF-8 escaped, into the line's place.
+char shownText[shownRoom(kJobMessageMax)];
+const char *shownUtf8(const char *text) {
+    formatShownName(text, ShownUtf8, shownText, sizeof shownText);
+    return shownText;
+}
+void showInPlace(char *line, int size) {
+    std::snprintf(line, static_cast<size_t>(size), "%s", shownUtf8(line));
+}
+
 } // namespace
 
 // Where a song from a stream and its flipped bytes lie for the job.
@@ -212,6 +224,7 @@ int nf_flip(const char *name, const unsigned char *song, int size, int allTracks
         unlink(lastReport.outputPath);
     } else {
         formatJobFailure(lastReport, message, sizeof message);
+        showInPlace(message, sizeof message);
     }
     unlink(songPath);
     if (mapSize >= 0) unlink(mapName);
@@ -327,12 +340,9 @@ const char *nf_names() {
     return json;
 }
 
-// text as the programs show a name in their lines, for a reader of UTF-8
-// (what Node writes, whatever the locale): control characters escaped.
+// text as shown in the programs' lines.
 const char *nf_shown(const char *text) {
-    static char shownText[shownRoom(kJobMessageMax)];
-    formatShownName(text, ShownUtf8, shownText, sizeof shownText);
-    return shownText;
+    return shownUtf8(text);
 }
 
 // The SongNameShape of name, as the job reads it before a load.
@@ -368,11 +378,13 @@ int nf_problem(int index, int field) {
     return field == 0 ? problem.error : field == 1 ? problem.line : problem.column;
 }
 
-// The problem's text without its name, line and column.
+// The problem's text without its name, line and column; its word shown as
+// the programs show names.
 const char *nf_problem_reason(int index) {
     message[0] = '\0';
     if (nf_problem(index, 0) < 0) return message;
     formatMapProblemReason(mapProblems[index], message, sizeof message);
+    showInPlace(message, sizeof message);
     return message;
 }
 
@@ -380,11 +392,13 @@ int nf_problem_count() {
     return mapProblemCount;
 }
 
-// The problem as "NAME:LINE:COLUMN: TEXT "WORD"".
+// The problem as "NAME:LINE:COLUMN: TEXT "WORD"", shown as the programs
+// show names.
 const char *nf_problem_text(int index, const char *name) {
     message[0] = '\0';
     if (nf_problem(index, 0) < 0) return message;
     formatMapProblem(mapProblems[index], name, message, sizeof message);
+    showInPlace(message, sizeof message);
     return message;
 }
 

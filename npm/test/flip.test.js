@@ -10,6 +10,9 @@ import { flip, flipSong, checkMap, showMap, readNotes, isSongName, songNameShape
 import { root, native, notemap, fuzzCases, generatedSongs, brokenSongs, song, track } from './songs.js';
 
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'noteflip-npm-'));
+// The native programs show names for the locale's encoding; the package
+// shows them for UTF-8, as Node writes and pages show text.
+const utf8 = { ...process.env, LC_ALL: 'C.UTF-8' };
 test.after(() => fs.rmSync(scratch, { recursive: true, force: true }));
 
 // The native program on the song as NAME in a folder of its own: its output
@@ -20,7 +23,7 @@ function nativeFlip(name, bytes, { allTracks, map } = {}) {
   const args = ['-y'];
   if (allTracks) args.push('-a');
   if (map) { fs.writeFileSync(path.join(folder, 'map.txt'), map); args.push('-m', 'map.txt'); }
-  const run = spawnSync(native, [...args, name], { cwd: folder });
+  const run = spawnSync(native, [...args, name], { cwd: folder, env: utf8 });
   const output = path.join(folder, name.slice(0, -3) + 'MID');
   // Status 1 with a saved song: a track could not be read to its end.
   if (fs.existsSync(output)) return { bytes: fs.readFileSync(output) };
@@ -144,7 +147,7 @@ test('map problems at their lines and columns, as notemap check finds them', () 
   for (const text of maps) {
     const file = path.join(scratch, 'check.txt');
     fs.writeFileSync(file, text);
-    const run = spawnSync(notemap, ['check', file]);
+    const run = spawnSync(notemap, ['check', file], { env: utf8 });
     const want = run.stderr.toString().trim().split('\n').map((l) => l.replace(/^notemap: /, ''));
     const got = checkMap(text, file);
     assert.equal(got.ok, false);

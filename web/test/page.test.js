@@ -37,7 +37,7 @@ addFile('broken.mid', 'MThd but nothing after it that a song would hold');
 function nativeRun(name, args) {
   const folder = fs.mkdtempSync(path.join(scratch, 'n-'));
   fs.copyFileSync(path.join(songsFolder, name), path.join(folder, name));
-  const r = spawnSync(native, ['-y', ...args, name], { cwd: folder });
+  const r = spawnSync(native, ['-y', ...args, name], { cwd: folder, env: { ...process.env, LC_ALL: 'C.UTF-8' } });
   const out = path.join(folder, name.slice(0, -3) + 'MID');
   return r.status === 0 ? { bytes: fs.readFileSync(out) } : { failure: r.stderr.toString().trim().replace(/^noteflip: /, '') };
 }
