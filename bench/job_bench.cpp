@@ -1,6 +1,7 @@
 // The whole job in process (load, link, align, mirror, save) on a song close
 // to the store's free room, against reading and writing as many bytes with
-// plain stdio. Run: build/bench/job_bench [--benchmark_min_time=2] [FOLDER]
+// plain stdio. Run: build/bench/job_bench [--benchmark_min_time=2] [FOLDER];
+// build/bench/job_bench --write-song PATH only writes the song.
 // FOLDER (default: the system's temporary folder) is where the files go; the
 // save syncs its file, so the disk under it matters.
 #include "job/job.h"
@@ -98,6 +99,12 @@ BENCHMARK(wholeJob)->Unit(benchmark::kMillisecond);
 BENCHMARK(plainStdio)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
+    // --write-song PATH: only the song, for the whole program's benchmark.
+    if (argc == 3 && std::strcmp(argv[1], "--write-song") == 0) {
+        songPath = argv[2];
+        makeSong();
+        return 0;
+    }
     benchmark::Initialize(&argc, argv);
     if (argc > 1) folder = argv[1];
     songPath = folder + "/bench-song.mid";

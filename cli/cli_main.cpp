@@ -366,6 +366,7 @@ int main(int argc, char **argv) {
     early = chooseOutput(fileCount, files);
     if (early >= 0) return early;
     setJobPlatform(&cliPlatform());
+    adviseStoreMemory();
     mapProblemsListed = kNotemapListsProblems;
     removeTemporaryFileOnSignals();
     tellNoteMap();

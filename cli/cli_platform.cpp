@@ -2,6 +2,10 @@
 // questions on standard error.
 #include "cli/cli_platform.h"
 
+#include "store/song_store.h"
+
+#include <sys/mman.h>
+
 #include "cli/cli_words.h"
 #include "job/job.h"
 #include "job/job_texts.h"
@@ -136,4 +140,12 @@ const JobPlatform kCliPlatform = {chooseInputFile, askYesNo, openReadme, detectU
 
 const JobPlatform &cliPlatform() {
     return kCliPlatform;
+}
+
+void adviseStoreMemory() {
+#ifdef MADV_HUGEPAGE
+    // Only a store aligned to a large page can be backed by one; elsewhere
+    // the advice changes nothing, and it is only advice.
+    madvise(songStore.bytes, sizeof songStore.bytes, MADV_HUGEPAGE);
+#endif
 }

@@ -19,3 +19,7 @@ extern bool cliQuestionDeferred;
 extern bool cliInputHeldSong;
 
 const JobPlatform &cliPlatform();
+
+// Asks the system to back the song store with large pages where it can: a song
+// that fills the store then costs one page fault instead of 512.
+void adviseStoreMemory();

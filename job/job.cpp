@@ -90,7 +90,7 @@ static void countNotesLeftAlone() {
     report.otherNoteTracks = 0;
     report.otherNotes = 0;
     for (int t = report.tracksMirrored; t < trackCount; ++t) {
-        int32_t notes = countTrackNotes(t);
+        int32_t notes = trackWalks[t].notes; // walked when the song was linked
         report.otherNoteTracks += notes > 0;
         report.otherNotes += notes;
     }

@@ -66,7 +66,7 @@ static void mirrorEvent(unsigned char status, position d1) {
     if (kind == kNoteOff || kind == kNoteOn || kind == kKeyPressure) {
         // Note-ons (velocity 0 too), note-offs and key pressures go through
         // the same map, so each still meets the note it belongs to.
-        if (kind == kNoteOn && bytes[d1 + 1] != 0) ++mirrorCounts.notes;
+        if (isNoteOn(status)) mirrorCounts.notes += bytes[d1 + 1] != 0;
         bytes[d1] = noteMapLookup(bytes[d1], channel);
     } else if (kind == kPitchBend && bendMirrored[channel]) {
         ++mirrorCounts.bends;
@@ -126,12 +126,4 @@ void mirrorAllTracks() {
     startCounts();
     for (int i = 0; i < trackCount; ++i)
         mirrorTrack(currentSlot, i);
-}
-
-int32_t countTrackNotes(int track) {
-    int32_t notes = 0;
-    walkChannelEvents(currentSlot, track, [&notes](unsigned char status, position d1) {
-        if ((status & 0xF0) == kNoteOn && songStore.bytes[d1 + 1] != 0) ++notes;
-    });
-    return notes;
 }

@@ -52,6 +52,3 @@ bool rowRunsDownward(const unsigned char *row);
 
 // Whether the choice mirrors bends on channel (0-15) of the note map image.
 bool bendsMirroredOn(int choice, const unsigned char *image, int channel);
-
-// The note-ons of a velocity above 0 in one track of the current song.
-int32_t countTrackNotes(int track);

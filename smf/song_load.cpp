@@ -204,29 +204,21 @@ static bool holdsHeaderAlone(position at, int32_t total) {
            readBE(at + 4, 4) == total - kChunkHeadSize && readBE(at + 10, 2) == 0;
 }
 
-// Reads the whole file raw into the free space at writePos, in blocks of
-// 1,024 bytes, never beyond the store's limit. Returns the bytes read, or a
-// negative LoadResult.
+// Reads the whole file raw into the free space at writePos, in one request
+// for all the room there is (the C library passes a request that large
+// straight to the system, a few reads for the whole song), never beyond the
+// store's limit. Returns the bytes read, or a negative LoadResult.
 static int32_t readRaw(std::FILE *file) {
     position at = songStore.writePos;
     int32_t room = songStore.storeLimit - at;
     loadDetail.room = room;
-    int32_t first = kMinimumSongFile < room ? kMinimumSongFile : room;
-    int32_t total = readInto(file, at, first);
-    bool more = total == first;
-    while (more) {
-        int32_t block = room - total < kReadBlockSize ? room - total : kReadBlockSize;
-        if (block == 0) {
-            unsigned char probe;
-            if (std::fread(&probe, 1, 1, file) == 1) {
-                loadDetail.fileSize = fileSizeOf(file);
-                return -LoadTooLarge;
-            }
-            break;
+    int32_t total = readInto(file, at, room);
+    if (total == room && !std::ferror(file)) {
+        unsigned char probe;
+        if (std::fread(&probe, 1, 1, file) == 1) {
+            loadDetail.fileSize = fileSizeOf(file);
+            return -LoadTooLarge;
         }
-        int32_t got = readInto(file, at + total, block);
-        total += got;
-        more = got == block;
     }
     if (std::ferror(file)) {
         loadDetail.systemError = errno;

@@ -23,7 +23,6 @@ enum LoadResult {
 
 // The files shorter than this are not songs: a header chunk and the smallest track.
 constexpr int32_t kMinimumSongFile = 25;
-constexpr int32_t kReadBlockSize = 1024;
 
 struct LoadDetail {
     int systemError;       // errno of the failed open, read or close

@@ -4,7 +4,13 @@
 
 #include <cstring>
 
-SongStore songStore;
+// A build may align the store to its own size, so that a shell can ask the
+// system to back it with one large page instead of 512 small ones that each
+// fault on first touch.
+#ifndef NOTEFLIP_STORE_ALIGNMENT
+#define NOTEFLIP_STORE_ALIGNMENT 64
+#endif
+alignas(NOTEFLIP_STORE_ALIGNMENT) SongStore songStore;
 SongSlot songSlots[kSlotCount];
 int currentSlot;
 int trackCount;

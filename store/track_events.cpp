@@ -60,9 +60,14 @@ static inline int64_t readDelta(position &pos, position end) {
     return readVarLen(pos, end);
 }
 
-// The scanner itself; the walks below call it inline, since a song of short
-// events spends most of its time here.
-static inline int32_t scan(position &pos, int32_t &tick, position end) {
+// The scanner itself; the walks below take it inline (a call would keep the
+// position in memory), since a song of short events spends most of its time here.
+#if defined(__GNUC__)
+#define WALK_INLINE inline __attribute__((always_inline))
+#else
+#define WALK_INLINE inline
+#endif
+static WALK_INLINE int32_t scan(position &pos, int32_t &tick, position end) {
     lastMetaType = 0;
     position at = pos;
     int64_t delta = readDelta(at, end);
@@ -93,23 +98,41 @@ int32_t scanEvent(position &pos, int32_t &tick, position end) {
     return scan(pos, tick, end);
 }
 
+TrackWalk trackWalks[kMaxTracks];
+
 // Walks the track to its end-of-track event or its first event that does not
-// fit; whole tells whether that was its end.
-static int32_t walkTrack(int slot, int track, bool &whole) {
+// fit, counting the notes it sounds on the way. Data bytes ahead of the
+// track's first status byte are read under an earlier walk's status, so they
+// are not counted, as the mirror leaves them alone.
+static TrackWalk walkTrack(int slot, int track) {
+    const unsigned char *bytes = songStore.bytes;
     position pos = songSlots[slot].trackPos[track];
     position end = chunkEnd(pos);
-    int32_t tick = 0;
+    TrackWalk walk = {0, 0, true};
+    bool statusSeen = false;
     for (;;) {
-        int32_t length = scan(pos, tick, end);
-        whole = length != kNoEvent || pos == end;
-        if (length == kNoEvent || lastMetaType == kMetaEndOfTrack) return tick;
+        int32_t length = scan(pos, walk.endTick, end);
+        if (length == kNoEvent) {
+            walk.whole = pos == end;
+            return walk;
+        }
+        unsigned char first = bytes[pos];
+        // A note-on's velocity is its second data byte; the scan made sure
+        // the event's bytes lie inside the chunk.
+        if (first < 0x80) {
+            if (statusSeen && isNoteOn(runningStatus)) walk.notes += bytes[pos + 1] != 0;
+        } else if (first < 0xF0) {
+            statusSeen = true;
+            if (isNoteOn(first)) walk.notes += bytes[pos + 2] != 0;
+        } else if (lastMetaType == kMetaEndOfTrack) {
+            return walk;
+        }
         pos += length;
     }
 }
 
 int32_t trackEndTick(int slot, int track) {
-    bool whole;
-    return walkTrack(slot, track, whole);
+    return walkTrack(slot, track).endTick;
 }
 
 position copyTrackWithEnd(position source, int32_t endTick) {
@@ -137,17 +160,15 @@ position copyTrackWithEnd(position source, int32_t endTick) {
 }
 
 void alignTrackEnds(int slot) {
-    if (trackCount <= 0) return;
-    bool whole = true;
-    int32_t first = walkTrack(slot, 0, whole);
-    if (!whole) return;
+    for (int i = 0; i < trackCount; ++i)
+        trackWalks[i] = walkTrack(slot, i);
+    if (trackCount <= 0 || !trackWalks[0].whole) return;
     // Measured from the first track's own end, so that a track alone is never
     // rebuilt, even when a corrupt track's ticks wrapped below 0.
+    int32_t first = trackWalks[0].endTick;
     int32_t latest = first;
-    for (int i = 1; i < trackCount; ++i) {
-        int32_t end = trackEndTick(slot, i);
-        if (end > latest) latest = end;
-    }
+    for (int i = 1; i < trackCount; ++i)
+        if (trackWalks[i].endTick > latest) latest = trackWalks[i].endTick;
     if (first == latest) return;
     position &firstTrack = songSlots[slot].trackPos[0];
     replaceChunk(copyTrackWithEnd(firstTrack, latest), firstTrack);

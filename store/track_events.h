@@ -39,13 +39,32 @@ int32_t scanEvent(position &pos, int32_t &tick, position end);
 // tick reached by its last whole event.
 int32_t trackEndTick(int slot, int track);
 
+// A note-on of a velocity above 0 sounds a note; one of velocity 0 is a
+// note-off. The notes counted are those that sound.
+inline bool isNoteOn(unsigned char status) {
+    return (status & 0xF0) == 0x90;
+}
+
+// What a walk of a track found: the tick where it ends (as trackEndTick), the
+// notes it sounds, and whether it was read to its end-of-track event or its
+// chunk's end rather than stopping at an event that does not fit.
+struct TrackWalk {
+    int32_t endTick;
+    int32_t notes;
+    bool whole;
+};
+
+// The walks of every track of the song the last alignTrackEnds aligned,
+// made before it rebuilt the first track (which sounds the same notes after).
+extern TrackWalk trackWalks[kMaxTracks];
+
 // Builds a copy of the track at data position source whose end-of-track event
 // stands at endTick. Returns the new chunk's data position, which is always
 // the writePos before the build plus 8; a build that ran out of room leaves
 // overflowFlag set for replaceChunk to roll back.
 position copyTrackWithEnd(position source, int32_t endTick);
 
-// Rebuilds the first track of the slot's song to end where its longest track
-// ends. The other tracks are not touched, and neither is a first track that
-// cannot be read to its end: a rebuilt copy would lose the unread bytes.
+// Walks every track of the slot's song into trackWalks, then rebuilds the
+// first track to end where its longest track ends. The other tracks are not touched, and neither is
+// a first track that cannot be read to its end: a rebuilt copy would lose the unread bytes.
 void alignTrackEnds(int slot);

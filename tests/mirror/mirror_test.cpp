@@ -103,7 +103,7 @@ TEST_F(Mirror, CountsTheNotesAndBendsItRewrote) {
     link(headerChunk(1, 2, 96) + t0 + t1);
     mirrorFirstTrack();
     EXPECT_EQ(mirrorCounts.notes, 0);
-    EXPECT_EQ(countTrackNotes(1), 2);
+    EXPECT_EQ(trackWalks[1].notes, 2); // counted by the alignment's walk of every track
 }
 
 TEST_F(Mirror, DataBytesBeforeTheTracksFirstStatusAreLeftAlone) {

@@ -153,6 +153,25 @@ TEST_F(TrackEvents, AFirstTrackThatEndsLastIsLeftByteForByte) {
     EXPECT_EQ(storedChunk(songSlots[0].trackPos[0]), first);
 }
 
+// The alignment walks every track: where it ends, the notes it sounds (not
+// the data bytes ahead of its first status, nor note-ons of velocity 0), and
+// whether it reads to its end.
+TEST_F(TrackEvents, TheAlignmentsWalksCountNotesAndTellWhereTheyStopped) {
+    runningStatus = 0x90; // as an earlier walk may leave it
+    Bytes t0 =
+        trackChunk(hex("00 3C 64  00 91 3C 64  00 3D 64  00 3E 00  00 C1 05  00 06  00 FF 2F 00"));
+    Bytes t1 = trackChunk(hex("10 90 3C 64  00 F8  00 3E 64  00 FF 01 7F 41")); // cut short
+    Bytes t2 = trackChunk(hex("00 92 3C 64  00 C2")); // a program change cut by the chunk's end
+    linkImage(headerChunk(1, 3, 96) + t0 + t1 + t2);
+    EXPECT_EQ(trackWalks[0].notes, 2);
+    EXPECT_TRUE(trackWalks[0].whole);
+    EXPECT_EQ(trackWalks[1].notes, 2);
+    EXPECT_EQ(trackWalks[1].endTick, 16);
+    EXPECT_FALSE(trackWalks[1].whole);
+    EXPECT_EQ(trackWalks[2].notes, 1);
+    EXPECT_FALSE(trackWalks[2].whole);
+}
+
 // Tracks left as they are: one whose walk stops short (a copy would lose its
 // unread bytes), and one alone whose ticks wrap below 0 (nothing to line up
 // with; a rebuild would drop what follows its end event).
