@@ -13,14 +13,15 @@ import tempfile
 
 import mido
 
-noteflip = sys.argv[1]
+noteflip, notemap = sys.argv[1], sys.argv[2]
+
+# The built-in map as the program makes it (an empty text map compiled), so
+# that its rows are written in one place; the unit tests check them.
+BUILT_IN = subprocess.run([notemap, 'make', os.devnull, '-o', '-'], check=True,
+                          capture_output=True).stdout
 
 def default_map(channel, note):
-    if channel <= 4:
-        return 127 - note
-    if channel <= 8:
-        return 12 * (note // 12) + 11 - note % 12 if note < 120 else 0
-    return note
+    return BUILT_IN[channel * 128 + note]
 
 def mirror_bend(pitch):  # mido's pitch is the 14-bit value less 8,192
     value = abs(pitch + 8192 - 16384)
