@@ -30,8 +30,8 @@ struct FailureSentences {
     const char *couldNotSave;   // %s the failed step, with the system's error text
     const char *pathTooLong;    // %d the longest path taken
     // A song saved whose track could not be read to its end: %d the track,
-    // %s the bytes read and %s its length, grouped. The command line tells
-    // this in its done line instead.
+    // %s the bytes read and %s its length, grouped. The one-line texts tell
+    // this in the done line instead.
     const char *stoppedShort;
     // By ReplaceStep, from ReplaceResolve; the last for any other step.
     const char *const *saveSteps;
