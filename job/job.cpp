@@ -150,9 +150,12 @@ const JobReport &runJob(const char *argument) {
     if (!formOutputPath()) return finish(JobPathTooLong);
     // A folder, device or pipe of the output's name is never replaced, and
     // opening a pipe to see whether it exists would wait for ever.
+    // A refused target is something that is there; so is one whose path
+    // cannot be resolved, as far as the user can tell.
+    report.outputExisted = true;
     if (checkSaveTarget(report.outputPath) != 0) return finish(JobSaveFailed);
-    if (!jobOptions.outputIsStream && replaceTargetExists(report.outputPath) &&
-        !platform->askYesNo(report.outputPath, replaceMessage(uiLanguage)))
+    report.outputExisted = !jobOptions.outputIsStream && replaceTargetExists(report.outputPath);
+    if (report.outputExisted && !platform->askYesNo(report.outputPath, replaceMessage(uiLanguage)))
         return finish(JobDeclined);
     return finish(saveSong(report.outputPath) == 0 ? JobWritten : JobSaveFailed);
 }

@@ -34,6 +34,7 @@ struct JobReport {
     int32_t bends;       // pitch bends mirrored in those tracks
     int otherNoteTracks; // tracks left as they were that hold notes
     int32_t otherNotes;  // the note-ons of a velocity above 0 in them
+    bool outputExisted;  // something of the output's name was there before the save
     // Where the mirror could not read a track to its end (MirrorCounts): the
     // saved song keeps the unread bytes as they were.
     int shortTracks;     // tracks it stopped short in; 0 when it read them all

@@ -17,8 +17,8 @@ struct FailureSentences {
     const char *cannotOpen;     // %s the system's error text
     const char *cannotRead;     // %s the system's error text
     const char *tooShort;       // %d the shortest song file
-    const char *tooLargeUntold; // %d the room; a pipe or device has no size
-    const char *tooLarge;       // %lld the file's size, %d the room
+    const char *tooLargeUntold; // %s the room; a pipe or device has no size
+    const char *tooLarge;       // %s the file's size, %s the room
     const char *noHeader;
     const char *badChunk;
     const char *noTrack;
@@ -28,13 +28,15 @@ struct FailureSentences {
     const char *tooManyTracks;  // %d the limit, %d the header's count
     const char *nothingWritten; // after every load failure
     const char *couldNotSave;   // %s the failed step, with the system's error text
-    const char *pathTooLong;    // %d the longest path taken
+    const char *couldNotCreate; // the same, where no file of the output's name was there
+    const char *pathTooLong;    // %s the longest path taken
     // A song saved whose track could not be read to its end: %d the track,
     // %s the bytes read and %s its length, grouped. The one-line texts tell
     // this in the done line instead.
     const char *stoppedShort;
     // By ReplaceStep, from ReplaceResolve; the last for any other step.
     const char *const *saveSteps;
+    bool groupsSizes; // sizes read as "2,097,152" rather than "2097152"
 };
 
 static const char *const kEnglishSaveSteps[] = {
@@ -83,8 +85,8 @@ static const FailureSentences kLineTexts = {
     "cannot open: %s",
     "cannot read: %s",
     "not a Standard MIDI File (shorter than %d bytes)",
-    "too large: more than %d bytes",
-    "too large: %lld bytes, the limit is %d bytes",
+    "too large: more than %s bytes",
+    "too large: %s bytes, the limit is %s bytes",
     "not a Standard MIDI File (no MThd header)",
     "the file ends in the middle of a chunk: cut short, or damaged?",
     "holds no track (a header chunk and nothing else)",
@@ -94,9 +96,11 @@ static const FailureSentences kLineTexts = {
     "more than %d tracks (%d); nothing was written",
     "",
     "could not save: %s",
-    "the path is longer than %d bytes",
+    "could not save: %s",
+    "the path is longer than %s bytes",
     "",
     kEnglishSaveSteps,
+    false,
 };
 
 static const FailureSentences kFailureSentences[2] = {
@@ -104,8 +108,8 @@ static const FailureSentences kFailureSentences[2] = {
         "Cannot open the file (%s).",
         "Cannot read the file (%s).",
         "Not a Standard MIDI File (shorter than %d bytes).",
-        "Too large (more than %d bytes).",
-        "Too large (%lld bytes; the limit is %d bytes).",
+        "Too large (more than %s bytes).",
+        "Too large (%s bytes; the limit is %s bytes).",
         "Not a Standard MIDI File (no MThd header).",
         "The file ends in the middle of a chunk: cut short, or damaged?",
         "The file holds no track (a header chunk and nothing else).",
@@ -115,10 +119,12 @@ static const FailureSentences kFailureSentences[2] = {
         "More than %d tracks (%d).",
         "\nNothing was written.",
         "Could not save (%s).\nThe file is as it was.",
-        "The path is longer than %d bytes.\nNothing was written.",
+        "Could not save (%s).\nNothing was written.",
+        "The path is longer than %s bytes.\nNothing was written.",
         "Track %d was mirrored only up to byte %s of %s.\nThe rest could not be read and is "
         "left as it was.",
         kEnglishSaveSteps,
+        true,
     },
     {
         // ファイルを開けません（%s）。
@@ -131,14 +137,14 @@ static const FailureSentences kFailureSentences[2] = {
         "Standard MIDI File \x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81\x69%d "
         "\x83\x6F\x83\x43\x83\x67\x82\xE6\x82\xE8\x92\x5A\x82\xA2\x83\x74\x83\x40\x83\x43\x83\x8B"
         "\x82\xC5\x82\xB7\x81\x6A\x81\x42",
-        // ファイルが大きすぎます（%d バイトを超えています）。
+        // ファイルが大きすぎます（%s バイトを超えています）。
         "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xAA\x91\xE5\x82\xAB\x82\xB7\x82\xAC\x82\xDC\x82\xB7"
-        "\x81\x69%d "
+        "\x81\x69%s "
         "\x83\x6F\x83\x43\x83\x67\x82\xF0\x92\xB4\x82\xA6\x82\xC4\x82\xA2\x82\xDC\x82\xB7\x81\x6A"
         "\x81\x42",
-        // ファイルが大きすぎます（%lld バイト、上限は %d バイトです）。
+        // ファイルが大きすぎます（%s バイト、上限は %s バイトです）。
         "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xAA\x91\xE5\x82\xAB\x82\xB7\x82\xAC\x82\xDC\x82\xB7"
-        "\x81\x69%lld \x83\x6F\x83\x43\x83\x67\x81\x41\x8F\xE3\x8C\xC0\x82\xCD %d "
+        "\x81\x69%s \x83\x6F\x83\x43\x83\x67\x81\x41\x8F\xE3\x8C\xC0\x82\xCD %s "
         "\x83\x6F\x83\x43\x83\x67\x82\xC5\x82\xB7\x81\x6A\x81\x42",
         // Standard MIDI File ではありません（MThd ヘッダがありません）。
         "Standard MIDI File \x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81\x69MThd "
@@ -180,8 +186,12 @@ static const FailureSentences kFailureSentences[2] = {
         "\x95\xDB\x91\xB6\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5\x82\xBD\x81\x69%"
         "s\x81\x6A\x81\x42\n\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xCD\x8C\xB3\x82\xCC\x82\xDC\x82"
         "\xDC\x82\xC5\x82\xB7\x81\x42",
-        // パスが %d バイトを超えています。\n何も書き込みませんでした。
-        "\x83\x70\x83\x58\x82\xAA %d "
+        // 保存できませんでした（%s）。\n何も書き込みませんでした。
+        "\x95\xDB\x91\xB6\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5\x82\xBD\x81\x69%"
+        "s\x81\x6A\x81\x42\n\x89\xBD\x82\xE0\x8F\x91\x82\xAB\x8D\x9E\x82\xDD\x82\xDC\x82\xB9\x82"
+        "\xF1\x82\xC5\x82\xB5\x82\xBD\x81\x42",
+        // パスが %s バイトを超えています。\n何も書き込みませんでした。
+        "\x83\x70\x83\x58\x82\xAA %s "
         "\x83\x6F\x83\x43\x83\x67\x82\xF0\x92\xB4\x82\xA6\x82\xC4\x82\xA2\x82\xDC\x82\xB7\x81\x42\n"
         "\x89\xBD\x82\xE0\x8F\x91\x82\xAB\x8D\x9E\x82\xDD\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5"
         "\x82\xBD\x81\x42",
@@ -194,6 +204,7 @@ static const FailureSentences kFailureSentences[2] = {
         "\x82\xEA\x82\xC8\x82\xA2\x82\xBD\x82\xDF\x81\x41\x8C\xB3\x82\xCC\x82\xDC\x82\xDC\x82\xC5"
         "\x82\xB7\x81\x42",
         kJapaneseSaveSteps,
+        true,
     },
 };
 
@@ -204,6 +215,28 @@ static const FailureSentences &sentencesIn(int language) {
 static const char *saveStepText(int step, const FailureSentences &s) {
     const char *const *steps = s.saveSteps;
     return step >= ReplaceResolve && step <= ReplaceMode ? steps[step - ReplaceResolve] : steps[8];
+}
+
+// "2,548": the number grouped by commas, as every count is told.
+static void putGrouped(char *text, int size, long long number) {
+    char grouped[48];
+    groupDigits(number, grouped);
+    std::snprintf(text, size, "%s", grouped);
+}
+
+// A size in the words of s: grouped by commas where its sentences group them.
+static void putSize(const FailureSentences &s, char *text, int size, long long number) {
+    if (s.groupsSizes)
+        putGrouped(text, size, number);
+    else
+        std::snprintf(text, size, "%lld", number);
+}
+
+// The longest path taken, in the words of s.
+static void formatPathTooLong(const FailureSentences &s, char *text, int size) {
+    char longest[48];
+    putSize(s, longest, sizeof longest, kMaxPath - 1);
+    std::snprintf(text, size, s.pathTooLong, longest);
 }
 
 const char *mapProblemsListed = nullptr;
@@ -235,18 +268,9 @@ bool formatJobFailure(const JobReport &report, char *text, int size) {
         std::snprintf(text, size, "%s: %s; nothing was changed", report.outputPath, reason);
         return true;
     case JobMapFailed: formatMapFailure(text, size); return true;
-    case JobPathTooLong:
-        std::snprintf(text, size, kLineTexts.pathTooLong, kMaxPath - 1);
-        return true;
+    case JobPathTooLong: formatPathTooLong(kLineTexts, text, size); return true;
     default: return false;
     }
-}
-
-// "2,548": the number grouped by commas, as every count is told.
-static void putGrouped(char *text, int size, long long number) {
-    char grouped[48];
-    groupDigits(number, grouped);
-    std::snprintf(text, size, "%s", grouped);
 }
 
 // "2,548 notes": the count grouped by commas, then the word for it.
@@ -316,23 +340,26 @@ const char *failedPath(const JobReport &report) {
     }
 }
 
-static void formatLoadSentence(int loadResult, const FailureSentences &s, char *text, int size) {
+// errorText is the platform's words for the system error, or null for the C
+// library's.
+static void formatLoadSentence(int loadResult, const FailureSentences &s, const char *errorText,
+                               char *text, int size) {
+    const char *why = errorText ? errorText : std::strerror(loadDetail.systemError);
+    char room[48];
+    putSize(s, room, sizeof room, loadDetail.room);
+    char fileSize[48];
+    putSize(s, fileSize, sizeof fileSize, loadDetail.fileSize);
     switch (loadResult) {
-    case LoadCannotOpen:
-        std::snprintf(text, size, s.cannotOpen, std::strerror(loadDetail.systemError));
-        break;
-    case LoadReadFailed:
-        std::snprintf(text, size, s.cannotRead, std::strerror(loadDetail.systemError));
-        break;
+    case LoadCannotOpen: std::snprintf(text, size, s.cannotOpen, why); break;
+    case LoadReadFailed: std::snprintf(text, size, s.cannotRead, why); break;
     case LoadTooShort:
         std::snprintf(text, size, s.tooShort, static_cast<int>(kMinimumSongFile));
         break;
     case LoadTooLarge:
         if (loadDetail.fileSize <= loadDetail.room)
-            std::snprintf(text, size, s.tooLargeUntold, static_cast<int>(loadDetail.room));
+            std::snprintf(text, size, s.tooLargeUntold, room);
         else
-            std::snprintf(text, size, s.tooLarge, static_cast<long long>(loadDetail.fileSize),
-                          static_cast<int>(loadDetail.room));
+            std::snprintf(text, size, s.tooLarge, fileSize, room);
         break;
     case LoadNoHeader: std::snprintf(text, size, "%s", s.noHeader); break;
     case LoadNoTrack: std::snprintf(text, size, "%s", s.noTrack); break;
@@ -367,11 +394,13 @@ static void formatStep(const FailureSentences &s, int step, int systemError, con
         std::snprintf(text, size, "%s", stepText);
 }
 
-static void formatSaveSentence(const FailureSentences &s, const char *errorText, char *text,
-                               int size) {
+// outputExisted chooses between "the file is as it was" and "nothing was
+// written".
+static void formatSaveSentence(const FailureSentences &s, const char *errorText, bool outputExisted,
+                               char *text, int size) {
     char step[512]; // a step's words and the system's: a line, never more
     formatStep(s, saveFailure.step, saveFailure.systemError, errorText, step, sizeof step);
-    std::snprintf(text, size, s.couldNotSave, step);
+    std::snprintf(text, size, outputExisted ? s.couldNotSave : s.couldNotCreate, step);
 }
 
 void formatSaveStep(int step, int systemError, char *text, int size) {
@@ -383,31 +412,33 @@ const char *saveStepWords(int step) {
 }
 
 void formatLoadReason(int loadResult, int language, char *text, int size) {
-    formatLoadSentence(loadResult, sentencesIn(language), text, size);
+    formatLoadSentence(loadResult, sentencesIn(language), nullptr, text, size);
 }
 
 void formatLoadFailure(int loadResult, char *text, int size) {
-    formatLoadSentence(loadResult, kLineTexts, text, size);
+    formatLoadSentence(loadResult, kLineTexts, nullptr, text, size);
 }
 
 void formatSaveFailure(char *text, int size) {
-    formatSaveSentence(kLineTexts, nullptr, text, size);
+    formatSaveSentence(kLineTexts, nullptr, true, text, size);
 }
 
-bool formatFailureSentence(const JobReport &report, int language, const char *saveErrorText,
+bool formatFailureSentence(const JobReport &report, int language, const char *systemErrorText,
                            char *text, int size) {
     const FailureSentences &s = sentencesIn(language);
     text[0] = '\0';
     switch (report.outcome) {
     case JobLoadFailed: {
-        formatLoadSentence(report.loadResult, s, text, size);
+        formatLoadSentence(report.loadResult, s, systemErrorText, text, size);
         size_t used = std::strlen(text);
         std::snprintf(text + used, size - used, "%s", s.nothingWritten);
         return true;
     }
-    case JobSaveFailed: formatSaveSentence(s, saveErrorText, text, size); return true;
+    case JobSaveFailed:
+        formatSaveSentence(s, systemErrorText, report.outputExisted, text, size);
+        return true;
     case JobMapFailed: formatMapFailure(text, size); return true;
-    case JobPathTooLong: std::snprintf(text, size, s.pathTooLong, kMaxPath - 1); return true;
+    case JobPathTooLong: formatPathTooLong(s, text, size); return true;
     case JobWritten: {
         if (!savedInPart(report)) return false;
         char upTo[48];

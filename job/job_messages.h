@@ -60,12 +60,15 @@ const char *failedPath(const JobReport &report);
 // The reason in language (a kLanguage... of job_texts.h), such as "More than
 // 32 tracks (40).\nNothing was written.", into text (always NUL-terminated).
 // The Japanese sentences are Shift-JIS bytes; a system error text inside them
-// stays as the system gives it, and a note map's problem stays in English.
-// saveErrorText is the platform's text for saveFailure.systemError; null
-// takes the C library's, which is right where that number is an errno (a
-// platform whose files report other codes passes its own text). Returns
-// false, with text empty, for an outcome that is no failure. A song saved
-// with a track the mirror could not read to its end is told too, as the box
-// after the save shows it.
-bool formatFailureSentence(const JobReport &report, int language, const char *saveErrorText,
+// stays as the platform gives it, and a note map's problem stays in English.
+// Sizes are grouped by commas. A failed save ends in "The file is as it
+// was." where a file of the output's name was there, else in "Nothing was
+// written.". systemErrorText is the platform's text, in language, for the
+// failure's system error (the failed open's or read's, or the save's
+// saveFailure.systemError); null takes the C library's, which is right where
+// that number is an errno (a platform whose files report other codes passes
+// its own text). Returns false, with text empty, for an outcome that is no
+// failure. A song saved with a track the mirror could not read to its end is
+// told too, as the box after the save shows it.
+bool formatFailureSentence(const JobReport &report, int language, const char *systemErrorText,
                            char *text, int size);

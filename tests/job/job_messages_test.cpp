@@ -54,9 +54,9 @@ class FailureSentence : public ::testing::Test {
     std::string folder;
 };
 
-std::string sentence(const JobReport &report, int language, const char *saveErrorText = nullptr) {
+std::string sentence(const JobReport &report, int language, const char *systemErrorText = nullptr) {
     char text[kJobMessageMax];
-    EXPECT_TRUE(formatFailureSentence(report, language, saveErrorText, text, sizeof text));
+    EXPECT_TRUE(formatFailureSentence(report, language, systemErrorText, text, sizeof text));
     return text;
 }
 
@@ -133,18 +133,57 @@ TEST_F(FailureSentence, ALoadFailureNamesTheSongAndWhyInBothLanguages) {
     }
 }
 
-TEST_F(FailureSentence, ASongTooLargeForTheStoreTellsItsSizeAndTheLimit) {
+// "2,097,152": digits grouped by commas in threes from the right.
+std::string grouped(long long number) {
+    std::string digits = std::to_string(number);
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(static_cast<size_t>(at), ",");
+    return digits;
+}
+
+TEST_F(FailureSentence, ASongTooLargeForTheStoreTellsItsSizeAndTheLimitGrouped) {
     std::string path = folder + "/big.mid";
     writeFile(path, Bytes(2200000, 0x4D));
     const JobReport &report = runJob(path.c_str());
     ASSERT_EQ(report.outcome, JobLoadFailed);
     ASSERT_EQ(report.loadResult, LoadTooLarge);
-    std::string limit = std::to_string(loadDetail.room);
-    EXPECT_EQ(sentence(report, kLanguageEnglish),
-              "Too large (2200000 bytes; the limit is " + limit + " bytes).\nNothing was written.");
+    ASSERT_GE(loadDetail.room, 1000000); // so that the limit is grouped twice
+    std::string limit = grouped(loadDetail.room);
+    EXPECT_EQ(sentence(report, kLanguageEnglish), "Too large (2,200,000 bytes; the limit is " +
+                                                      limit + " bytes).\nNothing was written.");
     EXPECT_EQ(sentence(report, kLanguageJapanese),
-              shiftJis("ファイルが大きすぎます（2200000 バイト、上限は " + limit +
+              shiftJis("ファイルが大きすぎます（2,200,000 バイト、上限は " + limit +
                        " バイトです）。\n何も書き込みませんでした。"));
+}
+
+// The platform's words for a failed open replace the C library's, which on
+// Windows would put English inside the Japanese sentence.
+TEST_F(FailureSentence, AFailedOpenTakesThePlatformsWords) {
+    const JobReport &report = runJob((folder + "/none.mid").c_str());
+    ASSERT_EQ(report.outcome, JobLoadFailed);
+    EXPECT_EQ(sentence(report, kLanguageJapanese,
+                       "\x8C\xA9\x82\xC2\x82\xA9\x82\xE8\x82\xDC"
+                       "\x82\xB9\x82\xF1"), // 見つかりません
+              shiftJis("ファイルを開けません（見つかりません）。\n何も書き込みませんでした。"));
+}
+
+// A save that fails where no file of the output's name was: nothing was
+// there to keep, so the box does not say the file is as it was.
+TEST_F(FailureSentence, ASaveFailureWithoutAnOldFileSaysNothingWasWritten) {
+    writeFile(folder + "/song.bin",
+              headerChunk(0, 1, 96) + trackChunk(hex("00 90 3C 64  60 80 3C 40  00 FF 2F 00")));
+    std::string output = folder + "/missing/song.MID";
+    jobOptions.outputPath = output.c_str();
+    const JobReport &report = runJob((folder + "/song.bin").c_str());
+    jobOptions.outputPath = nullptr;
+    ASSERT_EQ(report.outcome, JobSaveFailed);
+    EXPECT_FALSE(report.outputExisted);
+    EXPECT_EQ(sentence(report, kLanguageEnglish, "No such folder"),
+              "Could not save (cannot create a temporary file beside it: No such folder).\n"
+              "Nothing was written.");
+    EXPECT_EQ(sentence(report, kLanguageJapanese, "No such folder"),
+              shiftJis("保存できませんでした（一時ファイルを作成できません: No such "
+                       "folder）。\n何も書き込みませんでした。"));
 }
 
 // An output name that is a folder: the save is refused before anything is written.
@@ -244,9 +283,9 @@ TEST_F(FailureSentence, ATooLongPathNamesNoFile) {
     ASSERT_EQ(report.outcome, JobPathTooLong);
     EXPECT_STREQ(failedPath(report), "");
     EXPECT_EQ(sentence(report, kLanguageEnglish),
-              "The path is longer than 4095 bytes.\nNothing was written.");
+              "The path is longer than 4,095 bytes.\nNothing was written.");
     EXPECT_EQ(sentence(report, kLanguageJapanese),
-              shiftJis("パスが 4095 バイトを超えています。\n何も書き込みませんでした。"));
+              shiftJis("パスが 4,095 バイトを超えています。\n何も書き込みませんでした。"));
 }
 
 TEST_F(FailureSentence, AJobThatDidNotFailHasNoSentence) {
