@@ -4,6 +4,7 @@
 #include "maps/map_compile.h"
 #include "maps/map_problems.h"
 #include "maps/map_rules.h"
+#include "replace/file_open.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -62,7 +63,7 @@ int loadMapFile(unsigned char *image, const char *path, bool *binary) {
     mapBends = -1;
     if (binary) *binary = false;
     errno = 0;
-    std::FILE *file = std::fopen(path, "rb");
+    std::FILE *file = openForReading(path);
     if (!file) {
         addMapFileProblem(MapCannotOpen, errno);
         return MapCannotOpen;

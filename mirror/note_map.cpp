@@ -1,5 +1,7 @@
 #include "mirror/note_map.h"
 
+#include "replace/file_open.h"
+
 #include <cstdio>
 #include <cstring>
 

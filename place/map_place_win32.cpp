@@ -1,6 +1,7 @@
 #include "place/map_place.h"
 
 #include "mirror/note_map.h"
+#include "replace/win32_paths.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,7 +12,7 @@ namespace {
 // The longest path Windows hands over, in UTF-16 units.
 constexpr DWORD kWideMax = 32768;
 
-wchar_t widePath[kWideMax];
+wchar_t wideName[kWideMax];
 
 // The file name in a path: past its last separator ('\\', '/' or the drive's
 // ':'). Split in UTF-16, where no unit of another character is a separator
@@ -23,24 +24,23 @@ const wchar_t *fileNameIn(const wchar_t *path) {
     return name;
 }
 
+// Paths are UTF-8 in the programs (replace/win32_paths.h), UTF-16 for the system.
 bool holdsNoteMap(const char *folder) {
     char path[kPlaceMax + sizeof kNoteMapFileName];
-    return noteMapPathIn(folder, path, sizeof path) &&
-           GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+    return noteMapPathIn(folder, path, sizeof path) && widePath(path, wideName, kWideMax) &&
+           GetFileAttributesW(wideName) != INVALID_FILE_ATTRIBUTES;
 }
 
 } // namespace
 
 bool programFolder(char *folder, int size) {
-    DWORD n = GetModuleFileNameW(nullptr, widePath, kWideMax);
+    DWORD n = GetModuleFileNameW(nullptr, wideName, kWideMax);
     // A path that fills the buffer was cut short.
     if (n == 0 || n >= kWideMax) return false;
-    int keep = static_cast<int>(fileNameIn(widePath) - widePath);
-    if (keep == 0 || size <= 1) return false;
-    int bytes = WideCharToMultiByte(CP_ACP, 0, widePath, keep, folder, size - 1, nullptr, nullptr);
-    if (bytes <= 0) return false;
-    folder[bytes] = '\0';
-    return true;
+    wchar_t *name = const_cast<wchar_t *>(fileNameIn(wideName));
+    if (name == wideName) return false;
+    *name = L'\0';
+    return utf8Text(wideName, folder, size);
 }
 
 bool noteMapFolder(char *folder, int size, bool &found) {
@@ -51,14 +51,14 @@ bool noteMapFolder(char *folder, int size, bool &found) {
 }
 
 bool namesNoteMapFile(const char *path) {
-    if (MultiByteToWideChar(CP_ACP, 0, path, -1, widePath, static_cast<int>(kWideMax)) <= 0)
-        return false;
-    return lstrcmpiW(fileNameIn(widePath), L"NOTEMAP.DAT") == 0;
+    if (wideText(path, wideName, static_cast<int>(kWideMax)) < 0) return false;
+    return lstrcmpiW(fileNameIn(wideName), L"NOTEMAP.DAT") == 0;
 }
 
 bool userNoteMapPath(char *path, int size) {
-    const char *appData = std::getenv("APPDATA");
-    if (!appData || !appData[0]) return false;
+    const wchar_t *wideAppData = _wgetenv(L"APPDATA");
+    static char appData[kPlaceMax];
+    if (!wideAppData || !wideAppData[0] || !utf8Text(wideAppData, appData, kPlaceMax)) return false;
     int n = std::snprintf(path, size, "%s\\noteflip\\%s", appData, kNoteMapFileName);
     return n > 0 && n < size;
 }

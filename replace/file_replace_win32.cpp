@@ -3,13 +3,15 @@
 // step. On Windows the output is usually the input itself, so a save that fails
 // half-way must leave the old file as it was.
 //
-// MoveFileExA, not ReplaceFileA: under Wine ReplaceFileA renames the target
+// The paths come as UTF-8 and go to the wide calls as UTF-16 (win32_paths.h).
+//
+// MoveFileExW, not ReplaceFileW: under Wine ReplaceFileW renames the target
 // away, deletes it and then moves the new file in, so a failure in between
 // loses the file. FlushFileBuffers, not the C runtime's fclose, says whether
 // the bytes reached the disk: under Wine fclose reports success on a full disk.
 #include "replace/file_replace.h"
 
-#include "win/win32_paths.h"
+#include "replace/win32_paths.h"
 
 #include <cstdio>
 #include <cstring>
@@ -28,12 +30,14 @@ constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM 
 struct Replacement {
     char target[kPathRoom];
     char temp[kPathRoom];
+    wchar_t wideTarget[kWidePathRoom];
+    wchar_t wideTemp[kWidePathRoom];
     HANDLE file;
     DWORD attributes; // the target's, or 0 for a new file
     int systemError;
 };
 
-Replacement current = {{0}, {0}, INVALID_HANDLE_VALUE, 0, 0};
+Replacement current = {{0}, {0}, {0}, {0}, INVALID_HANDLE_VALUE, 0, 0};
 
 int failWith(int step, DWORD error) {
     current.systemError = static_cast<int>(error);
@@ -43,7 +47,7 @@ int failWith(int step, DWORD error) {
 // A target that exists must be a file on a disk: not a folder, and not a
 // device such as NUL or COM1 that a name ending in .MID can still reach.
 int checkTarget() {
-    DWORD attributes = GetFileAttributesA(current.target);
+    DWORD attributes = GetFileAttributesW(current.wideTarget);
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND) return ReplaceOk;
@@ -53,7 +57,7 @@ int checkTarget() {
     if (attributes & FILE_ATTRIBUTE_DIRECTORY)
         return failWith(ReplaceNotRegular, ERROR_ACCESS_DENIED);
     HANDLE existing =
-        CreateFileA(current.target, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        CreateFileW(current.wideTarget, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (existing != INVALID_HANDLE_VALUE) {
         DWORD type = GetFileType(existing);
@@ -75,7 +79,9 @@ int createTemp() {
     for (int attempt = 0; attempt < kTempTries; ++attempt) {
         std::snprintf(current.temp + keep, 32, "~noteflip-%08lx.tmp",
                       static_cast<unsigned long>(seed + static_cast<DWORD>(attempt) * 7919u));
-        current.file = CreateFileA(current.temp, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+        if (!widePath(current.temp, current.wideTemp, kWidePathRoom))
+            return failWith(ReplaceCreate, ERROR_FILENAME_EXCED_RANGE);
+        current.file = CreateFileW(current.wideTemp, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                    FILE_ATTRIBUTE_NORMAL, nullptr);
         if (current.file != INVALID_HANDLE_VALUE) return ReplaceOk;
         error = GetLastError();
@@ -87,7 +93,7 @@ int createTemp() {
 void removeTemp() {
     if (current.file != INVALID_HANDLE_VALUE) CloseHandle(current.file);
     current.file = INVALID_HANDLE_VALUE;
-    DeleteFileA(current.temp);
+    DeleteFileW(current.wideTemp);
 }
 
 } // namespace
@@ -98,6 +104,8 @@ int replaceCheckTarget(const char *path) {
     if (length >= sizeof current.target)
         return failWith(ReplaceResolve, ERROR_FILENAME_EXCED_RANGE);
     std::memcpy(current.target, path, length + 1);
+    if (!widePath(path, current.wideTarget, kWidePathRoom))
+        return failWith(ReplaceResolve, ERROR_INVALID_NAME);
     return checkTarget();
 }
 
@@ -109,6 +117,9 @@ int replaceBegin(const char *path) {
     if (length >= sizeof current.target)
         return failWith(ReplaceResolve, ERROR_FILENAME_EXCED_RANGE);
     std::memcpy(current.target, path, length + 1);
+    current.wideTemp[0] = L'\0';
+    if (!widePath(path, current.wideTarget, kWidePathRoom))
+        return failWith(ReplaceResolve, ERROR_INVALID_NAME);
     int step = checkTarget();
     if (step == ReplaceOk) step = createTemp();
     return step;
@@ -138,8 +149,8 @@ int replaceCommit() {
     if (!CloseHandle(file)) {
         step = failWith(ReplaceClose, GetLastError());
     } else {
-        if (current.attributes != 0) SetFileAttributesA(current.temp, current.attributes);
-        if (!MoveFileExA(current.temp, current.target,
+        if (current.attributes != 0) SetFileAttributesW(current.wideTemp, current.attributes);
+        if (!MoveFileExW(current.wideTemp, current.wideTarget,
                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
             step = failWith(ReplaceRename, GetLastError());
     }
@@ -156,10 +167,7 @@ int replaceSystemError() {
 }
 
 bool replaceTargetExists(const char *path) {
-    std::FILE *file = std::fopen(path, "rb");
-    if (!file) return false;
-    // It opened, so it exists; a stream that read nothing has nothing to lose
-    // at its close, so the close's result would change nothing.
-    std::fclose(file);
-    return true;
+    static wchar_t wide[kWidePathRoom];
+    return widePath(path, wide, kWidePathRoom) &&
+           GetFileAttributesW(wide) != INVALID_FILE_ATTRIBUTES;
 }

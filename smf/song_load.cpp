@@ -1,5 +1,6 @@
 #include "smf/song_load.h"
 
+#include "replace/file_open.h"
 #include "store/store_guard.h"
 #include "store/track_events.h"
 
@@ -233,7 +234,7 @@ int loadSong(const char *path) {
     loadDetail = LoadDetail{0, -1, 0, 0, 0, 0};
     clearCurrentSong();
     errno = 0;
-    std::FILE *file = std::fopen(path, "rb");
+    std::FILE *file = openForReading(path);
     if (!file) {
         loadDetail.systemError = errno;
         return LoadCannotOpen;

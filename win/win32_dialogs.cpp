@@ -1,11 +1,17 @@
-// The job's dialogs on Win32.
+// The job's dialogs on Win32. Paths come from the system in UTF-16 and go to
+// the job as UTF-8 (replace/win32_paths.h); the boxes show them converted
+// back, so a name outside the ANSI code page shows as itself.
 #include "win/win32_dialogs.h"
 
 #include "job/job.h"
 #include "job/job_messages.h"
 #include "job/job_texts.h"
 #include "place/map_place.h"
+#include "replace/file_open.h"
+#include "replace/win32_paths.h"
+#include "smf/song_load.h"
 #include "smf/song_save.h"
+#include "win/win32_boxes.h"
 
 #include <commdlg.h>
 #include <cstring>
@@ -19,11 +25,11 @@ HWND dialogOwner;
 constexpr int kDialogPathSize = 261;
 
 // Filter pairs: what the list shows, then the pattern it applies.
-const char kFilters[] = "MID Files (*.MID)\0*.mid\0All Files (*.*)\0*.*\0";
+const wchar_t kFilters[] = L"MID Files (*.MID)\0*.mid\0All Files (*.*)\0*.*\0";
 
 bool chooseInputFile(char *path, int size) {
-    char chosen[kDialogPathSize] = "*.MID";
-    OPENFILENAMEA dialog;
+    wchar_t chosen[kDialogPathSize] = L"*.MID";
+    OPENFILENAMEW dialog;
     std::memset(&dialog, 0, sizeof dialog);
     dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = dialogOwner;
@@ -32,98 +38,49 @@ bool chooseInputFile(char *path, int size) {
     dialog.lpstrFile = chosen;
     dialog.nMaxFile = kDialogPathSize;
     dialog.Flags = 0;
-    dialog.lpstrDefExt = "MID";
-    if (!GetOpenFileNameA(&dialog)) return false;
-    size_t length = std::strlen(chosen);
-    if (length >= static_cast<size_t>(size)) return false;
-    std::memcpy(path, chosen, length + 1);
-    return true;
+    dialog.lpstrDefExt = L"MID";
+    if (!GetOpenFileNameW(&dialog)) return false;
+    return utf8Text(chosen, path, size);
 }
 
-// The question: the whole output path, the message and "\r\n". The texts are
-// 8-bit, so they go through MessageBoxW after conversion: the path and the
-// English message from the system's ANSI code page, the Japanese message and
-// the caption from code page 932, which is what their bytes are. Shown through
-// MessageBoxA, the Shift-JIS bytes turn to garbage on any system whose ANSI
-// code page is not 932. The failure's box is converted the same way.
-wchar_t boxText[kMaxPath + kJobMessageMax];
+// The question: the whole output path, the message and "\r\n", under the
+// caption; the message and the caption are Shift-JIS bytes where Japanese.
 wchar_t questionCaption[32];
 
-// Appends text converted from codePage at boxText[used]. Returns the new
-// length, or -1 when it does not convert or does not fit.
-int appendConverted(int used, UINT codePage, const char *text) {
-    int room = static_cast<int>(sizeof boxText / sizeof boxText[0]) - used;
-    int n = MultiByteToWideChar(codePage, 0, text, -1, boxText + used, room);
-    return n > 0 ? used + n - 1 : -1; // n counts the NUL
+bool composeQuestion(const char *outputPath, unsigned messagePage, const char *message) {
+    startBoxText();
+    return appendBoxPath(outputPath) && appendBoxText(messagePage, message) &&
+           appendBoxText(CP_UTF8, "\r\n");
 }
 
 bool askYesNo(const char *outputPath, const char *message) {
-    UINT messagePage = message == kReplaceMessageJapanese ? 932 : CP_ACP;
-    int used = appendConverted(0, CP_ACP, outputPath);
-    if (used >= 0) used = appendConverted(used, messagePage, message);
+    bool japanese = message == kReplaceMessageJapanese;
+    bool composed = composeQuestion(outputPath, japanese ? 932 : CP_UTF8, message);
     // Without code page 932 the Japanese message cannot be shown; the English
     // one asks the same question.
-    if (used < 0 && messagePage == 932) {
-        used = appendConverted(0, CP_ACP, outputPath);
-        if (used >= 0) used = appendConverted(used, CP_ACP, kReplaceMessageEnglish);
-    }
-    if (used >= 0) used = appendConverted(used, CP_ACP, "\r\n");
-    if (used < 0) return false; // a path that cannot be shown is not replaced
+    if (!composed && japanese)
+        composed = composeQuestion(outputPath, CP_UTF8, kReplaceMessageEnglish);
+    if (!composed) return false; // a path that cannot be shown is not replaced
     if (MultiByteToWideChar(932, 0, kQuestionCaption, -1, questionCaption,
                             sizeof questionCaption / sizeof questionCaption[0]) == 0)
         questionCaption[0] = L'\0';
-    return MessageBoxW(dialogOwner, boxText, questionCaption, MB_YESNO | MB_ICONQUESTION) == IDYES;
+    return MessageBoxW(dialogOwner, boxText(), questionCaption, MB_YESNO | MB_ICONQUESTION) ==
+           IDYES;
 }
 
-// Where the last character of text[0, n) starts. The walk goes from the
-// front, so that the second byte of a double-byte character is never taken
-// for a character of its own.
-DWORD lastCharacter(const char *text, DWORD n) {
-    DWORD at = 0;
-    DWORD last = 0;
-    while (at < n) {
-        last = at;
-        at += IsDBCSLeadByte(static_cast<BYTE>(text[at])) && at + 1 < n ? 2 : 1;
-    }
-    return last;
-}
-
-// Whether the character text[at, n) ends a system message: a line break, a
-// space, a full stop, or on a Japanese system the ideographic full stop
-// "。" (Shift-JIS 81 42).
-bool endsMessage(const char *text, DWORD at, DWORD n) {
-    if (n - at == 1) return std::strchr("\r\n. ", text[at]) != nullptr;
-    return n - at == 2 && GetACP() == 932 && text[at] == '\x81' && text[at + 1] == '\x42';
-}
-
-// The system's text for a GetLastError code, in the ANSI code page, without
-// the full stop and line break it ends with, as it goes inside a sentence;
-// null when the system has none.
-const char *systemErrorText(DWORD code) {
-    static char text[512];
-    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                             code, 0, text, sizeof text, nullptr);
-    for (DWORD last; n > 0 && endsMessage(text, last = lastCharacter(text, n), n);)
-        n = last;
-    if (n == 0) return nullptr;
-    text[n] = '\0';
-    return text;
-}
-
-// The failure's box text: the file on its own line, then the sentence. Returns
-// false when it cannot be shown.
-bool composeFailure(const char *path, UINT sentencePage, const char *sentence) {
-    int used = 0;
-    if (path[0] != '\0') {
-        used = appendConverted(0, CP_ACP, path);
-        if (used >= 0) used = appendConverted(used, CP_ACP, "\n\n");
-    }
-    if (used >= 0) used = appendConverted(used, sentencePage, sentence);
-    return used >= 0;
-}
-
+// The readme that comes beside the program. A dropped file starts the
+// program in a folder of the system's choosing, so a bare "readme.htm" would
+// be looked for where it is not; only where the program's own folder cannot
+// be told is the bare name tried.
 void openReadme() {
-    ShellExecuteA(nullptr, nullptr, "readme.htm", nullptr, nullptr, SW_SHOWNORMAL);
+    static char path[kMaxPath];
+    static wchar_t wide[kWidePathRoom];
+    const char name[] = "readme.htm";
+    bool beside = programFolder(path, kMaxPath - static_cast<int>(sizeof name));
+    if (beside) std::strcat(path, name);
+    if (!beside || !widePath(path, wide, kWidePathRoom))
+        std::memcpy(wide, L"readme.htm", sizeof L"readme.htm");
+    ShellExecuteW(nullptr, nullptr, wide, nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 int detectUiLanguage() {
@@ -140,6 +97,32 @@ bool jobNoteMapFolder(char *folder, int size) {
 const JobPlatform platform = {chooseInputFile, askYesNo, openReadme, detectUiLanguage,
                               jobNoteMapFolder};
 
+// The system's words, in language, for the error behind a failed job; null
+// for a failure that has none.
+const char *failureErrorText(const JobReport &report, int language) {
+    if (report.outcome == JobSaveFailed && saveFailure.systemError != 0)
+        return systemErrorText(static_cast<DWORD>(saveFailure.systemError), language);
+    if (report.outcome != JobLoadFailed) return nullptr;
+    if (report.loadResult == LoadCannotOpen)
+        return systemErrorText(static_cast<DWORD>(openFailureCode()), language);
+    // The C runtime tells a failed read only as an errno.
+    if (report.loadResult == LoadReadFailed) return systemErrorText(ERROR_READ_FAULT, language);
+    return nullptr;
+}
+
+// The failure's box text: the file on its own lines, then the sentence.
+// False when it cannot be shown in language, and for a job that did not fail.
+bool composeFailure(const JobReport &report, int language) {
+    const char *errorText = failureErrorText(report, language);
+    char sentence[kJobMessageMax];
+    if (!formatFailureSentence(report, language, errorText, sentence, sizeof sentence))
+        return false;
+    const char *path = failedPath(report);
+    startBoxText();
+    if (path[0] != '\0' && !(appendBoxPath(path) && appendBoxText(CP_UTF8, "\n\n"))) return false;
+    return appendBoxText(sentencePage(language), sentence);
+}
+
 } // namespace
 
 void setDialogOwner(HWND owner) {
@@ -151,18 +134,9 @@ const JobPlatform &win32Platform() {
 }
 
 void showJobFailure(const JobReport &report) {
-    const char *errorText = nullptr;
-    if (report.outcome == JobSaveFailed && saveFailure.systemError != 0)
-        errorText = systemErrorText(static_cast<DWORD>(saveFailure.systemError));
-    const char *path = failedPath(report);
-    char sentence[kJobMessageMax];
-    if (!formatFailureSentence(report, uiLanguage, errorText, sentence, sizeof sentence)) return;
-    bool composed = uiLanguage == kLanguageJapanese && composeFailure(path, 932, sentence);
+    bool composed = uiLanguage == kLanguageJapanese && composeFailure(report, kLanguageJapanese);
     // English, or Japanese on a system without code page 932, where the
     // English sentence says the same.
-    if (!composed) {
-        formatFailureSentence(report, kLanguageEnglish, errorText, sentence, sizeof sentence);
-        composed = composeFailure(path, CP_ACP, sentence);
-    }
-    if (composed) MessageBoxW(dialogOwner, boxText, L"NOTEFLIP", MB_OK | MB_ICONERROR);
+    if (!composed) composed = composeFailure(report, kLanguageEnglish);
+    if (composed) MessageBoxW(dialogOwner, boxText(), L"NOTEFLIP", MB_OK | MB_ICONERROR);
 }

@@ -5,6 +5,7 @@
 #include "job/job_messages.h"
 #include "res/resource.h"
 #include "shell/shell_lines.h"
+#include "win/win32_arguments.h"
 #include "win/win32_dialogs.h"
 
 #include <cstring>
@@ -44,12 +45,6 @@ int closeState;
 // Set while WM_PAINT draws, so that drawImage uses the paint's device context.
 bool painting;
 HDC paintContext;
-
-// The argument as the job sees it. An argument too long for the job is kept
-// long enough that the job still sees it is too long: a few bytes past
-// kMaxPath cover the two quotes the job strips.
-constexpr int kArgumentKept = kMaxPath + 4;
-char commandArgument[kArgumentKept + 1];
 
 int loadImage(int resourceNumber) {
     for (int slot = kFirstImageSlot; slot < kImageSlotCount; ++slot) {
@@ -92,15 +87,21 @@ void releaseImagesAndClose() {
     closeState = kImagesReleased;
 }
 
-// The one job of the process. The close request it posts ends the idle work,
-// which runs only while the queue is empty, so this runs once. A failure is
-// told before the window closes: with the file untouched, a silent close
-// would look like success.
+// The job of the process, once for each file it was given, in their order,
+// under the banner. The close request it posts ends the idle work, which runs
+// only while the queue is empty, so this runs once. A failure is told before
+// the next file and before the window closes: with the file untouched, a
+// silent close would look like success.
 void runJobScene() {
     bannerSlot = loadImage(IDB_BANNER);
-    prepareJob();
-    drawImage(bannerSlot);
-    showJobFailure(runJob(commandArgument));
+    for (int i = 0; i < jobArgumentCount(); ++i) {
+        // Each file as in a process of its own: no table keeps what the
+        // file before left in it.
+        if (i > 0) resetProcessState();
+        prepareJob();
+        drawImage(bannerSlot);
+        showJobFailure(runJob(jobArgument(i)));
+    }
     releaseImagesAndClose();
 }
 
@@ -167,13 +168,6 @@ HWND createMainWindow() {
                            top, width, height, nullptr, nullptr, instance, nullptr);
 }
 
-void keepArgument(const char *argument) {
-    size_t length = argument ? std::strlen(argument) : 0;
-    if (length > static_cast<size_t>(kArgumentKept)) length = kArgumentKept;
-    std::memcpy(commandArgument, argument, length);
-    commandArgument[length] = '\0';
-}
-
 // Polls without ever waiting: each pass handles one message or does one step
 // of idle work.
 int runMessageLoop() {
@@ -191,7 +185,9 @@ int runMessageLoop() {
 
 } // namespace
 
-int WINAPI WinMain(HINSTANCE thisInstance, HINSTANCE, LPSTR argument, int showCommand) {
+// The command line is read in UTF-16 (win32_arguments.h): the ANSI one has
+// lost every character outside the code page.
+int WINAPI WinMain(HINSTANCE thisInstance, HINSTANCE, LPSTR, int showCommand) {
     instance = thisInstance;
     registerWindowClass();
     mainWindow = createMainWindow();
@@ -202,7 +198,7 @@ int WINAPI WinMain(HINSTANCE thisInstance, HINSTANCE, LPSTR argument, int showCo
     ShowWindow(mainWindow, showCommand);
     UpdateWindow(mainWindow);
 
-    keepArgument(argument);
+    keepJobArguments(GetCommandLineW());
     for (int slot = kFirstImageSlot; slot < kImageSlotCount; ++slot)
         ImageSlots[slot] = nullptr;
     currentScene = kJobScene;

@@ -1,17 +1,24 @@
 // The Win32 program's own pieces that need no window: replacing the output
-// file whole, splitting a path at its folder, and finding the executable's
-// folder.
+// file whole, opening names outside the ANSI code page, splitting a path at
+// its folder, finding the executable's folder, splitting the command line
+// and breaking a long path into a box's lines.
 #include "job/job.h"
+#include "replace/file_open.h"
 #include "replace/file_replace.h"
+#include "replace/win32_paths.h"
+#include "win/win32_arguments.h"
+#include "win/win32_boxes.h"
 #include "win/win32_dialogs.h"
-#include "win/win32_paths.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <ostream>
 #include <string>
+#include <vector>
 #include <windows.h>
 
 namespace {
@@ -164,13 +171,13 @@ TEST_P(FolderPart, EndsAfterTheLastSeparator) {
 
 INSTANTIATE_TEST_SUITE_P(Paths, FolderPart, ::testing::ValuesIn(kFolderCases));
 
-// "C:\ソフト\表.mid" in Shift-JIS: the second bytes of ソ (83 5C) and 表 (95 5C)
-// are the backslash's code.
-const char kShiftJisPath[] = "C:\\\x83\x5C\x83\x74\x83\x67\\\x95\x5C.mid";
-
-TEST(FolderPartShiftJis, SecondBytesOfDoubleByteCharactersAreNoSeparators) {
-    if (GetACP() != 932) GTEST_SKIP() << "the ANSI code page is " << GetACP() << ", not 932";
-    EXPECT_EQ(folderPartLength(kShiftJisPath), 10); // "C:\ソフト\"
+// Paths as the program holds them, in UTF-8. Read as Shift-JIS, the last
+// byte of "я" (D1 8F) would start a double-byte character and swallow the
+// backslash after it; the split must not depend on the ANSI code page (the
+// tests run under 1252 and 932).
+TEST(FolderPartUtf8, CharactersOutsideAsciiAreNoSeparators) {
+    EXPECT_EQ(folderPartLength(u8"C:\\песня\\x.mid"), 14);   // "C:\", 5 x 2 bytes, "\"
+    EXPECT_EQ(folderPartLength(u8"C:\\ソフト\\表.mid"), 13); // "C:\", 3 x 3 bytes, "\"
 }
 
 TEST(NoteMapFolder, IsTheFolderHoldingThisProgram) {
@@ -189,6 +196,217 @@ TEST(NoteMapFolder, IsTheFolderHoldingThisProgram) {
 TEST(NoteMapFolder, RefusesABufferTooSmallForThePath) {
     char folder[8];
     EXPECT_FALSE(win32Platform().noteMapFolder(folder, sizeof folder));
+}
+
+// Names outside the ANSI code page (and outside 1252 and 932 both, for the
+// Chinese and the emoji), each beside the name the ANSI command line used to
+// turn it into: the file named is the file read and the file replaced.
+struct NameCase {
+    const wchar_t *name;     // the song, in UTF-16 as the system has it
+    const char *utf8;        // the same name as the program holds it
+    const wchar_t *nearName; // the "best fit" of the name, another file
+};
+
+const NameCase kNameCases[] = {
+    {L"piosenk\u0105.MID", u8"piosenką.MID", L"piosenka.MID"},
+    {L"\u043f\u0435\u0441\u043d\u044f.MID", u8"песня.MID", L"?????.MID"},
+    {L"\u6b4c\u66f2.MID", u8"歌曲.MID", L"??.MID"},
+    {L"\U0001F3B5song.MID", u8"🎵song.MID", L"??song.MID"},
+    {L"caf\u00e9 na\u00efve.MID", u8"café naïve.MID", L"cafe naive.MID"},
+};
+
+class UnicodeNames : public ReplaceFolder, public ::testing::WithParamInterface<NameCase> {
+  protected:
+    std::wstring widePathOf(const wchar_t *name) const {
+        wchar_t folderWide[MAX_PATH];
+        MultiByteToWideChar(CP_ACP, 0, folder.c_str(), -1, folderWide, MAX_PATH);
+        return std::wstring(folderWide) + name;
+    }
+    std::string utf8PathOf(const char *name) const {
+        wchar_t folderWide[MAX_PATH];
+        MultiByteToWideChar(CP_ACP, 0, folder.c_str(), -1, folderWide, MAX_PATH);
+        char folderUtf8[3 * MAX_PATH];
+        utf8Text(folderWide, folderUtf8, sizeof folderUtf8);
+        return std::string(folderUtf8) + name;
+    }
+    void writeWide(const wchar_t *name, const std::string &bytes) const {
+        std::FILE *file = _wfopen(widePathOf(name).c_str(), L"wb");
+        ASSERT_NE(file, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+    }
+    std::string readWide(const wchar_t *name) const {
+        std::FILE *file = _wfopen(widePathOf(name).c_str(), L"rb");
+        if (!file) return "<missing>";
+        std::string bytes;
+        char buffer[256];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+            bytes.append(buffer, n);
+        std::fclose(file);
+        return bytes;
+    }
+};
+
+void PrintTo(const NameCase &c, std::ostream *out) {
+    *out << c.utf8;
+}
+
+TEST_P(UnicodeNames, AreReadAndReplacedThemselvesAndTheNearNameIsLeftAlone) {
+    const NameCase &c = GetParam();
+    // "?" cannot be in a Windows name; such a best fit has no file to lose.
+    bool nearFile = std::wcschr(c.nearName, L'?') == nullptr;
+    writeWide(c.name, "the song");
+    if (nearFile) writeWide(c.nearName, "another song");
+    std::string path = utf8PathOf(c.utf8);
+
+    std::FILE *file = openForReading(path.c_str());
+    ASSERT_NE(file, nullptr) << "error " << openFailureCode();
+    char got[16] = {0};
+    EXPECT_EQ(std::fread(got, 1, sizeof got, file), 8u);
+    std::fclose(file);
+    EXPECT_STREQ(got, "the song");
+
+    ASSERT_EQ(replaceCheckTarget(path.c_str()), ReplaceOk);
+    ASSERT_EQ(replaceBegin(path.c_str()), ReplaceOk);
+    const unsigned char mirrored[] = {'m', 'i', 'r', 'r', 'o', 'r', 'e', 'd'};
+    ASSERT_EQ(replaceWrite(mirrored, sizeof mirrored), ReplaceOk);
+    ASSERT_EQ(replaceCommit(), ReplaceOk);
+    EXPECT_EQ(readWide(c.name), "mirrored");
+    if (nearFile) {
+        EXPECT_EQ(readWide(c.nearName), "another song");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, UnicodeNames, ::testing::ValuesIn(kNameCases));
+
+TEST_F(ReplaceFolder, AFailedOpenTellsTheSystemsCodeAndTheCLibrarysNumber) {
+    errno = 0;
+    EXPECT_EQ(openForReading(path("none.mid").c_str()), nullptr);
+    EXPECT_EQ(openFailureCode(), static_cast<int>(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(errno, ENOENT);
+    // Bytes that are not UTF-8 name no file; they are refused, not guessed at.
+    EXPECT_EQ(openForReading((folder + "\xFF.mid").c_str()), nullptr);
+    EXPECT_EQ(openFailureCode(), static_cast<int>(ERROR_INVALID_NAME));
+}
+
+struct WideCase {
+    std::string path;
+    std::wstring wide; // empty: refused
+};
+
+std::wstring repeated(const wchar_t *part, int times) {
+    std::wstring all;
+    for (int i = 0; i < times; ++i)
+        all += part;
+    return all;
+}
+
+std::string repeated(const char *part, int times) {
+    std::string all;
+    for (int i = 0; i < times; ++i)
+        all += part;
+    return all;
+}
+
+TEST(WidePath, LiftsTheClassicLimitForAbsolutePathsOnly) {
+    const std::string deep = repeated("folder\\", 40); // 280 bytes
+    const std::wstring deepWide = repeated(L"folder\\", 40);
+    const WideCase cases[] = {
+        {"C:\\Songs\\tune.mid", L"C:\\Songs\\tune.mid"},
+        {u8"C:\\Песни\\歌.mid", L"C:\\\u041f\u0435\u0441\u043d\u0438\\\u6b4c.mid"},
+        {"C:\\" + deep + "x.mid", L"\\\\?\\C:\\" + deepWide + L"x.mid"},
+        {"Z:/" + repeated("folder/", 40) + "x.mid", L"\\\\?\\Z:\\" + deepWide + L"x.mid"},
+        {"\\\\server\\share\\" + deep + "x.mid",
+         L"\\\\?\\UNC\\server\\share\\" + deepWide + L"x.mid"},
+        // Relative, or with parts the prefix would take literally: as they are.
+        {deep + "x.mid", deepWide + L"x.mid"},
+        {"C:\\" + deep + "..\\x.mid", L"C:\\" + deepWide + L"..\\x.mid"},
+        {"C:\\\xC0\xAF.mid", L""}, // an overlong "/": not UTF-8
+    };
+    for (const WideCase &c : cases) {
+        SCOPED_TRACE(c.path);
+        wchar_t wide[kWidePathRoom];
+        bool converted = widePath(c.path.c_str(), wide, kWidePathRoom);
+        EXPECT_EQ(converted, !c.wide.empty());
+        if (converted) {
+            EXPECT_EQ(std::wstring(wide), c.wide);
+        }
+    }
+}
+
+struct CommandLineCase {
+    const wchar_t *commandLine;
+    std::vector<std::string> arguments;
+};
+
+TEST(JobArguments, OneArgumentAsTheCommandLineGaveItSeveralSplit) {
+    const CommandLineCase cases[] = {
+        {L"NOTEFLIP.EXE", {""}},
+        {L"\"C:\\Program Files\\NOTEFLIP\\NOTEFLIP.EXE\"  ", {""}},
+        {L"NOTEFLIP.EXE C:\\x.mid", {"C:\\x.mid"}},
+        // One quoted path keeps its quotes: the job strips them.
+        {L"\"C:\\P F\\NOTEFLIP.EXE\" \"C:\\a b.mid\"", {"\"C:\\a b.mid\""}},
+        {L"NOTEFLIP.EXE \"", {"\""}},
+        {L"NOTEFLIP.EXE \u043f\u0435\u0441\u043d\u044f.mid", {u8"песня.mid"}},
+        {L"NOTEFLIP.EXE C:\\a.mid C:\\b.mid", {"C:\\a.mid", "C:\\b.mid"}},
+        {L"NOTEFLIP.EXE \"C:\\a b.mid\" C:\\\U0001F3B5.mid \"Z:\\d e.mid\"",
+         {"C:\\a b.mid", u8"C:\\🎵.mid", "Z:\\d e.mid"}},
+    };
+    for (const CommandLineCase &c : cases) {
+        keepJobArguments(c.commandLine);
+        std::vector<std::string> kept;
+        for (int i = 0; i < jobArgumentCount(); ++i)
+            kept.push_back(jobArgument(i));
+        EXPECT_EQ(kept, c.arguments) << c.arguments[0];
+    }
+}
+
+TEST_F(ReplaceFolder, AnUnquotedPathWithSpacesThatNamesAFileIsOneArgument) {
+    write("a b.mid", "song");
+    wchar_t line[MAX_PATH + 32];
+    std::swprintf(line, MAX_PATH + 32, L"NOTEFLIP.EXE %hsa b.mid", folder.c_str());
+    keepJobArguments(line);
+    ASSERT_EQ(jobArgumentCount(), 1);
+    EXPECT_EQ(std::string(jobArgument(0)), path("a b.mid"));
+    // Without such a file, the words are files of their own.
+    std::swprintf(line, MAX_PATH + 32, L"NOTEFLIP.EXE %hsc d.mid", folder.c_str());
+    keepJobArguments(line);
+    EXPECT_EQ(jobArgumentCount(), 2);
+}
+
+TEST(JobArguments, AnArgumentTooLongForTheJobStaysTooLong) {
+    std::wstring line = L"NOTEFLIP.EXE C:\\" + repeated(L"\u6b4c", 3000) + L".mid";
+    keepJobArguments(line.c_str());
+    ASSERT_EQ(jobArgumentCount(), 1);
+    EXPECT_GE(std::strlen(jobArgument(0)), static_cast<size_t>(kMaxPath));
+}
+
+// The box's lines, joined again, are the path; a line ends after a folder's
+// separator where one is near its end.
+TEST(BoxPath, ALongPathIsBrokenIntoLinesThatKeepEveryCharacter) {
+    std::string path = "C:\\" + repeated(u8"Музыка\\", 30) + u8"песня.mid";
+    wchar_t wide[kWidePathRoom];
+    ASSERT_GT(wideText(path.c_str(), wide, kWidePathRoom), 0);
+    startBoxText();
+    ASSERT_TRUE(appendBoxPath(path.c_str()));
+    std::wstring shown = boxText();
+    std::wstring joined;
+    int lines = 1;
+    for (size_t i = 0; i < shown.size(); ++i) {
+        if (shown[i] != L'\n') {
+            joined += shown[i];
+            continue;
+        }
+        ++lines;
+        EXPECT_EQ(shown[i - 1], L'\\') << "line " << lines - 1 << " ends inside a name";
+    }
+    EXPECT_EQ(joined, std::wstring(wide));
+    EXPECT_GT(lines, 2);
+
+    startBoxText();
+    ASSERT_TRUE(appendBoxPath("C:\\Songs\\tune.MID"));
+    EXPECT_EQ(std::wstring(boxText()), L"C:\\Songs\\tune.MID");
 }
 
 } // namespace
