@@ -13,7 +13,13 @@
 #include <cstring>
 #include <getopt.h>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include "replace/win32_paths.h"
+
+#include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
+#else
 #include "replace/file_replace_posix.h"
 #endif
 
@@ -52,13 +58,6 @@ const char kUsage[] =
     "transpose N, scale-mirror KEY MODE AXIS, map FROM=TO ...\n"
     "\n"
     "Exit status: 0 done, 1 a problem in the map or a file, 2 a usage error.\n";
-
-bool fileExists(const char *path) {
-    std::FILE *file = std::fopen(path, "rb");
-    if (!file) return false;
-    std::fclose(file);
-    return true;
-}
 
 // Asks on the terminal, as noteflip asks before it replaces a song.
 bool askReplace(const char *path) {
@@ -138,6 +137,24 @@ int writeToStandardOutput() {
     return kExitOk;
 }
 
+// What becomes of a text map's "bends:" line in the binary map, and how to
+// keep it, with what the program that reads the map offers: NOTEFLIP.EXE
+// has no options, noteflip has -m and --bends.
+void tellBendsNotKept(const char *target) {
+#ifdef _WIN32
+    std::fprintf(stderr,
+                 "notemap: %s holds notes only: its \"bends: %s\" line is not kept, and "
+                 "NOTEFLIP.EXE mirrors every pitch bend with it (the text map itself, saved as "
+                 "NOTEMAP.DAT beside NOTEFLIP.EXE, keeps the line)\n",
+                 shown(target), bendsChoiceName(mapBends));
+#else
+    std::fprintf(stderr,
+                 "notemap: %s holds notes only: its \"bends: %s\" line is not kept (use the "
+                 "text map with -m, or --bends=%s)\n",
+                 shown(target), bendsChoiceName(mapBends), bendsChoiceName(mapBends));
+#endif
+}
+
 const option kMakeOptions[] = {
     {"output", required_argument, nullptr, 'o'},
     {"yes", no_argument, nullptr, 'y'},
@@ -179,7 +196,7 @@ int make(int argc, char **argv) {
     if (!output && !defaultMapPath(place, sizeof place)) return kExitFailed;
     const char *target = output ? output : place;
     // Only the file NOTEFLIP reads by itself is asked about; -o names its file on purpose.
-    if (!output && !yes && fileExists(target) && !askReplace(target)) {
+    if (!output && !yes && replaceTargetExists(target) && !askReplace(target)) {
         std::fprintf(stderr, "notemap: %s was not replaced\n", shown(target));
         return kExitFailed;
     }
@@ -189,11 +206,7 @@ int make(int argc, char **argv) {
                     output ? "" : ", where noteflip reads it");
     if (status == kExitOk && !output) tellMapInUseInstead(target);
     // The binary map holds notes only; say so rather than drop the choice unseen.
-    if (status == kExitOk && mapBends >= 0)
-        std::fprintf(stderr,
-                     "notemap: %s holds notes only: its \"bends: %s\" line is not kept (use the "
-                     "text map with -m, or --bends=%s)\n",
-                     shown(target), bendsChoiceName(mapBends), bendsChoiceName(mapBends));
+    if (status == kExitOk && mapBends >= 0) tellBendsNotKept(target);
     return status;
 }
 
@@ -253,10 +266,63 @@ int check(int argc, char **argv) {
     return kExitOk;
 }
 
+#ifdef _WIN32
+// The arguments in UTF-8, as the files are named everywhere in the program:
+// the ANSI ones have lost every character outside the code page. A command
+// line holds at most 32,767 UTF-16 units, each at most three UTF-8 bytes.
+char argumentBytes[3 * 32768 + 16384];
+char *arguments[16384 + 1];
+
+bool takeUtf8Arguments(int &argc, char **&argv) {
+    int count = 0;
+    wchar_t **wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!wide) return false;
+    int used = 0;
+    int kept = 0;
+    for (; kept < count && kept < 16384; ++kept) {
+        int room = static_cast<int>(sizeof argumentBytes) - used;
+        if (!utf8Text(wide[kept], argumentBytes + used, room)) break;
+        arguments[kept] = argumentBytes + used;
+        used += static_cast<int>(std::strlen(arguments[kept])) + 1;
+    }
+    LocalFree(wide);
+    if (kept < count) return false;
+    arguments[kept] = nullptr;
+    argc = kept;
+    argv = arguments;
+    // Paths are printed as they are held; the console shows UTF-8 as such.
+    SetConsoleOutputCP(CP_UTF8);
+    return true;
+}
+
+// Started from Explorer, the program has a console of its own, which
+// closes with it: the help would flash by unread.
+void waitIfOwnConsole() {
+    DWORD processes[2];
+    if (GetConsoleProcessList(processes, 2) != 1) return;
+    std::fputs("\nPress Enter to close this window.", stdout);
+    std::fflush(stdout);
+    std::getchar();
+}
+#endif
+
 } // namespace
 
 int main(int argc, char **argv) {
     shellProgram = "notemap";
+#ifdef _WIN32
+    if (!takeUtf8Arguments(argc, argv)) {
+        std::fputs("notemap: cannot read the command line\n", stderr);
+        return kExitUsage;
+    }
+    // A Windows user starts it from Explorer, with no words at all: the help.
+    if (argc < 2) {
+        std::fputs(kUsage, stdout);
+        int status = printed();
+        waitIfOwnConsole();
+        return status;
+    }
+#endif
     if (argc < 2) return usageError("no command: make, show or check", nullptr);
     const char *command = argv[1];
     if (std::strcmp(command, "make") == 0) return make(argc, argv);
