@@ -66,7 +66,11 @@ class ReplaceFolder : public ::testing::Test {
     }
 
     std::string read(const char *name) const {
-        std::FILE *file = std::fopen(path(name).c_str(), "rb");
+        return readAll(std::fopen(path(name).c_str(), "rb"));
+    }
+
+    // The bytes of the file open in file, which is closed; "<missing>" for null.
+    static std::string readAll(std::FILE *file) {
         if (!file) return "<missing>";
         std::string bytes;
         char buffer[256];
@@ -236,15 +240,7 @@ class UnicodeNames : public ReplaceFolder, public ::testing::WithParamInterface<
         std::fclose(file);
     }
     std::string readWide(const wchar_t *name) const {
-        std::FILE *file = _wfopen(widePathOf(name).c_str(), L"rb");
-        if (!file) return "<missing>";
-        std::string bytes;
-        char buffer[256];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-            bytes.append(buffer, n);
-        std::fclose(file);
-        return bytes;
+        return readAll(_wfopen(widePathOf(name).c_str(), L"rb"));
     }
 };
 
