@@ -94,7 +94,7 @@ int loadNoteMapFile(unsigned char *image, const char *path, long &length) {
     mapBends = -1;
     length = 0;
     errno = 0;
-    std::FILE *file = std::fopen(path, "rb");
+    std::FILE *file = openForReading(path);
     if (!file) {
         addMapFileProblem(MapCannotOpen, errno);
         startMapImage(image);
