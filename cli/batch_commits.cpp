@@ -1,11 +1,13 @@
-// The table of a batch's kept files: the only memory the program takes from
+// The tables of a batch's kept files: the only memory the program takes from
 // the heap, since a batch has no limit on its files.
 #include "cli/batch_commits.h"
 
 #include "replace/file_replace.h"
 #include "replace/remove_on_signal.h"
 
+#include <atomic>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -25,56 +27,65 @@ struct Kept {
     dev_t device; // the file system of the temporary file, and of its target beside it
     volatile std::sig_atomic_t renamed;
 };
-Kept *kept;
-int keptRoom;
-volatile std::sig_atomic_t keptCount;
+
+struct Group {
+    Kept *kept;
+    int room;
+    volatile std::sig_atomic_t count;
+};
+Group groups[2];
 
 // Only async-signal-safe calls: run by the handler of remove_on_signal.
 void removeUncommittedOnSignal() {
-    for (int i = 0; i < keptCount; ++i)
-        if (!kept[i].renamed) unlink(kept[i].temp);
+    for (const Group &group : groups)
+        for (int i = 0; i < group.count; ++i)
+            if (!group.kept[i].renamed) unlink(group.kept[i].temp);
 }
 
-bool makeRoom() {
-    if (keptCount < keptRoom) return true;
-    int room = keptRoom ? 2 * keptRoom : 64;
+bool makeRoom(Group &group) {
+    if (group.count < group.room) return true;
+    int room = group.room ? 2 * group.room : 64;
     // Grown while no signal can find it half copied: the handler reads the
     // old table until the new one is in place.
     Kept *grown = static_cast<Kept *>(std::calloc(static_cast<size_t>(room), sizeof *grown));
     if (!grown) return false;
-    if (keptCount > 0)
-        std::memcpy(static_cast<void *>(grown), static_cast<const void *>(kept),
-                    static_cast<size_t>(keptCount) * sizeof *grown);
-    Kept *old = kept;
-    kept = grown;
-    keptRoom = room;
+    if (group.count > 0)
+        std::memcpy(static_cast<void *>(grown), static_cast<const void *>(group.kept),
+                    static_cast<size_t>(group.count) * sizeof *grown);
+    Kept *old = group.kept;
+    group.kept = grown;
+    group.room = room;
     std::free(old);
     alsoOnSignal(removeUncommittedOnSignal);
     return true;
 }
 
-// The folder part of path, the current folder for a bare name.
+// Opens the folder that holds path, the current one for a bare name; -1 with
+// errno set when it cannot be opened.
 int openFolderOf(const char *path) {
     const char *slash = std::strrchr(path, '/');
     if (!slash) return open(".", O_RDONLY | O_DIRECTORY);
+    char folder[PATH_MAX];
     size_t keep = static_cast<size_t>(slash - path + 1);
-    char *folder = strndup(path, keep);
-    if (!folder) return -1;
-    int fd = open(folder, O_RDONLY | O_DIRECTORY);
-    std::free(folder);
-    return fd;
+    if (keep >= sizeof folder) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    std::memcpy(folder, path, keep);
+    folder[keep] = '\0';
+    return open(folder, O_RDONLY | O_DIRECTORY);
 }
 
-// Syncs the file system that holds the file at path: every temporary file
-// on it reaches the disk with one call. 0, or the error number.
-int syncFileSystemOf(const char *path) {
+// Syncs what the file at path needs on the disk: on Linux its whole file
+// system with one call (every kept file on it, and every rename); elsewhere
+// the folder that holds it (its entry). 0, or the error number.
+int syncPlaceOf(const char *path) {
     int fd = openFolderOf(path);
     if (fd < 0) return errno;
 #ifdef __linux__
     int error = syncfs(fd) == 0 ? 0 : errno;
 #else
-    // Without syncfs, the folder and the file itself (the file is synced by
-    // syncOne below).
+    // A file system that cannot sync a folder says EINVAL, which is no failure.
     int error = (fsync(fd) == 0 || errno == EINVAL) ? 0 : errno;
 #endif
     close(fd);
@@ -91,58 +102,56 @@ int syncOne(const char *path) {
 }
 #endif
 
-// Every kept file on that file system shares the failure of its sync.
-void shareFailure(int from, dev_t device, bool after, int error) {
-    for (int j = from; j < keptCount; ++j) {
-        Kept &other = kept[j];
-        if (other.step != ReplaceOk || other.device != device) continue;
-        if (after) {
-            other.folderError = error;
-        } else {
-            other.step = ReplaceFlush;
-            other.systemError = error;
-            unlink(other.temp);
-            other.renamed = 1;
-        }
+// A sync failed for the entry: a renamed file is in place, its folder not
+// synced; one not yet renamed never will be.
+void takeFailure(Kept &entry, int error) {
+    if (entry.renamed) {
+        entry.folderError = error;
+        return;
     }
+    entry.step = ReplaceFlush;
+    entry.systemError = error;
+    unlink(entry.temp);
+    entry.renamed = 1;
 }
 
-// Syncs each file system that holds a kept file once; with after, the
-// folders' entries (the renames) are what is synced, and a failure is the
-// entries' folderError.
-void syncKept(bool after) {
-    for (int i = 0; i < keptCount; ++i) {
-        Kept &entry = kept[i];
-        if (entry.step != ReplaceOk) continue;
-        const char *path = after ? entry.target : entry.temp;
+// The file systems synced in one pass, with how it went: on Linux one sync
+// serves every entry on it. Past the last slot a file system is synced again,
+// which costs time and nothing else.
+struct Synced {
+    dev_t device;
+    int error;
+};
+Synced synced[16];
+int syncedCount;
+
+// The error of syncing the entry's place in this pass, 0 when it went well.
+int syncEntry(const Kept &entry) {
 #ifdef __linux__
-        bool seen = false;
-        for (int j = 0; j < i && !seen; ++j)
-            seen = kept[j].step == ReplaceOk && kept[j].device == entry.device;
+    for (int i = 0; i < syncedCount; ++i)
+        if (synced[i].device == entry.device) return synced[i].error;
+    int error = syncPlaceOf(entry.renamed ? entry.target : entry.temp);
+    if (syncedCount < static_cast<int>(sizeof synced / sizeof synced[0]))
+        synced[syncedCount++] = {entry.device, error};
+    return error;
 #else
-        bool seen = !after; // each file by itself before, each folder after
+    return entry.renamed ? syncPlaceOf(entry.target) : syncOne(entry.temp);
 #endif
-        int error = 0;
-#ifndef __linux__
-        if (!after) error = syncOne(entry.temp);
-#endif
-        if (!seen && error == 0) error = syncFileSystemOf(path);
-        if (error != 0) shareFailure(i, entry.device, after, error);
-    }
 }
 
 } // namespace
 
-int keepForGroup(const char *temp, const char *target) {
+int keepForGroup(int group, const char *temp, const char *target) {
+    Group &into = groups[group];
     char *tempCopy = strdup(temp);
     char *targetCopy = strdup(target);
-    if (!tempCopy || !targetCopy || !makeRoom()) {
+    if (!tempCopy || !targetCopy || !makeRoom(into)) {
         std::free(tempCopy);
         std::free(targetCopy);
         unlink(temp);
         return -1;
     }
-    Kept &entry = kept[keptCount];
+    Kept &entry = into.kept[into.count];
     entry.temp = tempCopy;
     entry.target = targetCopy;
     entry.step = ReplaceOk;
@@ -151,14 +160,27 @@ int keepForGroup(const char *temp, const char *target) {
     struct stat info;
     entry.device = stat(temp, &info) == 0 ? info.st_dev : 0;
     entry.renamed = 0;
-    return keptCount++;
+    // The entry is whole before a signal's handler can count it.
+    std::atomic_signal_fence(std::memory_order_release);
+    return into.count++;
 }
 
-void commitGroup() {
-    syncKept(false);
-    for (int i = 0; i < keptCount; ++i) {
-        Kept &entry = kept[i];
-        if (entry.step != ReplaceOk) continue;
+void syncGroups() {
+    syncedCount = 0;
+    for (Group &group : groups)
+        for (int i = 0; i < group.count; ++i) {
+            Kept &entry = group.kept[i];
+            if (entry.step != ReplaceOk) continue;
+            int error = syncEntry(entry);
+            if (error != 0) takeFailure(entry, error);
+        }
+}
+
+void renameGroup(int group) {
+    Group &in = groups[group];
+    for (int i = 0; i < in.count; ++i) {
+        Kept &entry = in.kept[i];
+        if (entry.step != ReplaceOk || entry.renamed) continue;
         if (rename(entry.temp, entry.target) != 0) {
             entry.step = ReplaceRename;
             entry.systemError = errno;
@@ -166,11 +188,10 @@ void commitGroup() {
         }
         entry.renamed = 1;
     }
-    syncKept(true);
 }
 
-int groupResult(int index, int &systemError, int &folderError) {
-    const Kept &entry = kept[index];
+int groupResult(int group, int index, int &systemError, int &folderError) {
+    const Kept &entry = groups[group].kept[index];
     systemError = entry.systemError;
     folderError = entry.folderError;
     return entry.step;
@@ -180,11 +201,12 @@ void removeUncommitted() {
     removeUncommittedOnSignal();
 }
 
-void forgetGroup() {
-    int count = keptCount;
-    keptCount = 0;
+void forgetGroup(int group) {
+    Group &in = groups[group];
+    int count = in.count;
+    in.count = 0;
     for (int i = 0; i < count; ++i) {
-        std::free(kept[i].temp);
-        std::free(kept[i].target);
+        std::free(in.kept[i].temp);
+        std::free(in.kept[i].target);
     }
 }

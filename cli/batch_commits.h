@@ -1,26 +1,34 @@
 // A batch's commits: the sync of each saved file, the one step whose cost
 // grows with every file, is made once for a group of them. Each file is
 // written and closed unsynced beside its output (replaceDeferCommits); the
-// program keeps it here and, for a group, syncs each file system once,
-// renames every file over its output in turn and syncs again, so that the
-// renames are on the disk too. Each output is the old file or the whole new
+// program keeps it here in one of two groups and, group after group, syncs
+// each file system once, renames the group's files over their outputs in
+// turn, and leaves the renames for the next sync, which the next group's
+// files share: one sync a group puts the files of one group and the renames
+// of the one before on the disk. Each output is the old file or the whole new
 // one at any moment, and a signal removes every kept file not yet renamed.
 #pragma once
 
-// Keeps a closed temporary file for the group. Returns its index, -1 when
-// out of memory (the file is then removed).
-int keepForGroup(const char *temp, const char *target);
+// Keeps a closed temporary file in group (0 or 1). Returns its index in the
+// group, -1 when out of memory (the file is then removed).
+int keepForGroup(int group, const char *temp, const char *target);
 
-// Syncs, renames and syncs again every kept file.
-void commitGroup();
+// Syncs each file system that holds a kept file of either group once: the
+// files not yet renamed reach the disk (or, on a failure, are removed and
+// never renamed), and so do the renames made since the last sync.
+void syncGroups();
 
-// How the kept file at index fared: ReplaceOk (folderError is the error
-// number of the second sync, or 0), ReplaceFlush (not synced, not renamed)
-// or ReplaceRename (not renamed); its temporary file is gone unless renamed.
-int groupResult(int index, int &systemError, int &folderError);
+// Renames the group's synced files over their outputs, in turn.
+void renameGroup(int group);
+
+// How the kept file at index of group fared: ReplaceOk (folderError is the
+// error number of the sync after its rename, or 0), ReplaceFlush (not synced,
+// not renamed) or ReplaceRename (not renamed); its temporary file is gone
+// unless renamed.
+int groupResult(int group, int index, int &systemError, int &folderError);
 
 // Removes every kept file not renamed (once renamed, its name is gone).
 void removeUncommitted();
 
-// Empties the table, for the next group.
-void forgetGroup();
+// Empties the group, for the next files.
+void forgetGroup(int group);

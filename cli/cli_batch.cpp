@@ -1,16 +1,16 @@
 // A run of many FILEs: what it spends its time on beyond the jobs themselves
 // is the sync of each saved file, one after the other. So each job writes
 // and closes its temporary file and leaves it, and the program syncs each
-// file system once for a group of files, renames them into place in turn
-// and syncs again (cli/batch_commits.h). Every file is the old one or the
-// whole new one at every moment, and on the disk when its line is shown.
-//
-// With workers, each a process of its own (the song store is one per
-// process), worker k takes jobs k, k + N, k + 2N... and sends a record of
-// each; this program takes the records in the order of the jobs.
+// file system once for a group of files and renames them into place in turn
+// (cli/batch_commits.h). Every file is the old one or the whole new one at
+// every moment, and on the disk when its line is shown. The jobs run in this
+// process, or in workers (cli/batch_workers.h) whose records are taken here
+// in the order of the jobs.
 #include "cli/cli_batch.h"
 
 #include "cli/batch_commits.h"
+#include "cli/batch_jobs.h"
+#include "cli/batch_workers.h"
 #include "cli/cli_platform.h"
 #include "job/job_messages.h"
 #include "replace/file_replace_posix.h"
@@ -18,14 +18,10 @@
 #include "shell/shown.h"
 #include "smf/song_save.h"
 
-#include <cerrno>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
-#include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 bool cliDeferring;
@@ -35,64 +31,22 @@ namespace {
 // Files synced and renamed together; a larger group waits longer for its lines.
 constexpr size_t kGroupSize = 256;
 
-// What a job left for this program: its exit status (or kExitAsk), its
-// lines, and the fields of its saved file, empty when it saved none.
-struct Record {
-    int status;
-    std::string messages;
-    std::string deferred;
-};
-
-// How a worker sends a record, in the order it runs its jobs.
-struct RecordHeader {
-    uint32_t job;
-    int32_t status;
-    uint32_t messages;     // the bytes of its lines that follow
-    uint32_t deferredSize; // then the bytes of its saved file's fields
-};
-
 // The saved file's fields of the job running now.
 std::string deferred;
 
-// A finished job whose lines wait for its group's renames.
+// A finished job whose lines wait for its group's renames to reach the disk.
 struct Held {
     std::string messages; // what the job said, its saved file's line apart
-    int kept;             // the index of its saved file, or -1
+    int kept;             // the index of its saved file in its group, or -1
     std::string outputName;
     std::string line;
 };
 
-std::vector<Held> held;
+// The two groups of batch_commits.h: the one being filled, and the one
+// before it, renamed, whose lines wait for the next sync.
+std::vector<Held> held[2];
+int filling;
 int heldResult;
-
-bool writeAll(int fd, const char *bytes, size_t count) {
-    while (count > 0) {
-        ssize_t n = write(fd, bytes, count);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes += n;
-        count -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-bool readAll(int fd, char *bytes, size_t count) {
-    while (count > 0) {
-        ssize_t n = read(fd, bytes, count);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes += n;
-        count -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// Saves are left for the group, and questions for their turn, while on.
-void deferSaves(bool on) {
-    cliDeferring = on;
-    cliDeferQuestions = on;
-    replaceDeferCommits(on);
-}
 
 // What the job at hand printed: standard error goes to a file of the
 // process's own, emptied after each job. Most jobs print nothing there
@@ -109,61 +63,6 @@ std::string captured(int capture) {
     return text;
 }
 
-// Runs the job with its save deferred and what it says captured. Jobs left
-// to their turn (a question) get a record that says so.
-Record runDeferred(const CliJob &job, int capture, RunJobFunction run) {
-    deferred.clear();
-    int status = run(job);
-    Record record = {status, captured(capture), deferred};
-    if (status == kExitAsk) record.messages.clear();
-    return record;
-}
-
-// A file of the process's own that standard error goes to; -1 when none
-// could be made.
-int openCapture() {
-    std::FILE *file = std::tmpfile();
-    return file ? fileno(file) : -1;
-}
-
-// The worker's life: its share of the jobs, one record each. Jobs left to
-// the program that started it get a record that says so.
-[[noreturn]] void work(const std::vector<CliJob> &jobs, const std::vector<bool> &here, size_t first,
-                       size_t step, int out, RunJobFunction run) {
-    int capture = openCapture();
-    if (capture < 0) _exit(1);
-    dup2(capture, STDERR_FILENO);
-    deferSaves(true);
-    // The program that takes the files over is gone: they will never be renamed.
-    removeTemporaryFileOnBrokenPipe();
-    for (size_t j = first; j < jobs.size(); j += step) {
-        Record record = here[j] ? Record{kExitAsk, std::string(), std::string()}
-                                : runDeferred(jobs[j], capture, run);
-        // Kept in this process's table too, so that a signal removes it
-        // here if it has not been renamed.
-        if (!record.deferred.empty())
-            (void)keepForGroup(replaceDeferredTemp(), replaceDeferredTarget());
-        RecordHeader header = {static_cast<uint32_t>(j), record.status,
-                               static_cast<uint32_t>(record.messages.size()),
-                               static_cast<uint32_t>(record.deferred.size())};
-        if (!writeAll(out, reinterpret_cast<const char *>(&header), sizeof header) ||
-            !writeAll(out, record.messages.data(), record.messages.size()) ||
-            !writeAll(out, record.deferred.data(), record.deferred.size())) {
-            removeUncommitted();
-            _exit(1);
-        }
-    }
-    // The files are this worker's until the program that started it has
-    // renamed them: it sends a byte when it is done with them. If it ends
-    // first (killed), the files that were never renamed are removed here.
-    char done;
-    ssize_t n;
-    while ((n = read(out, &done, 1)) < 0 && errno == EINTR) {
-    }
-    if (n != 1) removeUncommitted();
-    _exit(0);
-}
-
 // The saved file of a job: four NUL-ended fields.
 bool takeDeferred(const std::string &data, Held &entry) {
     const char *fields[4];
@@ -174,7 +73,7 @@ bool takeDeferred(const std::string &data, Held &entry) {
         field = data.c_str() + at;
         at = end + 1;
     }
-    entry.kept = keepForGroup(fields[0], fields[1]);
+    entry.kept = keepForGroup(filling, fields[0], fields[1]);
     entry.outputName = fields[2];
     entry.line = fields[3];
     return entry.kept >= 0;
@@ -193,15 +92,15 @@ void tellFailedRename(const Held &entry, int step, int error) {
     std::fprintf(stderr, "noteflip: %s\n", shown(line));
 }
 
-// Syncs and renames the held jobs' files, then tells every held job in turn.
-void commitHeld() {
-    commitGroup();
-    for (const Held &entry : held) {
+// Tells every held job of the group in turn, once a sync has put its renames
+// on the disk, and empties it.
+void tellGroup(int group) {
+    for (const Held &entry : held[group]) {
         std::fputs(entry.messages.c_str(), stderr);
         if (entry.kept < 0) continue;
         int error = 0;
         int folderError = 0;
-        int step = groupResult(entry.kept, error, folderError);
+        int step = groupResult(group, entry.kept, error, folderError);
         if (step != ReplaceOk) {
             tellFailedRename(entry, step, error);
             heldResult = 1;
@@ -210,20 +109,34 @@ void commitHeld() {
         std::fputs(entry.line.c_str(), stderr);
         tellFolderNotSynced(entry.outputName.c_str(), folderError);
     }
-    forgetGroup();
-    held.clear();
+    forgetGroup(group);
+    held[group].clear();
+}
+
+// One sync for the group being filled and the renames of the one before:
+// the one before is told, the new one renamed and left for the next sync.
+// With all, that sync is made too and every held job told.
+void commitHeld(bool all) {
+    int before = 1 - filling;
+    syncGroups();
+    tellGroup(before);
+    renameGroup(filling);
+    filling = before;
+    if (!all) return;
+    syncGroups();
+    tellGroup(1 - filling);
 }
 
 // Runs the job here, at its turn, as a run of one file would: every job
 // before it is done and in place.
 int runHere(const CliJob &job, RunJobFunction run) {
-    commitHeld();
+    commitHeld(true);
     return run(job);
 }
 
 // Takes the job's record: its lines are held for its group, its saved file
 // kept for the group's commit.
-int settle(const CliJob &job, Record &record, RunJobFunction run) {
+int settle(const CliJob &job, JobRecord &record, RunJobFunction run) {
     if (record.status == kExitAsk) return runHere(job, run);
     Held entry = {std::move(record.messages), -1, std::string(), std::string()};
     int result = record.status == 0 ? 0 : 1;
@@ -231,27 +144,20 @@ int settle(const CliJob &job, Record &record, RunJobFunction run) {
         entry.messages += "noteflip: " + job.argument + ": out of memory; nothing was changed\n";
         result = 1;
     }
-    held.push_back(std::move(entry));
-    if (held.size() >= kGroupSize) commitHeld();
+    held[filling].push_back(std::move(entry));
+    if (held[filling].size() >= kGroupSize) commitHeld(false);
     return result;
 }
 
-// Takes the job's record from its worker.
-int finish(size_t index, const CliJob &job, int from, RunJobFunction run) {
-    RecordHeader header;
-    Record record = {0, std::string(), std::string()};
-    bool whole = from >= 0 && readAll(from, reinterpret_cast<char *>(&header), sizeof header) &&
-                 header.job == index;
-    if (whole) {
-        record.status = header.status;
-        record.messages.resize(header.messages);
-        record.deferred.resize(header.deferredSize);
-        whole = readAll(from, &record.messages[0], record.messages.size()) &&
-                readAll(from, &record.deferred[0], record.deferred.size());
-    }
-    if (!whole) {
-        held.push_back({"noteflip: " + job.argument + ": its worker ended; nothing was changed\n",
-                        -1, std::string(), std::string()});
+// Takes the job's record from the worker that ran it.
+int finish(const CliJob &job, size_t index, RunJobFunction run) {
+    JobRecord record = {0, std::string(), std::string()};
+    bool taken;
+    if (!takeRecord(index, record, taken)) {
+        if (!taken) return runHere(job, run);
+        held[filling].push_back(
+            {"noteflip: " + job.argument + ": its worker ended; nothing was changed\n", -1,
+             std::string(), std::string()});
         return 1;
     }
     return settle(job, record, run);
@@ -289,74 +195,55 @@ int runGrouped(const std::vector<CliJob> &jobs, RunJobFunction run) {
             std::fflush(stderr);
             dup2(capture, STDERR_FILENO);
             deferSaves(true);
-            Record record = runDeferred(jobs[i], capture, run);
+            JobRecord record = runDeferred(jobs[i], capture, run);
             deferSaves(false);
             dup2(terminal, STDERR_FILENO);
             status = settle(jobs[i], record, run);
         }
         if (status != 0) result = 1;
     }
-    commitHeld();
+    commitHeld(true);
     if (terminal >= 0) close(terminal);
     return result;
-}
-
-struct Worker {
-    pid_t pid;
-    int records; // this program's end of its socket, -1 when it could not start
-};
-
-Worker start(const std::vector<CliJob> &jobs, const std::vector<bool> &here, size_t first,
-             size_t step, const std::vector<Worker> &before, RunJobFunction run) {
-    // Both ways: the records one way, the word that they are done with the other.
-    int ends[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) return {-1, -1};
-    std::fflush(stderr);
-    pid_t pid = fork();
-    if (pid < 0) {
-        close(ends[0]);
-        close(ends[1]);
-        return {-1, -1};
-    }
-    if (pid == 0) {
-        close(ends[0]);
-        // The other workers' sockets close only when no worker holds them.
-        for (const Worker &other : before)
-            if (other.records >= 0) close(other.records);
-        work(jobs, here, first, step, ends[1], run);
-    }
-    close(ends[1]);
-    return {pid, ends[0]};
 }
 
 // The jobs in worker processes, their records taken in the jobs' order.
 int runInWorkers(const std::vector<CliJob> &jobs, size_t count, RunJobFunction run) {
     std::vector<bool> here = jobsRunHere(jobs);
-    std::vector<Worker> started;
-    for (size_t k = 0; k < count; ++k)
-        started.push_back(start(jobs, here, k, count, started, run));
+    if (!startWorkers(jobs, here, count, run)) return runGrouped(jobs, run);
     int result = 0;
-    for (size_t i = 0; i < jobs.size(); ++i) {
-        const Worker &worker = started[i % count];
-        // A worker that could not start leaves its jobs to this program.
-        int status =
-            worker.pid < 0 ? runHere(jobs[i], run) : finish(i, jobs[i], worker.records, run);
-        if (status != 0) result = 1;
-    }
-    commitHeld();
-    for (const Worker &worker : started) {
-        if (worker.pid < 0) continue;
-        char done = 1;
-        (void)writeAll(worker.records, &done, 1);
-        close(worker.records);
-        int status;
-        while (waitpid(worker.pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }
+    for (size_t i = 0; i < jobs.size(); ++i)
+        if ((here[i] ? runHere(jobs[i], run) : finish(jobs[i], i, run)) != 0) result = 1;
+    commitHeld(true);
+    stopWorkers();
     return result;
 }
 
 } // namespace
+
+// Saves are left for the group, and questions for their turn, while on.
+void deferSaves(bool on) {
+    cliDeferring = on;
+    cliDeferQuestions = on;
+    replaceDeferCommits(on);
+}
+
+// A file of the process's own that standard error goes to; -1 when none
+// could be made.
+int openCapture() {
+    std::FILE *file = std::tmpfile();
+    return file ? fileno(file) : -1;
+}
+
+// Runs the job with its save deferred and what it says captured. Jobs left
+// to their turn (a question) get a record that says so.
+JobRecord runDeferred(const CliJob &job, int capture, RunJobFunction run) {
+    deferred.clear();
+    int status = run(job);
+    JobRecord record = {status, captured(capture), deferred};
+    if (status == kExitAsk) record.messages.clear();
+    return record;
+}
 
 void tellFolderNotSynced(const char *outputName, int error) {
     if (error == 0) return;
@@ -374,6 +261,9 @@ void sendDeferred(const char *outputName, const std::string &line) {
 
 int runJobs(const std::vector<CliJob> &jobs, int workers, RunJobFunction run) {
     heldResult = 0;
+    // A reader of the lines that goes away ends the batch as a signal does:
+    // the files kept for a group go with it.
+    if (jobs.size() > 1) removeTemporaryFileOnBrokenPipe();
     int result = 0;
     if (workers > 1 && jobs.size() > 1) {
         size_t count = static_cast<size_t>(workers) < jobs.size() ? workers : jobs.size();

@@ -10,6 +10,9 @@
 // kExitAsk means the job met the overwrite question and wrote nothing.
 constexpr int kExitAsk = 3;
 
+// The most workers a batch runs at once (-j).
+constexpr int kMaxWorkers = 64;
+
 // Runs one job in this process, its messages on standard error.
 using RunJobFunction = int (*)(const CliJob &job);
 

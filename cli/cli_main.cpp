@@ -31,8 +31,6 @@
 
 namespace {
 
-constexpr int kMaxWorkers = 64;
-
 const char kUsage[] =
     "Usage: noteflip [OPTIONS] [FILE...]\n"
     "Turns each Standard MIDI File upside down and saves it as FILE with the\n"
@@ -54,7 +52,8 @@ const char kUsage[] =
     "  -o, --output=DIR/     write each song into the folder DIR as NAME.MID\n"
     "  -r, --recursive       a folder as FILE means every .mid file below it;\n"
     "                        with -o DIR/ the folders are made again under DIR\n"
-    "  -j, --jobs=N          flip up to N files at once (1 to 64)\n"
+    "  -j, --jobs[=N]        flip up to N files at once (1 to 64); without N, and\n"
+    "                        without -j, as many as the processors\n"
     "  -y, --yes             replace an existing output without asking\n"
     "  -n, --no-clobber      never replace an existing output, never ask\n"
     "  -q, --quiet           say nothing but failures\n"
@@ -76,11 +75,11 @@ struct CliOptions {
     bool quiet;
     bool verbose;
     bool recursive;
-    int workers;
+    int workers;    // 0 until -j gives a number
     int outputKind; // an OutputKind
     std::string output;
 };
-CliOptions options = {false, false, false, 1, OutputBeside, std::string()};
+CliOptions options = {false, false, false, 0, OutputBeside, std::string()};
 
 // The line for a saved song, with its line end. A symbolic link at the
 // output's name was replaced by the song: the line says so, since the file
@@ -226,6 +225,20 @@ int showReadme() {
     return printed();
 }
 
+// The workers of a batch without a number: one a processor, since a job is
+// mostly the processor's work and the disk's flush is paid once a group.
+int processorCount() {
+    long n = sysconf(_SC_NPROCESSORS_ONLN);
+    return n < 1 ? 1 : n > kMaxWorkers ? kMaxWorkers : static_cast<int>(n);
+}
+
+bool isNumber(const char *text) {
+    if (*text == '\0') return false;
+    for (; *text; ++text)
+        if (*text < '0' || *text > '9') return false;
+    return true;
+}
+
 int chooseWorkers(const char *text) {
     char *end = nullptr;
     errno = 0;
@@ -242,7 +255,7 @@ const option kLongOptions[] = {
     {"bends", required_argument, nullptr, OptBends},
     {"output", required_argument, nullptr, 'o'},
     {"recursive", no_argument, nullptr, 'r'},
-    {"jobs", required_argument, nullptr, 'j'},
+    {"jobs", optional_argument, nullptr, 'j'},
     {"yes", no_argument, nullptr, 'y'},
     {"no-clobber", no_argument, nullptr, 'n'},
     {"quiet", no_argument, nullptr, 'q'},
@@ -268,7 +281,7 @@ int takeOption(int option) {
     case 'o': options.output = optarg; return -1;
     case 'r': options.recursive = true; return -1;
     case 'j':
-        options.workers = chooseWorkers(optarg);
+        options.workers = optarg ? chooseWorkers(optarg) : processorCount();
         if (options.workers < 0)
             return usageError("--jobs takes a number from 1 to 64, not", optarg);
         return -1;
@@ -296,7 +309,11 @@ int parseOptions(int argc, char **argv) {
     static char name[] = "noteflip";
     argv[0] = name;
     int option;
-    while ((option = getopt_long(argc, argv, "am:o:rj:ynqvh", kLongOptions, nullptr)) != -1) {
+    while ((option = getopt_long(argc, argv, "am:o:rj::ynqvh", kLongOptions, nullptr)) != -1) {
+        // -j takes its number glued (-j4, --jobs=4) or, as make does, in the
+        // next word when that is a number (-j 4).
+        if (option == 'j' && !optarg && optind < argc && isNumber(argv[optind]))
+            optarg = argv[optind++];
         int early = takeOption(option);
         if (early >= 0) return early;
     }
@@ -380,6 +397,6 @@ int main(int argc, char **argv) {
     std::vector<CliJob> jobs;
     bool listed =
         collectJobs(files, fileCount, options.recursive, options.outputKind, options.output, jobs);
-    int status = runJobs(jobs, options.workers, runOne);
+    int status = runJobs(jobs, options.workers ? options.workers : processorCount(), runOne);
     return listed ? status : kExitFailed;
 }

@@ -105,9 +105,8 @@ int createTemp() {
     size_t keep = folderLength(current.target);
     std::memcpy(current.temp, current.target, keep);
     std::memcpy(current.temp + keep, kTempSuffix, sizeof kTempSuffix);
-    current.fd = mkstemp(current.temp);
+    current.fd = createRemovedOnSignal(current.temp);
     if (current.fd < 0) return failWith(ReplaceCreate, errno);
-    removeFileOnSignal(current.temp);
     return ReplaceOk;
 }
 
@@ -153,6 +152,12 @@ void removeTemp() {
 int closeForLater() {
     int fd = current.fd;
     current.fd = -1;
+#ifdef __linux__
+    // Starts the writing to the disk now, without waiting: by the time the
+    // group is synced, most of its files are there already. Only a hint; the
+    // sync says whether the bytes made it.
+    (void)sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
     if (close(fd) != 0) {
         int error = errno;
         removeTemp();

@@ -2,9 +2,12 @@
 // RemoveFileOnSignal in Signals, beside its TempFile).
 #include "replace/remove_on_signal.h"
 
+#include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <unistd.h>
 
 namespace {
@@ -36,13 +39,25 @@ void removeTemporaryFileOnBrokenPipe() {
     std::signal(SIGPIPE, removeAndDie);
 }
 
-void removeFileOnSignal(const char *path) {
-    // Never half copied while the handler may read it.
+int createRemovedOnSignal(char *pattern) {
+    // The file exists as soon as mkstemp has made it: a signal that came
+    // before its name is here would leave it behind.
+    sigset_t endings, before;
+    sigemptyset(&endings);
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+        sigaddset(&endings, signalNumber);
+    sigprocmask(SIG_BLOCK, &endings, &before);
     fileLive = 0;
-    size_t length = std::strlen(path);
-    if (length >= sizeof fileName) return;
-    std::memcpy(fileName, path, length + 1);
-    fileLive = 1;
+    int fd = mkstemp(pattern);
+    int error = errno;
+    size_t length = std::strlen(pattern);
+    if (fd >= 0 && length < sizeof fileName) {
+        std::memcpy(fileName, pattern, length + 1);
+        fileLive = 1;
+    }
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    errno = error;
+    return fd;
 }
 
 void keepFileOnSignal() {

@@ -6,12 +6,15 @@
 // Installs the handlers for SIGINT, SIGTERM and SIGHUP.
 void removeTemporaryFileOnSignals();
 
-// A closed pipe to the process that takes this one's files over ends it
-// the same way (a batch's worker; see cli/batch_commits.h).
+// A closed pipe ends the process the same way: the one to the process that
+// takes this one's files over (a batch's worker), or to whoever reads the
+// lines of a batch.
 void removeTemporaryFileOnBrokenPipe();
 
-// The file a signal removes from now on: the temporary file being written.
-void removeFileOnSignal(const char *path);
+// Creates a temporary file from pattern as mkstemp does, and makes it the
+// file a signal removes from now on; no signal can end the process between
+// the two. Returns its descriptor, or -1 with errno set.
+int createRemovedOnSignal(char *pattern);
 
 // The file is renamed or gone: a signal leaves its name alone.
 void keepFileOnSignal();

@@ -5,7 +5,7 @@
 // NOTEFLIP_FAULT holds up to eight rules, separated by commas:
 //   CALL:N:WHAT[:always]
 // CALL is one of open, fopen, fread, fclose, mkstemp, write, fchmod, fsync,
-// close, rename; N counts that call's uses from 1; WHAT is ENOSPC, EIO, EFBIG
+// close, rename, syncfs; N counts that call's uses from 1; WHAT is ENOSPC, EIO, EFBIG
 // EACCES or ENOENT (the call fails with that error), short (a write moves
 // only half its bytes, a read delivers half of what it found), kill (the
 // process is killed as the call begins) or interrupt (SIGINT is raised as the
@@ -31,10 +31,23 @@
 
 namespace {
 
-enum Call { Open, Fopen, Fread, Fclose, Mkstemp, Write, Fchmod, Fsync, Close, Rename, CallCount };
+enum Call {
+    Open,
+    Fopen,
+    Fread,
+    Fclose,
+    Mkstemp,
+    Write,
+    Fchmod,
+    Fsync,
+    Close,
+    Rename,
+    Syncfs,
+    CallCount
+};
 
-const char *const kCallNames[CallCount] = {"open",  "fopen",  "fread", "fclose", "mkstemp",
-                                           "write", "fchmod", "fsync", "close",  "rename"};
+const char *const kCallNames[CallCount] = {"open",   "fopen", "fread", "fclose", "mkstemp", "write",
+                                           "fchmod", "fsync", "close", "rename", "syncfs"};
 
 constexpr int kShort = -1;     // a rule's error for "move half the bytes"
 constexpr int kKill = -2;      // and for "die here"
@@ -272,6 +285,16 @@ int close(int fd) {
         return -1;
     }
     return result;
+}
+
+// A batch's group commit syncs a whole file system at once.
+int syncfs(int fd) {
+    int error = faultFor(Syncfs);
+    if (error > 0) {
+        errno = error;
+        return -1;
+    }
+    return real<int (*)(int)>("syncfs")(fd);
 }
 
 int rename(const char *from, const char *to) {
