@@ -5,13 +5,15 @@
 #   bash bench/batch_bench.sh NOTEFLIP [FOLDER] [ROUNDS]
 # FOLDER (default: the current one) must be on the disk to measure; the
 # songs go to a new folder in it, removed at the end (BENCH_KEEP=1 keeps it).
-# Each round times every way once: the copy, noteflip one file after the
-# other, and noteflip with JOBS workers (default 8). The outputs of both
-# noteflip runs must be the same bytes.
+# Each round times every way once, in an order that turns from round to
+# round: the copy, noteflip as typed (no -j), and with -j 1, 4, 8 and as many
+# as the processors. Every noteflip run must write the same bytes. At the
+# end, each way's median and range, and its median ratio to the copy of
+# the same round.
 set -euo pipefail
 noteflip=$(realpath "$1")
 base=${2:-.}
-rounds=${3:-3}
+rounds=${3:-5}
 py=${PYTHON:-/usr/bin/python3} # Debian's, with mido
 work=$(mktemp -d "$base/batch-bench.XXXXXX")
 [ -n "${BENCH_KEEP:-}" ] || trap 'rm -rf "$work"' EXIT # BENCH_KEEP=1 keeps the songs
@@ -47,21 +49,45 @@ files=$(find songs -name '*.mid' | wc -l)
 bytes=$(du -sb songs | cut -f1)
 echo "$files songs, $bytes bytes, on $(df -T . | awk 'NR==2 {print $2}') at $work"
 
-# Seconds since a start taken with now, to the millisecond.
 now() { date +%s%N; }
-seconds() { local end; end=$(now); printf '%d.%03d' $(( (end - $1) / 1000000000 )) $(( (end - $1) / 1000000 % 1000 )); }
-workers=${JOBS:-8}
+ms() { echo $(( ($(now) - $1) / 1000000 )); }
+cores=$(nproc)
+ways=(copy default "-j 1" "-j 4" "-j 8" "-j $cores")
+declare -A times ratios
+digest() { (cd "$1" && find . -type f -exec md5sum {} + | sort); }
+
+run_way() { # way, output folder
+  if [ "$1" = copy ]; then cp -r songs "$2"; sync -f "$2"; return; fi
+  if [ "$1" = default ]; then "$noteflip" -q -r -o "$2/" songs; return; fi
+  # shellcheck disable=SC2086 # the option's words
+  "$noteflip" -q -r $1 -o "$2/" songs
+}
 
 for round in $(seq 1 "$rounds"); do
-  rm -rf copy out1 outj
-  sync -f .
-  start=$(now); cp -r songs copy; sync -f copy; copy_time=$(seconds "$start")
-  sync -f .
-  start=$(now); "$noteflip" -q -r -o out1/ songs; one_time=$(seconds "$start")
-  sync -f .
-  start=$(now); "$noteflip" -q -r -j "$workers" -o outj/ songs; j_time=$(seconds "$start")
-  cmp -s <(cd out1 && find . -type f -exec md5sum {} + | sort) \
-         <(cd outj && find . -type f -exec md5sum {} + | sort) || { echo "outputs differ"; exit 1; }
-  echo "round $round: cp -r + sync -f ${copy_time} s; noteflip -r ${one_time} s;" \
-       "noteflip -r -j $workers ${j_time} s"
+  line="round $round:"
+  declare -A took=()
+  for k in $(seq 0 $(( ${#ways[@]} - 1 ))); do
+    way=${ways[$(( (k + round) % ${#ways[@]} ))]}
+    rm -rf out; sync -f .
+    start=$(now); run_way "$way" out; took[$way]=$(ms "$start")
+    if [ "$way" != copy ]; then
+      if [ -e want.md5 ]; then cmp -s want.md5 <(digest out) || { echo "outputs differ: $way"; exit 1; }
+      else digest out > want.md5; fi
+    fi
+  done
+  rm -rf out
+  for way in "${ways[@]}"; do
+    times[$way]+="${took[$way]} "
+    ratios[$way]+="$(awk -v a="${took[$way]}" -v b="${took[copy]}" 'BEGIN {printf "%.2f", a / b}') "
+    line+=" $way ${took[$way]} ms;"
+  done
+  echo "$line"
+done
+
+# The median of the numbers given, and their range.
+summary() { tr ' ' '\n' | grep . | sort -n | awk '{v[NR] = $1} END {printf "%s (%s-%s)", v[int((NR + 1) / 2)], v[1], v[NR]}'; }
+echo "medians of $rounds rounds, $cores processors:"
+for way in "${ways[@]}"; do
+  printf '  %-8s %s ms, %s times the copy\n' "$way" "$(summary <<< "${times[$way]}")" \
+    "$(summary <<< "${ratios[$way]}")"
 done

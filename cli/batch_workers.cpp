@@ -208,11 +208,15 @@ bool takeRecord(size_t index, JobRecord &record, bool &taken) {
 }
 
 void stopWorkers() {
+    // Every worker hears first, then all are waited for: they end side by
+    // side, not one after the other.
     for (int k = 0; k < workerCount; ++k) {
         // A worker that ended has nothing to hear: no SIGPIPE for this program.
         char done = 1;
         (void)send(workers[k].socket, &done, 1, MSG_NOSIGNAL);
         close(workers[k].socket);
+    }
+    for (int k = 0; k < workerCount; ++k) {
         int status;
         while (waitpid(workers[k].pid, &status, 0) < 0 && errno == EINTR) {
         }

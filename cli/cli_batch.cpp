@@ -18,7 +18,9 @@
 #include "shell/shown.h"
 #include "smf/song_save.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
@@ -243,6 +245,30 @@ JobRecord runDeferred(const CliJob &job, int capture, RunJobFunction run) {
     JobRecord record = {status, captured(capture), deferred};
     if (status == kExitAsk) record.messages.clear();
     return record;
+}
+
+// One a processor, since a job is mostly the processor's work, but no more
+// than eight: past that the syncs and renames this program makes one after
+// the other take longer than the jobs, and more workers gain nothing.
+int defaultWorkers() {
+    constexpr long kEnough = 8;
+    long n = sysconf(_SC_NPROCESSORS_ONLN);
+    return n < 1 ? 1 : n > kEnough ? static_cast<int>(kEnough) : static_cast<int>(n);
+}
+
+int chooseWorkers(const char *text) {
+    char *end = nullptr;
+    errno = 0;
+    long n = std::strtol(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0' || n < 1 || n > kMaxWorkers) return -1;
+    return static_cast<int>(n);
+}
+
+bool isNumber(const char *text) {
+    if (*text == '\0') return false;
+    for (; *text; ++text)
+        if (*text < '0' || *text > '9') return false;
+    return true;
 }
 
 void tellFolderNotSynced(const char *outputName, int error) {

@@ -53,7 +53,7 @@ const char kUsage[] =
     "  -r, --recursive       a folder as FILE means every .mid file below it;\n"
     "                        with -o DIR/ the folders are made again under DIR\n"
     "  -j, --jobs[=N]        flip up to N files at once (1 to 64); without N, and\n"
-    "                        without -j, as many as the processors\n"
+    "                        without -j, as many as the processors, up to 8\n"
     "  -y, --yes             replace an existing output without asking\n"
     "  -n, --no-clobber      never replace an existing output, never ask\n"
     "  -q, --quiet           say nothing but failures\n"
@@ -225,28 +225,6 @@ int showReadme() {
     return printed();
 }
 
-// The workers of a batch without a number: one a processor, since a job is
-// mostly the processor's work and the disk's flush is paid once a group.
-int processorCount() {
-    long n = sysconf(_SC_NPROCESSORS_ONLN);
-    return n < 1 ? 1 : n > kMaxWorkers ? kMaxWorkers : static_cast<int>(n);
-}
-
-bool isNumber(const char *text) {
-    if (*text == '\0') return false;
-    for (; *text; ++text)
-        if (*text < '0' || *text > '9') return false;
-    return true;
-}
-
-int chooseWorkers(const char *text) {
-    char *end = nullptr;
-    errno = 0;
-    long n = std::strtol(text, &end, 10);
-    if (errno != 0 || end == text || *end != '\0' || n < 1 || n > kMaxWorkers) return -1;
-    return static_cast<int>(n);
-}
-
 enum LongOnly { OptBends = 256, OptReadme, OptVersion };
 
 const option kLongOptions[] = {
@@ -281,7 +259,7 @@ int takeOption(int option) {
     case 'o': options.output = optarg; return -1;
     case 'r': options.recursive = true; return -1;
     case 'j':
-        options.workers = optarg ? chooseWorkers(optarg) : processorCount();
+        options.workers = optarg ? chooseWorkers(optarg) : defaultWorkers();
         if (options.workers < 0)
             return usageError("--jobs takes a number from 1 to 64, not", optarg);
         return -1;
@@ -397,6 +375,6 @@ int main(int argc, char **argv) {
     std::vector<CliJob> jobs;
     bool listed =
         collectJobs(files, fileCount, options.recursive, options.outputKind, options.output, jobs);
-    int status = runJobs(jobs, options.workers ? options.workers : processorCount(), runOne);
+    int status = runJobs(jobs, options.workers ? options.workers : defaultWorkers(), runOne);
     return listed ? status : kExitFailed;
 }

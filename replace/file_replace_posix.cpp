@@ -76,10 +76,14 @@ int resolveTarget(const char *path) {
 }
 
 // What the umask leaves of 0666, as any program creating a file would give.
+// Nothing in the program changes the umask, so it is read once.
 mode_t newFileMode() {
-    mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
+    static mode_t mode = [] {
+        mode_t mask = umask(0);
+        umask(mask);
+        return static_cast<mode_t>(0666 & ~mask);
+    }();
+    return mode;
 }
 
 // The permission bits the new file gets: the old file's, or a new file's. A
