@@ -39,6 +39,14 @@ export function bindNoteflip(m) {
     return decoder.decode(heap.subarray(pointer, end));
   }
 
+  // The job's Japanese sentences are Shift-JIS bytes (code page 932).
+  function shiftJis(pointer) {
+    const heap = m.HEAPU8;
+    let end = pointer;
+    while (heap[end] !== 0) end++;
+    return new TextDecoder('shift_jis').decode(heap.subarray(pointer, end));
+  }
+
   // The job's numbers by name, from the module itself.
   const names = JSON.parse(text(m._nf_names()));
   const shapeNames = Object.fromEntries(Object.entries(names.shapes).map(([k, v]) => [v, k]));
@@ -173,7 +181,12 @@ export function bindNoteflip(m) {
     const song = toBytes(data, 'the song');
     const result = withMemory([encoder.encode(name), song],
                               (pName, pSong) => m._nf_read_notes(pName, pSong, song.length));
-    if (result !== names.loadLinked) throw new Error(`${name}: ${text(m._nf_message())}`);
+    if (result !== names.loadLinked) {
+      const error = new Error(`${name}: ${text(m._nf_message())}`);
+      // The reason alone, as a sentence in English and in Japanese.
+      error.reason = { en: text(m._nf_load_reason(0)), ja: shiftJis(m._nf_load_reason(1)) };
+      throw error;
+    }
     const count = m._nf_note_count();
     const base = m._nf_notes();
     const view = new DataView(m.HEAPU8.buffer, base, count * 12);
@@ -194,6 +207,12 @@ export function bindNoteflip(m) {
     for (let i = 0; i < m._nf_tempo_count(); i++)
       tempos.push({ tick: tempoView.getInt32(i * 8, true), microsecondsPerQuarter: tempoView.getInt32(i * 8 + 4, true) });
     tempos.sort((a, b) => a.tick - b.tick);
+    const meterView = new DataView(m.HEAPU8.buffer, m._nf_meters(), m._nf_meter_count() * 8);
+    const meters = [];
+    for (let i = 0; i < m._nf_meter_count(); i++)
+      meters.push({ tick: meterView.getInt32(i * 8, true), numerator: meterView.getUint8(i * 8 + 4),
+                    denominator: 2 ** meterView.getUint8(i * 8 + 5) });
+    meters.sort((a, b) => a.tick - b.tick);
     return {
       division: m._nf_division(),
       tracks: m._nf_track_count(),
@@ -201,11 +220,13 @@ export function bindNoteflip(m) {
       truncated: m._nf_notes_truncated() === 1,
       notes,
       tempos,
+      meters,
     };
   }
 
   return { flip, flipSong, doneLine, checkMap, showMap, readNotes, isSongName, songNameShape,
-           outputName, shownName, commandLineWords, version: text(m._nf_version()) };
+           outputName, shownName, commandLineWords, noteNames: names.noteNames,
+           version: text(m._nf_version()) };
 }
 
 /** A function from tick to seconds for a song read by readNotes: the tempo

@@ -97,9 +97,13 @@ export interface Song {
   truncated: boolean;
   notes: Note[];
   tempos: { tick: number; microsecondsPerQuarter: number }[];
+  /** The time signatures, such as 3/4 from tick 0. */
+  meters: { tick: number; numerator: number; denominator: number }[];
 }
 
-/** The notes of a song as the job loads it. Throws as flip does. */
+/** The notes of a song as the job loads it. Throws as flip does; the
+ * Error's `reason` holds why, as a sentence in English and in Japanese
+ * (`{ en, ja }`). */
 export function readNotes(bytes: Uint8Array | ArrayBuffer, name?: string): Song;
 
 /** Whether the job takes the name as a song's (a .mid-like extension). */
@@ -111,6 +115,9 @@ export function songNameShape(name: string): 'song' | 'noExtension' | 'notSong' 
 export function outputName(name: string): string;
 /** Ticks to seconds, from the song's tempo changes. */
 export function secondsOf(song: Song): (tick: number) => number;
+
+/** The names of notes 0-127 as a text map writes them (C4 = 60). */
+export const noteNames: readonly string[];
 
 /** text as the command line shows a name in its lines: control characters
  * (ESC, a newline, a tab ...) escaped as GNU `ls -b` does, so that a name can

@@ -10,6 +10,7 @@
 #include "job/job_texts.h"
 #include "job/shown_name.h"
 #include "job/song_name.h"
+#include "maps/map_notes.h"
 #include "maps/map_text.h"
 #include "mirror/note_map.h"
 #include "noteflip_version.h"
@@ -336,6 +337,16 @@ const char *nf_names() {
     jsonText("stdoutIsTerminal", kStdoutIsTerminal);
     jsonClose();
     jsonNumber("loadLinked", LoadLinked);
+    // The note names a text map uses (C4 = 60), for the piano roll's axis.
+    jsonKey("noteNames");
+    jsonPut('[');
+    for (int note = 0; note < 128; ++note) {
+        char name[kNoteNameSize];
+        noteName(note, name);
+        if (note > 0) jsonPut(',');
+        jsonString(name);
+    }
+    jsonPut(']');
     jsonClose();
     return json;
 }

@@ -1,23 +1,50 @@
 // The page's wiring: songs in, choices read, each song flipped by the C++
 // job, drawn before and after, played, and offered for download.
 import { loadCore, secondsOf } from './bridge.js';
-import { drawRoll, pitchRange } from './roll.js';
+import { barsOf, drawRoll, noteAt, pitchRange, rollHeight, secondsAtX, timeOrder } from './roll.js';
 import { setUpMapEditor } from './mapeditor.js';
+import { language, preferredLanguage, setLanguage, t } from './texts.js';
 import * as player from './player.js';
 import { zipSync } from 'fflate';
 
 const $ = (selector, from = document) => from.querySelector(selector);
-const songs = []; // { name, jobName, bytes, before, error, result, after, item, url, cursor }
+// { name, jobName, bytes, before, error, result, after, item, url, cursor, view, stale }
+const songs = [];
 let core;
 let chosenMap;
 
-const count = (n, one, many) => `${n.toLocaleString('en-US')} ${n === 1 ? one : many}`;
+// --- Choices, remembered in the browser -------------------------------------
 
-// The line the command line says for a written song, the remedy in the
-// page's words.
-function doneLine(song) {
-  return core.doneLine(song.result.report, song.jobName, song.result.outputName,
-                       '“All tracks” mirrors them');
+const STORE = 'noteflip.choices';
+
+function remembered() {
+  try {
+    return JSON.parse(localStorage.getItem(STORE)) ?? {};
+  } catch {
+    return {}; // storage refused (a private window) or spoilt: the defaults
+  }
+}
+
+function remember() {
+  const choice = {
+    tracks: $('input[name=tracks]:checked').value,
+    bends: $('input[name=bends]:checked').value,
+    map: $('#map-choice').value,
+    mapText: $('#map-text').value,
+    language: language(),
+  };
+  try {
+    localStorage.setItem(STORE, JSON.stringify(choice));
+  } catch {
+    // Not kept: the page works the same without.
+  }
+}
+
+function restoreChoices(kept) {
+  for (const name of ['tracks', 'bends']) {
+    const input = kept[name] !== undefined && $(`input[name=${name}][value="${CSS.escape(kept[name])}"]`);
+    if (input) input.checked = true;
+  }
 }
 
 function choices() {
@@ -29,8 +56,10 @@ function choices() {
   };
 }
 
+// --- Songs ----------------------------------------------------------------
+
 // The job takes names with a three-letter extension; song.midi is flipped
-// as song.mid would be.
+// as song.mid would be, and told by its own name.
 function jobNameOf(name) {
   return core.isSongName(name) ? name : `${stem(name)}.mid`;
 }
@@ -41,28 +70,70 @@ function stem(name) {
   return dot > 0 ? name.slice(0, dot) : name;
 }
 
+// What the job saves the song as.
+function downloadName(song) {
+  return core.outputName(song.jobName);
+}
+
+function translate(root) {
+  for (const element of root.querySelectorAll('[data-t]')) element.textContent = t(element.dataset.t);
+}
+
 function addSong(name, bytes) {
   const item = $('#song-template').content.firstElementChild.cloneNode(true);
-  const song = { name, jobName: jobNameOf(name), bytes, item, cursor: 0 };
+  const song = { name, jobName: jobNameOf(name), bytes, item, cursor: 0, view: { zoom: 1, start: 0 }, selected: null };
   $('.name', item).textContent = name;
   try {
     song.before = core.readNotes(bytes, song.jobName);
     song.seconds = secondsOf(song.before);
+    song.bars = barsOf(song.before);
+    song.order = timeOrder(song.before);
   } catch (error) {
-    song.error = error.message;
+    song.error = error.reason ?? { en: error.message, ja: error.message };
   }
+  translate(item);
+  nameSong(song);
   wireSong(song);
   songs.push(song);
   $('#results').append(item);
   flipSong(song);
 }
 
+// The song's controls, named for it in the page's language.
+function nameSong(song) {
+  $('.remove', song.item).setAttribute('aria-label', t('removeSong', song.name));
+  $('.before', song.item).setAttribute('aria-label', t('rollOf', song.name, 'before'));
+  $('.after', song.item).setAttribute('aria-label', t('rollOf', song.name, 'after'));
+}
+
+function removeSong(song) {
+  if (song.playing) player.stop();
+  if (song.url) URL.revokeObjectURL(song.url);
+  song.item.remove();
+  songs.splice(songs.indexOf(song), 1);
+  updateSongs();
+}
+
 function flipSong(song) {
   const item = song.item;
+  const map = chosenMap();
+  // A map that does not read keeps the last good results, marked as not
+  // current, until it reads again; nothing is offered meanwhile.
+  song.stale = !map.ok;
+  $('.stale-note', item).hidden = !song.stale || song.error !== undefined;
+  item.classList.toggle('stale', song.stale);
+  if (song.stale) {
+    if (song.url) URL.revokeObjectURL(song.url);
+    song.url = null;
+    $('.download', item).removeAttribute('href');
+    // A song come in since the map broke has no results yet to keep.
+    if (!song.result && !song.error) $('.body', item).hidden = true;
+    return;
+  }
   if (song.url) URL.revokeObjectURL(song.url);
   song.url = null;
   song.result = null;
-  let failure = song.error;
+  let failure = song.error?.[language()];
   if (!failure) {
     try {
       song.result = core.flipSong(song.bytes, { ...choices(), name: song.jobName });
@@ -83,16 +154,19 @@ function flipSong(song) {
   song.url = URL.createObjectURL(new Blob([song.result.bytes], { type: 'audio/midi' }));
   download.href = song.url;
   download.download = downloadName(song);
-  download.textContent = `Download ${download.download}`;
-  const duration = songDuration(song);
+  download.textContent = t('download', download.download);
   const from = $('.from', item);
-  from.max = String(Math.max(0.1, Math.floor(duration * 10) / 10));
+  from.max = String(Math.max(0.1, Math.floor(songDuration(song) * 10) / 10));
   draw(song);
 }
 
-// What the job saves the song as.
-function downloadName(song) {
-  return core.outputName(song.jobName);
+// The line for a written song, with the file's own name: the job's line in
+// English, the page's in Japanese, where the job has none.
+function doneLine(song) {
+  const report = song.result.report;
+  const output = downloadName(song);
+  if (language() === 'ja') return t('done', report, song.name, output);
+  return core.doneLine(report, song.name, output, t('remedy'));
 }
 
 function songDuration(song) {
@@ -100,21 +174,35 @@ function songDuration(song) {
   return Math.max(0.001, song.seconds(end));
 }
 
+function viewOf(song) {
+  const duration = songDuration(song);
+  const zoom = song.view.zoom;
+  const start = Math.min(song.view.start, duration - duration / zoom);
+  const tracks = song.result.report.tracksMirrored;
+  return {
+    seconds: song.seconds, duration, zoom, start: Math.max(0, start),
+    range: pitchRange(song.before, song.after),
+    mirrored: new Set(Array.from({ length: tracks }, (_, i) => i)),
+    dark: matchMedia('(prefers-color-scheme: dark)').matches,
+    cursor: song.cursor, bars: song.bars, endTick: Math.max(song.before.endTick, song.after.endTick),
+    names: core.noteNames, texts: { drums: t('drums'), seconds: t('seconds') },
+  };
+}
+
 function draw(song) {
   if (!song.result) return;
-  const dark = matchMedia('(prefers-color-scheme: dark)').matches;
-  const tracks = song.result.report.tracksMirrored;
-  const mirrored = new Set(Array.from({ length: tracks }, (_, t) => t));
-  const view = {
-    seconds: song.seconds, duration: songDuration(song), range: pitchRange(song.before, song.after),
-    mirrored, dark, cursor: song.cursor,
-  };
-  const drawnBefore = drawRoll($('.before', song.item), song.before, view);
-  const drawnAfter = drawRoll($('.after', song.item), song.after, view);
-  const truncated = song.before.truncated ? '; the song has more notes than are drawn' : '';
-  $('.legend', song.item).textContent =
-    `${tracks === 1 ? 'Track 1' : `Tracks 1-${tracks}`} mirrored (bright); other tracks faint. ` +
-    `${count(drawnBefore, 'note', 'notes')} before, ${drawnAfter.toLocaleString('en-US')} after${truncated}.`;
+  const view = viewOf(song);
+  const hasDrums = song.before.notes.some((n) => n.channel === 9);
+  const height = `${rollHeight(view.range, hasDrums)}px`;
+  const canvases = { before: $('.before', song.item), after: $('.after', song.item) };
+  for (const canvas of Object.values(canvases)) canvas.style.height = height;
+  const drawnBefore = drawRoll(canvases.before, song.before, { ...view, selected: song.selected?.roll === 'before' ? song.selected.index : null });
+  const drawnAfter = drawRoll(canvases.after, song.after, { ...view, selected: song.selected?.roll === 'after' ? song.selected.index : null });
+  // The caption says what was done: the song's tracks and those mirrored.
+  const { tracks, tracksMirrored } = song.result.report;
+  const what = tracks === 1 ? t('mirroredOnly') : tracksMirrored > 1 ? t('mirroredAll', tracksMirrored) : t('mirroredFirst', tracks);
+  const truncated = song.before.truncated ? t('truncated') : '';
+  $('.legend', song.item).textContent = t('legend', what, t('drawn', drawnBefore, drawnAfter), truncated);
 }
 
 function formatTime(seconds) {
@@ -129,18 +217,102 @@ function setCursor(song, seconds) {
   draw(song);
 }
 
+// Zoom from 1 to 64 times; the scroll slider then moves the view along.
+function setZoom(song, power) {
+  const duration = songDuration(song);
+  const middle = song.view.start + duration / song.view.zoom / 2;
+  song.view.zoom = 2 ** power;
+  song.view.start = Math.max(0, middle - duration / song.view.zoom / 2);
+  const scroll = $('.scroll', song.item);
+  scroll.disabled = song.view.zoom <= 1;
+  syncScroll(song);
+  draw(song);
+}
+
+function syncScroll(song) {
+  const room = songDuration(song) * (1 - 1 / song.view.zoom);
+  $('.scroll', song.item).value = String(room > 0 ? Math.round((song.view.start / room) * 1000) : 0);
+}
+
+// The note's name, channel and place, for the hover and the keyboard.
+function tellNote(song, roll, index) {
+  const notes = roll === 'before' ? song.before : song.after;
+  const n = notes.notes[index];
+  const tip = $('.note-tip', song.item);
+  if (!n) { tip.textContent = ''; return; }
+  let where;
+  if (song.bars) {
+    const { bar, beat } = song.bars.at(n.start);
+    where = t('barBeat', bar, beat);
+  } else {
+    where = t('atSeconds', song.seconds(n.start));
+  }
+  tip.textContent = `${t(roll)}: ${t('noteAt', core.noteNames[n.note], n.channel + 1, where)}`;
+}
+
+function select(song, roll, index) {
+  song.selected = index >= 0 ? { roll, index } : null;
+  tellNote(song, roll, index);
+  draw(song);
+}
+
+function wireRoll(song, canvas, roll) {
+  const notesOf = () => (roll === 'before' ? song.before : song.after);
+  canvas.addEventListener('click', (event) => {
+    const box = canvas.getBoundingClientRect();
+    setCursor(song, secondsAtX(canvas, viewOf(song), event.clientX - box.left));
+  });
+  canvas.addEventListener('mousemove', (event) => {
+    if (!song.result) return;
+    const box = canvas.getBoundingClientRect();
+    const index = noteAt(canvas, notesOf(), viewOf(song), event.clientX - box.left, event.clientY - box.top);
+    if (index >= 0 && (song.selected?.index !== index || song.selected?.roll !== roll)) select(song, roll, index);
+  });
+  canvas.addEventListener('wheel', (event) => {
+    if (song.view.zoom <= 1 || Math.abs(event.deltaX) < Math.abs(event.deltaY)) return;
+    event.preventDefault();
+    const duration = songDuration(song);
+    const shown = duration / song.view.zoom;
+    song.view.start = Math.max(0, Math.min(duration - shown, song.view.start + (event.deltaX / canvas.clientWidth) * shown));
+    syncScroll(song);
+    draw(song);
+  }, { passive: false });
+  // From the keyboard: the focus shows a note, the arrows step in time.
+  canvas.addEventListener('focus', () => {
+    if (song.result && song.selected?.roll !== roll) select(song, roll, song.order[0] ?? -1);
+  });
+  canvas.addEventListener('keydown', (event) => {
+    const step = { ArrowRight: 1, ArrowDown: 1, ArrowLeft: -1, ArrowUp: -1 }[event.key];
+    if (!step || !song.result || song.order.length === 0) return;
+    event.preventDefault();
+    const here = song.selected?.roll === roll ? song.order.indexOf(song.selected.index) : -1;
+    const next = Math.max(0, Math.min(song.order.length - 1, here + step));
+    select(song, roll, song.order[next]);
+    // The note's start kept in view.
+    const seconds = song.seconds(notesOf().notes[song.order[next]].start);
+    const shown = songDuration(song) / song.view.zoom;
+    if (seconds < song.view.start || seconds > song.view.start + shown) {
+      song.view.start = Math.max(0, seconds - shown / 4);
+      syncScroll(song);
+      draw(song);
+    }
+  });
+}
+
 function wireSong(song) {
   const item = song.item;
   const stopButton = $('.stop', item);
   let tick = 0;
   const start = (bytes) => {
-    for (const other of songs) $('.stop', other.item).disabled = true;
+    for (const other of songs) { $('.stop', other.item).disabled = true; other.playing = false; }
     const position = player.play(bytes, song.cursor, $('#output').value, () => {
       clearInterval(tick);
+      song.playing = false;
       stopButton.disabled = true;
       item.classList.remove('playing');
       $('.from-text', item).textContent = formatTime(song.cursor);
     });
+    song.playing = true;
     item.classList.add('playing');
     stopButton.disabled = false;
     clearInterval(tick);
@@ -153,31 +325,39 @@ function wireSong(song) {
   $('.play-before', item).addEventListener('click', () => start(song.bytes));
   $('.play-after', item).addEventListener('click', () => song.result && start(song.result.bytes));
   stopButton.addEventListener('click', () => player.stop());
+  $('.remove', item).addEventListener('click', () => removeSong(song));
   $('.from', item).addEventListener('input', (event) => setCursor(song, Number(event.target.value)));
-  for (const canvas of item.querySelectorAll('canvas')) {
-    canvas.addEventListener('click', (event) => {
-      const box = canvas.getBoundingClientRect();
-      setCursor(song, ((event.clientX - box.left) / box.width) * songDuration(song));
-    });
-  }
+  $('.zoom', item).addEventListener('input', (event) => setZoom(song, Number(event.target.value)));
+  $('.scroll', item).addEventListener('input', (event) => {
+    const room = songDuration(song) * (1 - 1 / song.view.zoom);
+    song.view.start = (Number(event.target.value) / 1000) * room;
+    draw(song);
+  });
+  wireRoll(song, $('.before', item), 'before');
+  wireRoll(song, $('.after', item), 'after');
 }
 
 function flipAll() {
   for (const song of songs) flipSong(song);
-  updateZip();
+  updateSongs();
+  remember();
 }
 
-function updateZip() {
-  const written = songs.filter((s) => s.result);
-  const button = $('#zip');
-  button.disabled = written.length === 0;
-  button.textContent = written.length > 1 ? `Download all ${written.length} as ZIP` : 'Download all as ZIP';
+// The ZIP button, the clear button and the status, counting what failed.
+function updateSongs() {
+  const written = songs.filter((s) => s.result && !s.stale);
+  const zip = $('#zip');
+  zip.disabled = written.length === 0;
+  zip.textContent = written.length > 1 ? t('zipMany', written.length) : t('zip');
+  $('#clear').disabled = songs.length === 0;
+  const failed = songs.filter((s) => s.error).length;
+  $('#status').textContent = songs.length ? t('status', songs.length, failed) : t('noSongs');
 }
 
 function downloadZip() {
   const files = {};
   for (const song of songs) {
-    if (!song.result) continue;
+    if (!song.result || song.stale) continue;
     let name = downloadName(song);
     for (let n = 2; name in files; n++) name = downloadName(song).replace(/\.MID$/, `-${n}.MID`);
     files[name] = song.result.bytes;
@@ -194,9 +374,12 @@ function downloadZip() {
 
 async function takeFiles(fileList) {
   // Taken at once: the list empties when the input is cleared for the next choice.
+  const first = songs.length;
   for (const file of [...fileList]) addSong(file.name, new Uint8Array(await file.arrayBuffer()));
-  updateZip();
-  $('#status').textContent = `${count(songs.length, 'song', 'songs')}.`;
+  updateSongs();
+  // On a narrow screen the results are below the choices: bring the first into view.
+  if (songs[first] && matchMedia('(max-width: 60rem)').matches)
+    songs[first].item.scrollIntoView({ block: 'start' });
 }
 
 function wireDrop() {
@@ -215,25 +398,49 @@ function wireDrop() {
   });
 }
 
+// Every text of the page again, and each song's line, in language.
+function switchLanguage(chosen) {
+  setLanguage(chosen);
+  $('#language').value = language();
+  for (const song of songs) nameSong(song);
+  fillOutputs();
+  flipAll();
+  chosenMap.recheck();
+}
+
+let outputNames = [];
+function fillOutputs() {
+  const select = $('#output');
+  const kept = select.value;
+  select.replaceChildren(...outputNames.map((n) => new Option(n === player.SYNTH ? t('synth') : n, n === player.SYNTH ? '' : n)));
+  select.value = kept;
+  if (select.selectedIndex < 0) select.selectedIndex = 0;
+}
+
 async function start() {
   const began = performance.now();
+  const kept = remembered();
+  setLanguage(kept.language ?? preferredLanguage());
+  $('#language').value = language();
   core = await loadCore();
+  restoreChoices(kept);
   chosenMap = setUpMapEditor(core, {
     select: $('#map-choice'), editor: $('#map-text'), problems: $('#map-problems'),
-    description: $('#map-show'), onChange: flipAll,
+    description: $('#map-show'), onChange: flipAll, kept, t,
   });
   for (const input of document.querySelectorAll('input[name=tracks], input[name=bends]'))
     input.addEventListener('change', flipAll);
   $('#zip').addEventListener('click', downloadZip);
+  $('#clear').addEventListener('click', () => { for (const song of [...songs]) removeSong(song); });
+  $('#language').addEventListener('change', (event) => switchLanguage(event.target.value));
   wireDrop();
   matchMedia('(prefers-color-scheme: dark)').addEventListener('change', () => songs.forEach(draw));
   let resizing = 0;
   window.addEventListener('resize', () => { clearTimeout(resizing); resizing = setTimeout(() => songs.forEach(draw), 100); });
-  player.outputNames().then((names) => {
-    const select = $('#output');
-    select.replaceChildren(...names.map((n) => new Option(n, n)));
-  });
-  $('#status').textContent = 'Ready: drop or choose MIDI files.';
+  outputNames = [player.SYNTH];
+  fillOutputs();
+  player.outputNames().then((names) => { outputNames = names; fillOutputs(); });
+  $('#status').textContent = t('ready');
   // Milliseconds from the start of navigation, and of the module's start.
   document.body.dataset.ready = String(performance.now());
   document.body.dataset.coreStart = String(performance.now() - began);
@@ -241,5 +448,5 @@ async function start() {
 }
 
 start().catch((error) => {
-  $('#status').textContent = `The page could not start: ${error.message}`;
+  $('#status').textContent = t('cannotStart', error.message);
 });

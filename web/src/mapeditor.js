@@ -5,10 +5,20 @@ import { exampleMaps } from './maps.js';
 const BUILT_IN = 'built-in';
 const OWN = 'own';
 
-export function setUpMapEditor(core, { select, editor, problems, description, onChange }) {
+// kept: the choice remembered from an earlier visit ({ map, mapText });
+// t: the page's texts.
+export function setUpMapEditor(core, { select, editor, problems, description, onChange, kept = {}, t }) {
   for (const m of exampleMaps) select.add(new Option(m.label, m.id));
-  select.add(new Option('my own map, written below', OWN));
+  const own = new Option(t('ownMap'), OWN);
+  own.dataset.t = 'ownMap';
+  select.add(own);
   editor.value = exampleMaps[0].text;
+  if ([...select.options].some((o) => o.value === kept.map)) {
+    select.value = kept.map;
+    const chosen = exampleMaps.find((m) => m.id === kept.map);
+    if (chosen) editor.value = chosen.text;
+    else if (kept.map === OWN && typeof kept.mapText === 'string') editor.value = kept.mapText;
+  }
 
   function current() {
     if (select.value === BUILT_IN) return { map: undefined, ok: true };
@@ -19,13 +29,13 @@ export function setUpMapEditor(core, { select, editor, problems, description, on
     const result = core.checkMap(editor.value, 'map');
     problems.replaceChildren(...result.problems.map((p) => {
       const item = document.createElement('li');
-      item.textContent = p.line > 0 ? `line ${p.line}, column ${p.column}: ${p.text}` : p.text;
+      item.textContent = p.line > 0 ? t('problemAt', p.line, p.column, p.text) : p.text;
       item.dataset.line = String(p.line);
       return item;
     }));
     if (result.count > result.problems.length) {
       const more = document.createElement('li');
-      more.textContent = `and ${result.count - result.problems.length} more`;
+      more.textContent = t('andMore', result.count - result.problems.length);
       problems.append(more);
     }
     problems.hidden = result.problems.length === 0;
@@ -52,5 +62,6 @@ export function setUpMapEditor(core, { select, editor, problems, description, on
   });
   editor.disabled = select.value === BUILT_IN;
   check();
+  current.recheck = check; // the problems again in a new language
   return current;
 }

@@ -8,14 +8,16 @@ import SMF from 'jzz-midi-smf';
 Tiny(JZZ);
 SMF(JZZ);
 
-const SYNTH = 'In-page synth';
+export const SYNTH = 'In-page synth';
 let synth = null;
 let engine = null;
 let current = null; // { player, port, onStop }
 const ports = new Map();
 
 function midiEngine() {
-  if (!engine) engine = JZZ({ sysex: false });
+  // Web MIDI only: JZZ's other engines probe for a browser plugin with an
+  // <object>, which the page's Content-Security-Policy rightly refuses.
+  if (!engine) engine = JZZ({ sysex: false, engine: 'webmidi' });
   return engine;
 }
 

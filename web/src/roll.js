@@ -1,8 +1,15 @@
-// The piano roll: one song's notes on a canvas, time across, pitch up. The
-// before and after rolls of a song share one time axis; the drum channel
-// (10) gets a lane of its own below the keyboard.
+// The piano roll: one song's notes on a canvas, time across, pitch up, with
+// the C of every octave named at the left and a ruler of bars (or seconds,
+// for a song timed in SMPTE frames) along the top. The before and after
+// rolls of a song share one view: the same time axis, zoom and scroll, and
+// the same pitch scale. The drum channel (10) gets a lane of its own below.
 const DRUMS = 9;
 const DRUM_LANE = 36; // CSS pixels
+const GUTTER = 34;    // the pitch axis's names
+const RULER = 16;     // the bar numbers
+const ROW_MIN = 3;    // a note's height, where the canvas may grow for it
+const HEIGHT_MIN = 144;
+const HEIGHT_MAX = 520;
 
 // One hue per channel, far apart for the channels songs use most.
 const HUES = [210, 20, 120, 280, 50, 170, 330, 90, 250, 0, 190, 300, 140, 30, 230, 70];
@@ -23,9 +30,64 @@ export function pitchRange(...songs) {
   return { low: Math.max(0, low - 2), high: Math.min(127, high + 2) };
 }
 
+/** The canvas height that gives each row of the range ROW_MIN pixels or
+ * more, within bounds, so that notes are thicker than 2 px where they can be. */
+export function rollHeight(range, hasDrums) {
+  const rows = range.high - range.low + 1;
+  const wanted = rows * ROW_MIN + RULER + (hasDrums ? DRUM_LANE + 4 : 0);
+  return Math.max(HEIGHT_MIN, Math.min(HEIGHT_MAX, wanted));
+}
+
+/** Bars and beats from the song's division and time signatures (4/4 until
+ * the first, as a Standard MIDI File has it); null for SMPTE timing, which
+ * has no beats. */
+export function barsOf(song) {
+  const division = song.division;
+  if (!division || division & 0x8000) return null;
+  const spans = [];
+  let bar = 1;
+  let from = { tick: 0, numerator: 4, denominator: 4 };
+  const meters = song.meters ?? [];
+  for (const m of meters) {
+    const perBar = (division * 4 * from.numerator) / from.denominator;
+    if (m.tick > from.tick) {
+      spans.push({ ...from, bar, perBar });
+      bar += Math.ceil((m.tick - from.tick) / perBar);
+    }
+    from = m;
+  }
+  spans.push({ ...from, bar, perBar: (division * 4 * from.numerator) / from.denominator });
+  const spanAt = (tick) => {
+    let s = spans[0];
+    for (const span of spans) if (span.tick <= tick) s = span; else break;
+    return s;
+  };
+  return {
+    // { bar, beat } of a tick, counted from 1.
+    at(tick) {
+      const s = spanAt(tick);
+      const perBeat = (division * 4) / s.denominator;
+      const into = tick - s.tick;
+      const bars = Math.floor(into / s.perBar);
+      return { bar: s.bar + bars, beat: 1 + Math.floor((into - bars * s.perBar) / perBeat) };
+    },
+    // The tick of every bar's start up to end, with its number.
+    lines(end) {
+      const out = [];
+      for (let i = 0; i < spans.length; i++) {
+        const s = spans[i];
+        const stop = i + 1 < spans.length ? spans[i + 1].tick : end;
+        for (let tick = s.tick, n = s.bar; tick < stop && out.length < 100000; tick += s.perBar, n++)
+          out.push({ tick, bar: n });
+      }
+      return out;
+    },
+  };
+}
+
 // Each note's start and end in seconds and the notes sorted into one list
 // per channel and kind (mirrored or kept), worked out once a song and
-// choice: a redraw for a new width or scheme only scales them.
+// choice: a redraw for a new width, zoom or scheme only scales them.
 const layouts = new WeakMap();
 function layOut(song, view) {
   const key = [...view.mirrored].join(',');
@@ -46,9 +108,28 @@ function layOut(song, view) {
   return laid;
 }
 
+// Where things are on a canvas of width and height for the view: time to x
+// and back, pitch to y.
+function geometry(width, height, view, hasDrums) {
+  const keysTop = RULER;
+  const keysHeight = (hasDrums ? height - DRUM_LANE - 4 : height) - keysTop;
+  const { low, high } = view.range;
+  const rowHeight = keysHeight / (high - low + 1);
+  const shown = view.duration / view.zoom;
+  const scale = (width - GUTTER) / shown;
+  return {
+    keysTop, keysHeight, rowHeight, low, high, scale,
+    xOf: (seconds) => GUTTER + (seconds - view.start) * scale,
+    secondsAt: (x) => view.start + (x - GUTTER) / scale,
+    yOf: (note) => keysTop + keysHeight - (note - low + 1) * rowHeight,
+    drumY: (note) => keysTop + keysHeight + 4 + ((127 - note) / 128) * (DRUM_LANE - 4),
+  };
+}
+
 /** Draws the song; returns how many notes were drawn. view holds the shared
- * axis: { seconds (tick to seconds), duration, range, mirrored (Set of track
- * numbers), dark, cursor (seconds or null) }. */
+ * axis: { seconds (tick to seconds), duration, start (seconds at the left),
+ * zoom, range, mirrored (Set of track numbers), dark, cursor (seconds or
+ * null), bars (barsOf), names (note names), texts, selected (note index) }. */
 export function drawRoll(canvas, song, view) {
   const ratio = window.devicePixelRatio || 1;
   const width = canvas.clientWidth;
@@ -58,25 +139,99 @@ export function drawRoll(canvas, song, view) {
   const g = canvas.getContext('2d');
   g.setTransform(ratio, 0, 0, ratio, 0, 0);
   const style = getComputedStyle(canvas);
-  g.fillStyle = style.getPropertyValue('--roll-bg') || '#fff';
+  const colour = (name, fallback) => style.getPropertyValue(name) || fallback;
+  g.fillStyle = colour('--roll-bg', '#fff');
   g.fillRect(0, 0, width, height);
 
   const hasDrums = song.notes.some((n) => n.channel === DRUMS);
-  const keysHeight = hasDrums ? height - DRUM_LANE - 4 : height;
-  const { low, high } = view.range;
-  const rowHeight = keysHeight / (high - low + 1);
-  const scale = width / view.duration;
-  const xOf = (seconds) => seconds * scale;
+  const at = geometry(width, height, view, hasDrums);
+  g.font = '10px system-ui, sans-serif';
 
-  // Octave lines at every C, so that a mirror reads as one.
-  g.fillStyle = style.getPropertyValue('--roll-grid') || '#ddd';
-  for (let n = Math.ceil(low / 12) * 12; n <= high; n += 12)
-    g.fillRect(0, keysHeight - (n - low + 1) * rowHeight, width, 1);
-  if (hasDrums) g.fillRect(0, keysHeight + 1, width, 2);
+  // Octave lines at every C, so that a mirror reads as one, and bar lines.
+  g.fillStyle = colour('--roll-grid', '#ddd');
+  for (let n = Math.ceil(at.low / 12) * 12; n <= at.high; n += 12) g.fillRect(GUTTER, at.yOf(n) + at.rowHeight, width, 1);
+  if (hasDrums) g.fillRect(GUTTER, at.keysTop + at.keysHeight + 1, width, 2);
+  const marks = rulerMarks(view, at, width);
+  for (const mark of marks) g.fillRect(at.xOf(mark.seconds), RULER, 1, height - RULER);
 
-  // Mirrored notes over the faint notes of tracks left as they are; one path
-  // a colour, since a fill per note is what a large song's draw spends most on.
+  g.save();
+  g.beginPath();
+  g.rect(GUTTER, 0, width - GUTTER, height);
+  g.clip();
+  const drawn = drawNotes(g, song, view, at, width);
+  if (view.selected !== null && view.selected !== undefined && song.notes[view.selected]) {
+    const laid = layOut(song, view);
+    const n = song.notes[view.selected];
+    const x = at.xOf(laid.start[view.selected]);
+    const w = Math.max(3, (laid.end[view.selected] - laid.start[view.selected]) * at.scale);
+    const y = n.channel === DRUMS ? at.drumY(n.note) : at.yOf(n.note);
+    g.strokeStyle = colour('--focus', '#0b57d0');
+    g.lineWidth = 2;
+    g.strokeRect(x - 2, y - 2, w + 4, Math.max(3, at.rowHeight) + 4);
+  }
+  if (view.cursor !== null && view.cursor !== undefined) {
+    g.fillStyle = colour('--accent', '#c00');
+    g.fillRect(at.xOf(view.cursor), 0, 2, height);
+  }
+  g.restore();
+
+  // The axes over everything: note names at each C, the ruler's numbers.
+  g.fillStyle = colour('--roll-bg', '#fff');
+  g.fillRect(0, 0, GUTTER, height);
+  g.fillRect(0, 0, width, RULER);
+  g.fillStyle = colour('--roll-text', '#555');
+  g.textBaseline = 'middle';
+  for (let n = Math.ceil(at.low / 12) * 12; n <= at.high; n += 12)
+    g.fillText(view.names[n], 2, Math.min(at.keysTop + at.keysHeight - 5, Math.max(RULER + 5, at.yOf(n) + at.rowHeight / 2)));
+  let lastRight = -Infinity;
+  for (const mark of marks) {
+    const x = at.xOf(mark.seconds);
+    if (x < GUTTER - 1 || x - 2 < lastRight) continue;
+    g.fillText(mark.label, x + 2, RULER / 2);
+    lastRight = x + 2 + g.measureText(mark.label).width + 6;
+  }
+  if (hasDrums) {
+    const label = view.texts.drums;
+    const labelWidth = g.measureText(label).width + 8;
+    g.fillStyle = colour('--roll-bg', '#fff');
+    g.fillRect(width - labelWidth, height - 14, labelWidth, 14);
+    g.fillStyle = colour('--roll-text', '#555');
+    g.fillText(label, width - labelWidth + 4, height - 7);
+  }
+  canvas.dataset.notes = String(drawn);
+  // What the axes say, for the tests and for anyone who inspects the page.
+  const octaves = [];
+  for (let n = Math.ceil(at.low / 12) * 12; n <= at.high; n += 12) octaves.push(view.names[n]);
+  canvas.dataset.axis = octaves.join(' ');
+  canvas.dataset.ruler = marks.slice(0, 50).map((m) => m.label).join(' ');
+  return drawn;
+}
+
+// The ruler's marks in the view: bars (every bar, or every 2nd, 4th ...
+// when they would crowd), or seconds for a song without beats.
+function rulerMarks(view, at, width) {
+  const end = view.start + view.duration / view.zoom;
+  const marks = [];
+  if (view.bars) {
+    const lines = view.bars.lines(view.endTick);
+    const visible = lines.filter((l) => { const s = view.seconds(l.tick); return s >= view.start && s <= end; });
+    const step = 2 ** Math.max(0, Math.ceil(Math.log2((visible.length * 28) / Math.max(1, width - GUTTER))));
+    for (const l of visible) if ((l.bar - 1) % step === 0) marks.push({ seconds: view.seconds(l.tick), label: String(l.bar) });
+    return marks;
+  }
+  const shown = end - view.start;
+  const steps = [0.1, 0.25, 0.5, 1, 2, 5, 10, 15, 30, 60, 120, 300, 600];
+  const step = steps.find((s) => (shown / s) * 40 <= width - GUTTER) ?? 1200;
+  for (let s = Math.ceil(view.start / step) * step; s <= end; s += step)
+    marks.push({ seconds: s, label: `${Number(s.toFixed(2))}${view.texts.seconds}` });
+  return marks;
+}
+
+// Mirrored notes over the faint notes of tracks left as they are; one path
+// a colour, since a fill per note is what a large song's draw spends most on.
+function drawNotes(g, song, view, at, width) {
   const laid = layOut(song, view);
+  const height = Math.max(1, at.rowHeight - (at.rowHeight > 3 ? 1 : 0.5));
   let drawn = 0;
   for (const kept of [true, false]) {
     g.globalAlpha = kept ? 0.3 : 1;
@@ -88,13 +243,14 @@ export function drawRoll(canvas, song, view) {
       for (let k = 0; k < notes.length; k++) {
         const i = notes[k];
         const n = song.notes[i];
-        const x = laid.start[i] * scale;
-        const w = Math.max(1, laid.end[i] * scale - x);
+        const x = at.xOf(laid.start[i]);
+        const w = Math.max(1, (laid.end[i] - laid.start[i]) * at.scale);
+        if (x > width || x + w < GUTTER) continue;
         if (channel === DRUMS) {
-          g.rect(x, keysHeight + 4 + ((127 - n.note) / 128) * (DRUM_LANE - 4), w, 3);
+          g.rect(x, at.drumY(n.note), w, 3);
         } else {
-          if (n.note < low || n.note > high) continue;
-          g.rect(x, keysHeight - (n.note - low + 1) * rowHeight, w, Math.max(1, rowHeight - 0.5));
+          if (n.note < at.low || n.note > at.high) continue;
+          g.rect(x, at.yOf(n.note), w, height);
         }
         drawn++;
       }
@@ -102,20 +258,33 @@ export function drawRoll(canvas, song, view) {
     }
   }
   g.globalAlpha = 1;
-  if (hasDrums) {
-    // The lane's name over the notes, on a patch of the background.
-    const label = 'drums (channel 10)';
-    g.font = '11px system-ui, sans-serif';
-    const labelWidth = g.measureText(label).width + 8;
-    g.fillStyle = style.getPropertyValue('--roll-bg') || '#fff';
-    g.fillRect(width - labelWidth, height - 15, labelWidth, 15);
-    g.fillStyle = style.getPropertyValue('--roll-text') || '#555';
-    g.fillText(label, width - labelWidth + 4, height - 4);
-  }
-  if (view.cursor !== null && view.cursor !== undefined) {
-    g.fillStyle = style.getPropertyValue('--accent') || '#c00';
-    g.fillRect(xOf(view.cursor), 0, 2, height);
-  }
-  canvas.dataset.notes = String(drawn);
   return drawn;
+}
+
+/** The note under the point (x, y) of the canvas, as an index, or -1. */
+export function noteAt(canvas, song, view, x, y) {
+  const hasDrums = song.notes.some((n) => n.channel === DRUMS);
+  const at = geometry(canvas.clientWidth, canvas.clientHeight, view, hasDrums);
+  const laid = layOut(song, view);
+  const seconds = at.secondsAt(x);
+  const slack = 3 / at.scale; // a few pixels either side for short notes
+  let best = -1;
+  for (let i = 0; i < song.notes.length; i++) {
+    if (laid.start[i] - slack > seconds || laid.end[i] + slack < seconds) continue;
+    const n = song.notes[i];
+    const top = n.channel === DRUMS ? at.drumY(n.note) : at.yOf(n.note);
+    const tall = n.channel === DRUMS ? 3 : Math.max(3, at.rowHeight);
+    if (y >= top - 1 && y <= top + tall + 1) best = i;
+  }
+  return best;
+}
+
+/** Seconds at x on the canvas for the view. */
+export function secondsAtX(canvas, view, x) {
+  return Math.max(0, geometry(canvas.clientWidth, canvas.clientHeight, view, false).secondsAt(x));
+}
+
+/** The notes' indices in time order, for stepping through them by key. */
+export function timeOrder(song) {
+  return song.notes.map((_, i) => i).sort((a, b) => song.notes[a].start - song.notes[b].start || song.notes[a].note - song.notes[b].note);
 }

@@ -42,6 +42,13 @@ function nativeRun(name, args) {
   return r.status === 0 ? { bytes: fs.readFileSync(out) } : { failure: r.stderr.toString().trim().replace(/^noteflip: /, '') };
 }
 
+// The page's sentence for a load failure, from the native program's line:
+// the reason alone, as a sentence ("Not a Standard MIDI File (...).").
+function sentenceOf(failure) {
+  const reason = failure.replace(/^[^:]*: /, '').replace(/; nothing was written$/, '');
+  return `${reason[0].toUpperCase()}${reason.slice(1)}${/[.?!]$/.test(reason) ? '' : '.'}`;
+}
+
 let browser, page;
 
 test.before(async () => {
@@ -116,7 +123,7 @@ test('dropped and chosen songs download as the native program writes them, both 
       const want = nativeRun(state.name, args);
       if (want.failure) {
         assert.equal(state.failed, true, state.name);
-        assert.equal(state.line, want.failure, state.name);
+        assert.equal(state.line, sentenceOf(want.failure), state.name);
         assert.equal(state.href, null, `${state.name} offers a download`);
         continue;
       }
@@ -168,7 +175,7 @@ test('the choices are reached and changed from the keyboard, and the rolls redra
 
 test('a broken song shows its reason in place and offers no download', async () => {
   const broken = (await songStates()).find((s) => s.name === 'broken.mid');
-  assert.equal(broken.line, nativeRun('broken.mid', []).failure);
+  assert.equal(broken.line, sentenceOf(nativeRun('broken.mid', []).failure));
   assert.equal(broken.href, null);
   assert.ok(await page.evaluate(() => [...document.querySelectorAll('#results > li.failed .body')].every((b) => b.hidden)));
 });
@@ -194,7 +201,7 @@ test('the piano rolls drew the notes', async () => {
   }
 });
 
-test('a broken text map shows its problem at its line and column, and nothing is offered', async () => {
+test('a typo in the text map keeps the last good rolls, marked as not current, until the map reads again', async () => {
   await page.select('#map-choice', 'own');
   await page.click('#map-text', { clickCount: 3 });
   await page.evaluate(() => { document.querySelector('#map-text').value = ''; });
@@ -204,16 +211,29 @@ test('a broken text map shows its problem at its line and column, and nothing is
   assert.deepEqual(problems, [
     'line 3, column 4: unknown rule (keep, default, mirror, octave-mirror, negative, transpose, scale-mirror, map): "mirrr"',
   ]);
-  await page.waitForFunction(() => document.querySelector('#results > li .line').textContent.includes('map:3:4'));
-  const states = await songStates();
-  assert.ok(states.every((s) => s.failed && s.href === null));
+  await page.waitForFunction(() => document.querySelector('#results > li').classList.contains('stale'));
+  const kept = await page.evaluate(() => [...document.querySelectorAll('#results > li:not(.failed)')].map((li) => ({
+    stale: li.classList.contains('stale'), note: !li.querySelector('.stale-note').hidden,
+    href: li.querySelector('.download').getAttribute('href'), notes: Number(li.querySelector('canvas.after').dataset.notes),
+    line: li.querySelector('.line').textContent,
+  })));
+  assert.ok(kept.length > 0);
+  for (const k of kept) {
+    assert.ok(k.stale && k.note, 'not marked as not current');
+    assert.equal(k.href, null, 'a result of the last map is offered');
+    assert.ok(k.notes > 0, 'the last good rolls are gone');
+    assert.ok(!/notemap|nothing was written/.test(k.line), k.line);
+  }
+  assert.match(await page.$eval('#results > li .stale-note', (e) => e.textContent), /map has a problem/);
+  assert.equal(await page.$eval('#zip', (b) => b.disabled), true);
   // Mended, the map's description follows and the songs come back.
   await page.keyboard.press('Backspace');
   for (let i = 0; i < 12; i++) await page.keyboard.press('Backspace');
   await page.waitForFunction(() => document.querySelector('#map-problems').hidden);
   const shown = await page.$eval('#map-show', (e) => e.textContent);
   assert.match(shown, /1-5: mirror C4/);
-  await page.waitForFunction(() => !document.querySelector('#results > li').classList.contains('failed'));
+  await page.waitForFunction(() => !document.querySelector('#results > li').classList.contains('stale'));
+  assert.ok(await page.$eval('#results > li .download', (a) => a.hasAttribute('href')));
 });
 
 test('play starts and stops', async () => {
@@ -268,5 +288,165 @@ test('the same page from a static web server: ready, a song flipped, no request 
   } finally {
     await served.close();
     server.close();
+  }
+});
+
+// A page of its own, in a fresh browser context (nothing remembered), with
+// the browser's languages as given; the console's errors are kept.
+async function openPage({ languages } = {}) {
+  const context = await browser.createBrowserContext();
+  const fresh = await context.newPage();
+  const errors = [];
+  fresh.on('pageerror', (e) => errors.push(e.message));
+  fresh.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+  if (languages) {
+    await fresh.evaluateOnNewDocument((list) => {
+      Object.defineProperty(navigator, 'languages', { get: () => list });
+      Object.defineProperty(navigator, 'language', { get: () => list[0] });
+    }, languages);
+  }
+  const cdp = await fresh.createCDPSession();
+  await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+  await fresh.setViewport({ width: 1280, height: 900 });
+  await fresh.goto(`file://${page_}`);
+  await fresh.waitForSelector('body[data-ready]');
+  return { page: fresh, errors, close: () => context.close() };
+}
+
+async function upload(on, ...names) {
+  const count = await on.$$eval('#results > li', (l) => l.length);
+  await (await on.$('#files')).uploadFile(...names.map((n) => path.join(songsFolder, n)));
+  await on.waitForFunction((n) => document.querySelectorAll('#results > li').length === n, {}, count + names.length);
+}
+
+test('a new visitor gets the whole song: a format 1 song downloads as noteflip -a writes it, and no console error', async () => {
+  const { page: fresh, errors, close } = await openPage();
+  try {
+    assert.equal(await fresh.$eval('input[name=tracks]:checked', (i) => i.value), 'all');
+    await upload(fresh, 'format1.mid');
+    const line = await fresh.$eval('#results > li .line', (e) => e.textContent);
+    assert.match(line, /^format1\.mid -> format1\.MID: all 4 tracks mirrored/);
+    const legend = await fresh.$eval('#results > li .legend', (e) => e.textContent);
+    assert.match(legend, /^All 4 tracks mirrored\./);
+    assert.equal(await fresh.$eval('#results > li .download', (a) => a.download), 'format1.MID');
+    // The bytes the download link was made of (the page's CSP lets it fetch nothing).
+    assert.match(await fresh.$eval('#results > li .download', (a) => a.href), /^blob:/);
+    const bytes = await fresh.evaluate(() => Array.from(window.noteflipPage.songs[0].result.bytes));
+    assert.ok(Buffer.from(bytes).equals(nativeRun('format1.mid', ['-a']).bytes));
+    assert.deepEqual(errors, []);
+  } finally {
+    await close();
+  }
+});
+
+test('the choices are remembered: first track only, a map, after a reload', async () => {
+  const { page: fresh, close } = await openPage();
+  try {
+    await fresh.click('input[name=tracks][value=first]');
+    await fresh.click('input[name=bends][value=keep]');
+    await fresh.select('#map-choice', 'd-dorian');
+    await fresh.reload();
+    await fresh.waitForSelector('body[data-ready]');
+    assert.equal(await fresh.$eval('input[name=tracks]:checked', (i) => i.value), 'first');
+    assert.equal(await fresh.$eval('input[name=bends]:checked', (i) => i.value), 'keep');
+    assert.equal(await fresh.$eval('#map-choice', (s) => s.value), 'd-dorian');
+    await upload(fresh, 'tune.mid');
+    assert.match(await fresh.$eval('#results > li .legend', (e) => e.textContent), /^The song's one track mirrored\. 48 notes before, 48 after\.$/);
+    await upload(fresh, 'format1.mid');
+    assert.match(await fresh.$$eval('#results > li .legend', (l) => l[1].textContent), /^Track 1 mirrored \(bright\); tracks 2-4 left as they are \(faint\)\./);
+  } finally {
+    await close();
+  }
+});
+
+test('the roll names the C of every octave, has a ruler of bars, and tells a note from the keyboard', async () => {
+  const { page: fresh, close } = await openPage();
+  try {
+    await upload(fresh, 'tune.mid');
+    const axes = await fresh.$eval('#results > li canvas.before', (c) => ({ axis: c.dataset.axis, ruler: c.dataset.ruler, height: c.clientHeight }));
+    for (const c of axes.axis.split(' ')) assert.match(c, /^C-?\d$/);
+    assert.ok(axes.axis.length > 0, 'no octave named');
+    assert.match(axes.ruler, /^1 2 3/);
+    // Rows of 3 px or more: the canvas grows for the range.
+    assert.ok(axes.height >= 144);
+    await fresh.focus('#results > li canvas.before');
+    const first = await fresh.$eval('#results > li .note-tip', (e) => e.textContent);
+    assert.match(first, /^Before: [A-G]#?-?\d, channel \d+, bar 1:1$/);
+    await fresh.keyboard.press('ArrowRight');
+    const second = await fresh.$eval('#results > li .note-tip', (e) => e.textContent);
+    assert.match(second, /^Before: [A-G]#?-?\d, channel \d+, bar \d+:\d+$/);
+    assert.notEqual(second, '');
+    // Zoomed in, the ruler shows fewer bars and the scroll moves along.
+    await fresh.$eval('#results > li .zoom', (z) => { z.value = '3'; z.dispatchEvent(new Event('input')); });
+    const zoomed = await fresh.$eval('#results > li canvas.before', (c) => c.dataset.ruler.split(' ').length);
+    assert.ok(zoomed < axes.ruler.split(' ').length, `${zoomed} marks zoomed in`);
+    assert.equal(await fresh.$eval('#results > li .scroll', (s) => s.disabled), false);
+    await fresh.$eval('#results > li .scroll', (s) => { s.value = '1000'; s.dispatchEvent(new Event('input')); });
+    const last = await fresh.$eval('#results > li canvas.before', (c) => c.dataset.ruler.split(' ')[0]);
+    assert.notEqual(last, '1', 'the view did not move');
+  } finally {
+    await close();
+  }
+});
+
+test('songs are removed one by one and all at once; the status counts what could not be read', async () => {
+  const { page: fresh, close } = await openPage();
+  try {
+    await upload(fresh, 'tune.mid', 'format1.mid', 'broken.mid');
+    assert.equal(await fresh.$eval('#status', (e) => e.textContent), '3 songs, 1 could not be read.');
+    assert.equal(await fresh.$eval('#results', (e) => e.getAttribute('aria-live')), 'polite');
+    const label = await fresh.$eval('#results > li .remove', (b) => b.getAttribute('aria-label'));
+    assert.equal(label, 'Remove tune.mid');
+    await fresh.click('#results > li .remove');
+    const left = await fresh.$$eval('#results > li .name', (n) => n.map((e) => e.textContent));
+    assert.deepEqual(left, ['format1.mid', 'broken.mid']);
+    assert.equal(await fresh.$eval('#status', (e) => e.textContent), '2 songs, 1 could not be read.');
+    await fresh.click('#clear');
+    assert.equal(await fresh.$$eval('#results > li', (l) => l.length), 0);
+    assert.equal(await fresh.$eval('#clear', (b) => b.disabled), true);
+    assert.equal(await fresh.$eval('#zip', (b) => b.disabled), true);
+  } finally {
+    await close();
+  }
+});
+
+test('a browser that prefers Japanese gets the page in Japanese, the job\'s reasons too, and can switch', async () => {
+  const { page: fresh, errors, close } = await openPage({ languages: ['ja-JP', 'ja', 'en'] });
+  try {
+    assert.equal(await fresh.evaluate(() => document.documentElement.lang), 'ja');
+    assert.equal(await fresh.$eval('#songs-heading', (e) => e.textContent), '曲');
+    await upload(fresh, 'tune.mid', 'broken.mid');
+    const lines = await fresh.$$eval('#results > li .line', (l) => l.map((e) => e.textContent));
+    assert.match(lines[0], /^tune\.mid → tune\.MID：トラック 1 を反転しました（ノート 48、ピッチベンド 5）。$/);
+    assert.match(lines[1], /^MThd ヘッダの長さ（543,323,508 バイト）がファイルより長くなっています。/);
+    assert.equal(await fresh.$eval('#status', (e) => e.textContent), '2 曲、うち 1 曲は読み込めませんでした。');
+    // Every text of the page has left English behind.
+    const english = await fresh.$$eval('[data-t]', (all) => all.filter((e) => !e.closest('template') && /^[A-Za-z ,.()…:]+$/.test(e.textContent)).map((e) => e.textContent));
+    assert.deepEqual(english, []);
+    for (const [width, scheme] of [[320, 'light'], [1280, 'light'], [320, 'dark'], [1280, 'dark']]) {
+      await fresh.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
+      await fresh.setViewport({ width, height: 900 });
+      await fresh.evaluate(() => window.noteflipPage.songs.forEach(window.noteflipPage.draw));
+      await fresh.screenshot({ path: path.join(shots, `page-ja-${width}-${scheme}.png`), fullPage: true });
+    }
+    await fresh.select('#language', 'en');
+    assert.equal(await fresh.$eval('#songs-heading', (e) => e.textContent), 'Songs');
+    assert.equal(await fresh.$eval('#results > li .line', (e) => e.textContent), 'tune.mid -> tune.MID: track 1 mirrored (48 notes, 5 bends)');
+    assert.deepEqual(errors, []);
+  } finally {
+    await close();
+  }
+});
+
+test('a name that is not .mid-like is told by its own name', async () => {
+  const { page: fresh, close } = await openPage();
+  try {
+    fs.copyFileSync(path.join(songsFolder, 'tune.mid'), path.join(songsFolder, 'tune.rmi'));
+    await upload(fresh, 'tune.rmi');
+    assert.equal(await fresh.$eval('#results > li .line', (e) => e.textContent), 'tune.rmi -> tune.MID: track 1 mirrored (48 notes, 5 bends)');
+    assert.equal(await fresh.$eval('#results > li .download', (a) => a.download), 'tune.MID');
+  } finally {
+    fs.rmSync(path.join(songsFolder, 'tune.rmi'), { force: true });
+    await close();
   }
 });
