@@ -33,7 +33,6 @@ int plainLength(const unsigned char *bytes, int encoding) {
     unsigned char c = bytes[0];
     if (c < 0x20 || c == 0x7F) return 0;
     if (c < 0x80) return 1;
-    if (encoding == ShownCodePage) return 1;
     if (encoding != ShownUtf8) return 0;
     int length = utf8Length(bytes);
     // U+0080 to U+009F, the C1 controls: CSI among them drives some terminals.

@@ -10,10 +10,8 @@
 
 // What the encoding of the output lets through as it is.
 enum ShownEncoding {
-    ShownUtf8,     // UTF-8: well-formed characters; C1 controls (U+0080 to U+009F) escaped
-    ShownAscii,    // ASCII only, as in the C locale: every byte from 0x80 up escaped
-    ShownCodePage, // the system's code page, which names are already in: bytes from 0x80 as they
-                   // are
+    ShownUtf8,  // UTF-8: well-formed characters; C1 controls (U+0080 to U+009F) escaped
+    ShownAscii, // ASCII only, as in the C locale and any other: every byte from 0x80 up escaped
 };
 
 // Room for any text of length bytes shown: an escape takes four characters.

@@ -30,7 +30,7 @@ TEST(ShownName, EscapesWhatTheEncodingCannotShowAndNothingElse) {
         {"a\x1B[31mRED\x1B[0m\nfake line.mid", ShownUtf8, "a\\033[31mRED\\033[0m\\nfake line.mid"},
         {"tab\there.mid", ShownUtf8, "tab\\there.mid"},
         {"\a\b\v\f\r\x01\x1F\x7F", ShownUtf8, "\\a\\b\\v\\f\\r\\001\\037\\177"},
-        {"C:\\Songs\\tune.mid", ShownCodePage, "C:\\Songs\\tune.mid"}, // backslashes as they are
+        {"C:\\Songs\\tune.mid", ShownAscii, "C:\\Songs\\tune.mid"}, // backslashes as they are
         // Bytes that are no UTF-8: Latin-1, a stray continuation, a sequence
         // cut short, overlong forms, a surrogate, past U+10FFFF, 0xFF.
         {"caf\xE9.mid", ShownUtf8, "caf\\351.mid"},
@@ -44,9 +44,9 @@ TEST(ShownName, EscapesWhatTheEncodingCannotShowAndNothingElse) {
          "2J",
          ShownUtf8, "\\302\\2332J"},         // U+009B, CSI in some terminals
         {"\xC2\xA0", ShownUtf8, "\xC2\xA0"}, // U+00A0 is a character
-        // ASCII shows no byte from 0x80 up; a code page shows them all.
+        // ASCII shows no byte from 0x80 up.
         {"\xE8\xA1\xA8.mid", ShownAscii, "\\350\\241\\250.mid"},
-        {"\x95\x5C.mid\x1B", ShownCodePage, "\x95\x5C.mid\\033"}, // 表 in Shift-JIS
+        {"\x95\x5C.mid\x1B", ShownAscii, "\\225\\.mid\\033"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(shown(c.name, c.encoding), c.shown) << c.shown;
