@@ -12,6 +12,7 @@
 #include "maps/map_problems.h"
 #include "maps/map_rules.h"
 #include "mirror/mirror_track.h"
+#include "noteflip_version.h"
 #include "place/map_place.h"
 #include "plugin/plugin_maps.h"
 #include "plugin/plugin_place.h"
@@ -119,7 +120,9 @@ class NoteflipPlugin : public Plugin {
     }
     const char *getMaker() const override { return "NOTEFLIP"; }
     const char *getLicense() const override { return "ISC"; }
-    uint32_t getVersion() const override { return d_version(0, 9, 4); }
+    uint32_t getVersion() const override {
+        return d_version(NOTEFLIP_VERSION_MAJOR, NOTEFLIP_VERSION_MINOR, NOTEFLIP_VERSION_PATCH);
+    }
     int64_t getUniqueId() const override { return d_cconst(NOTEFLIP_UNIQUE_ID); }
 
     void initParameter(uint32_t index, Parameter &parameter) override {
