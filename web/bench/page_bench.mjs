@@ -1,6 +1,7 @@
 // The page's speed, measured in Debian's chromium (a benchmark, not a test):
 // the time from opening the page to ready, the flip of a 2 MB song and the
-// piano roll of it before and after, and the page's weight.
+// piano roll of it before and after, the song from its drop to drawn, and
+// the page's weight.
 // Run after the build: node bench/page_bench.mjs [RUNS]
 import fs from 'node:fs';
 import path from 'node:path';
@@ -49,8 +50,16 @@ const timings = await page.evaluate(async (bytes, runs) => {
     core.readNotes(result.bytes, 'big.MID');
     reads.push(performance.now() - t);
   }
-  await takeFiles([new File([song], 'big.mid')]);
+  // Dropped to drawn: the file read, its notes read, flipped, read again
+  // and both rolls drawn, each time on a cleared page.
   document.querySelector('input[name=tracks][value=all]').click();
+  const drops = [];
+  for (let i = 0; i < runs; i++) {
+    document.querySelector('#clear').click();
+    const t = performance.now();
+    await takeFiles([new File([song], 'big.mid')]);
+    drops.push(performance.now() - t);
+  }
   const s = songs[songs.length - 1];
   for (let i = 0; i < runs; i++) {
     const t = performance.now();
@@ -64,7 +73,7 @@ const timings = await page.evaluate(async (bytes, runs) => {
     document.querySelector(`input[name=tracks][value=${i % 2 ? 'all' : 'first'}]`).click();
     changes.push(performance.now() - t);
   }
-  return { flips, reads, draws, changes, notes: s.before.notes.length, line: s.item.querySelector('.line').textContent };
+  return { flips, reads, draws, drops, changes, notes: s.before.notes.length, line: s.item.querySelector('.line').textContent };
 }, [...big], runs);
 await browser.close();
 
@@ -81,5 +90,6 @@ console.log(`load to ready:          ${ms(median(ready))} (median of ${runs})`);
 console.log(`flip, all tracks:       ${ms(median(timings.flips))}`);
 console.log(`notes read for drawing: ${ms(median(timings.reads))}`);
 console.log(`piano roll, both drawn: ${ms(median(timings.draws))} (a redraw)`);
+console.log(`dropped to drawn:       ${ms(median(timings.drops))} (read, flipped, both rolls drawn)`);
 console.log(`a choice changed:       ${ms(median(timings.changes))} (flip, notes read, laid out and both drawn)`);
 console.log(`page weight:            ${weight.toLocaleString('en-US')} bytes, ${gzipped.toLocaleString('en-US')} gzipped`);
