@@ -450,3 +450,17 @@ test('a name that is not .mid-like is told by its own name', async () => {
     await close();
   }
 });
+
+test('on a narrow screen the first result is brought into view when it is ready', async () => {
+  const { page: fresh, close } = await openPage();
+  try {
+    await fresh.setViewport({ width: 320, height: 640 });
+    assert.equal(await fresh.evaluate(() => window.scrollY), 0);
+    await upload(fresh, 'tune.mid', 'format1.mid');
+    const top = await fresh.$eval('#results > li', (li) => li.getBoundingClientRect().top);
+    assert.ok(Math.abs(top) < 2, `the first result is ${top} px from the top`);
+    assert.ok(await fresh.evaluate(() => window.scrollY) > 0);
+  } finally {
+    await close();
+  }
+});
