@@ -78,24 +78,21 @@ static void mirrorEvent(unsigned char status, position d1) {
 
 // Walks one track and calls visit for each channel event with its status and
 // the position of its first data byte. Data bytes ahead of the track's first
-// status byte would be read under whatever status an earlier walk left
-// behind; they are left alone. Returns where the walk stopped when an event
-// did not fit before the chunk's end, else -1.
+// status byte belong to no status; they are left alone. Returns where the walk stopped when an
+// event did not fit before the chunk's end, else -1.
 template <typename Visit> static position walkChannelEvents(int slot, int track, Visit visit) {
     position pos = songSlots[slot].trackPos[track];
     position end = chunkEnd(pos);
     int32_t tick = 0;
-    bool statusSeen = false;
+    startTrackWalk();
     for (;;) {
         int32_t length = scanEvent(pos, tick, end);
         if (length == kNoEvent) return pos < end ? pos : -1;
         unsigned char first = songStore.bytes[pos];
-        if (first >= 0x80 && first <= 0xEF) {
-            statusSeen = true;
+        if (first >= 0x80 && first <= 0xEF)
             visit(first, pos + 1);
-        } else if (first < 0x80 && statusSeen) {
+        else if (first < 0x80 && runningStatus != 0)
             visit(runningStatus, pos);
-        }
         if (lastMetaType == kMetaEndOfTrack) return -1;
         pos += length;
     }

@@ -86,6 +86,7 @@ static void listTrack(int track) {
     position pos = songSlots[currentSlot].trackPos[track];
     position end = chunkEnd(pos);
     int32_t tick = 0;
+    startTrackWalk();
     for (;;) {
         int32_t before = tick;
         int32_t length = scanEvent(pos, tick, end);

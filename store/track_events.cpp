@@ -19,6 +19,10 @@ void resetTrackEvents() {
     lastMetaType = 0;
 }
 
+void startTrackWalk() {
+    resetTrackEvents();
+}
+
 int channelMessageLength(unsigned char status) {
     return messageLength(status);
 }
@@ -101,15 +105,13 @@ int32_t scanEvent(position &pos, int32_t &tick, position end) {
 TrackWalk trackWalks[kMaxTracks];
 
 // Walks the track to its end-of-track event or its first event that does not
-// fit, counting the notes it sounds on the way. Data bytes ahead of the
-// track's first status byte are read under an earlier walk's status, so they
-// are not counted, as the mirror leaves them alone.
+// fit, counting the notes it sounds on the way.
 static TrackWalk walkTrack(int slot, int track) {
     const unsigned char *bytes = songStore.bytes;
     position pos = songSlots[slot].trackPos[track];
     position end = chunkEnd(pos);
     TrackWalk walk = {0, 0, true};
-    bool statusSeen = false;
+    startTrackWalk();
     for (;;) {
         int32_t length = scan(pos, walk.endTick, end);
         if (length == kNoEvent) {
@@ -120,9 +122,8 @@ static TrackWalk walkTrack(int slot, int track) {
         // A note-on's velocity is its second data byte; the scan made sure
         // the event's bytes lie inside the chunk.
         if (first < 0x80) {
-            if (statusSeen && isNoteOn(runningStatus)) walk.notes += bytes[pos + 1] != 0;
+            if (isNoteOn(runningStatus)) walk.notes += bytes[pos + 1] != 0;
         } else if (first < 0xF0) {
-            statusSeen = true;
             if (isNoteOn(first)) walk.notes += bytes[pos + 2] != 0;
         } else if (lastMetaType == kMetaEndOfTrack) {
             return walk;
@@ -145,6 +146,7 @@ position copyTrackWithEnd(position source, int32_t endTick) {
     position end = chunkEnd(source);
     int32_t tick = 0;
     int32_t lastTick = 0;
+    startTrackWalk();
     for (;;) {
         int32_t length = scan(source, tick, end);
         if (length == kNoEvent || lastMetaType == kMetaEndOfTrack) break;

@@ -10,9 +10,9 @@
 
 constexpr int kMetaEndOfTrack = 0x2F;
 
-// The last channel status (0x80..0xEF) that scanEvent passed. Shared by every
-// walk of the process: not reset between tracks, and meta, system-exclusive
-// and other system messages neither change nor cancel it.
+// The last channel status (0x80..0xEF) that scanEvent passed in the track
+// being walked. Every walk starts it afresh (startTrackWalk); meta,
+// system-exclusive and other system messages neither change nor cancel it.
 extern unsigned char runningStatus;
 
 // The type byte of the event the last scanEvent call passed when that was a
@@ -24,6 +24,12 @@ constexpr int32_t kNoEvent = -1;
 
 // Puts runningStatus and lastMetaType back to their process-start values.
 void resetTrackEvents();
+
+// Starts a walk of one track. Running status does not carry from one track
+// to another, so every walk (the alignment's, the mirror's, the drawing's)
+// reads a track's data bytes ahead of its first status byte alike, whichever
+// walk came before: under no status, as two-byte events that nothing rewrites.
+void startTrackWalk();
 
 // 2 for program change and channel pressure (0xC0..0xDF), 3 for every other status.
 int channelMessageLength(unsigned char status);

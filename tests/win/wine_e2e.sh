@@ -269,6 +269,39 @@ expect_failure_box() { # expect_failure_box FOLDER NAME MAKER SENTENCE [SHOT]
     check "nothing is written" test "$before" = "$(listing "$dir")"
 }
 
+# A song whose track cannot be read to its end (its third event, a text of
+# 127 bytes, runs past the chunk): saved over itself, its two notes mirrored
+# and the rest as it was, and then the error box says how far the mirror got.
+cut_song() { # cut_song FILE
+    printf 'MThd\0\0\0\6\0\0\0\1\0\140MTrk\0\0\0\015\0\220\074\144\0\220\076\144\0\377\001\177\101' >"$1"
+}
+expect_box_after_save() { # expect_box_after_save FOLDER SENTENCE [SHOT]
+    local dir=$1 sentence=$2 shot=${3:-} box question
+    mkdir -p "$dir" "$work/oracle-cut"
+    cut_song "$dir/song.mid"
+    cut_song "$work/oracle-cut/in.mid"
+    rm -f "$work/oracle-cut/in.MID"
+    "$oracle" -y -q "$work/oracle-cut/in.mid" 2>/dev/null # exit status 1: cut short
+    start_app "$dir" "$(winpath "$dir/song.mid")"
+    if question=$(find_window "メッセージ"); then
+        press "$question" y
+    else
+        fail "the question appears"
+    fi
+    if box=$(find_failure_box); then
+        pass "after the save, an error box appears under the caption NOTEFLIP"
+        check "it names the saved file and says how far the mirror got" contains \
+            "$(dialog_texts NOTEFLIP)" "$(printf 'Static\t%s' "$(winpath "$dir/song.MID")")\\n\\n$sentence"
+        [ -n "$shot" ] && import -window root "$shot" 2>/dev/null
+        press "$box" Return
+    else
+        fail "after the save, an error box appears under the caption NOTEFLIP"
+    fi
+    check "the process exits with 0" exits_zero
+    check "the song is saved, the rest of its track as it was" same_file "$dir/song.mid" \
+        "$work/oracle-cut/in.MID"
+}
+
 same_file() { cmp -s "$1" "$2"; }
 contains() { [[ $1 == *"$2"* ]]; }
 lacks() { [[ $1 != *"$2"* ]]; }
@@ -392,6 +425,11 @@ echo "-- English system, a file with no MThd header"
 expect_failure_box "$work/en-broken" song.mid no_header \
     'Not a Standard MIDI File (no MThd header).\nNothing was written.' "$build/failure-box-en.png"
 
+echo "-- English system, a track that cannot be read to its end"
+expect_box_after_save "$work/en-cut" \
+    'Track 1 was mirrored only up to byte 8 of 13.\nThe rest could not be read and is left as it was.' \
+    "$build/cut-box-en.png"
+
 echo "-- English system, a song of 40 tracks"
 expect_failure_box "$work/en-tracks" song.mid forty_tracks \
     'More than 32 tracks (40).\nNothing was written.'
@@ -440,6 +478,11 @@ echo "-- Japanese system, a file with no MThd header"
 expect_failure_box "$work/ja-broken" song.mid no_header \
     'Standard MIDI File ではありません（MThd ヘッダがありません）。\n何も書き込みませんでした。' \
     "$build/failure-box-ja.png"
+
+echo "-- Japanese system, a track that cannot be read to its end"
+expect_box_after_save "$work/ja-cut" \
+    'トラック 1 は 8 バイト目まで反転しました（全 13 バイト）。\n残りは読み取れないため、元のままです。' \
+    "$build/cut-box-ja.png"
 
 echo "-- Japanese system, a song of 40 tracks"
 expect_failure_box "$work/ja-tracks" song.mid forty_tracks \
