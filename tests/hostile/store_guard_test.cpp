@@ -26,6 +26,14 @@
 
 namespace {
 
+// A RIFF MIDI file holding song, with an INFO list after its data chunk.
+Bytes riffOf(const Bytes &song) {
+    Bytes data = Bytes{'d', 'a', 't', 'a', static_cast<unsigned char>(song.size()), 0, 0, 0} + song;
+    Bytes list = Bytes{'L', 'I', 'S', 'T', 4, 0, 0, 0, 'I', 'N', 'F', 'O'};
+    Bytes body = Bytes{'R', 'M', 'I', 'D'} + data + list;
+    return Bytes{'R', 'I', 'F', 'F', static_cast<unsigned char>(body.size()), 0, 0, 0} + body;
+}
+
 // Every byte below writePos can be read, and none from there to the end.
 void expectGuarded(const char *after) {
 #ifdef GUARD_ACTIVE
@@ -73,8 +81,10 @@ TEST_F(StoreGuard, FreeSpaceStaysPoisonedThroughTheJobsOperations) {
     EXPECT_EQ(load(headerChunk(1, 2, 96) + trackChunk(kEnd) + trackChunk(hex("83 00 FF 2F 00"))),
               LoadLinked);
     expectGuarded("a load that rebuilt its first track");
-    EXPECT_EQ(load(headerChunk(1, 3, 96) + trackChunk(kEnd)), LoadTruncated);
+    EXPECT_EQ(load(headerChunk(1, 3, 96) + trackChunk(kEnd)), LoadMissingTracks);
     expectGuarded("a load refused for its track count");
+    EXPECT_EQ(load(riffOf(headerChunk(0, 1, 96) + trackChunk(kEnd))), LoadLinked);
+    expectGuarded("a RIFF file's song, with the RIFF chunks after it");
     EXPECT_EQ(load(Bytes(20, 0x4D)), LoadTooShort);
     expectGuarded("a load refused as too short");
     songStore.overflowFlag = false;
