@@ -164,6 +164,7 @@ int runOne(const CliJob &job) {
     jobOptions.outputPath = job.output.empty() ? nullptr : job.output.c_str();
     if (options.outputKind == OutputFolder && !job.output.empty()) makeOutputFolders(job.output);
     cliQuestionDeferred = false;
+    adviseStoreMemory(job.fromStdin ? nullptr : job.argument.c_str());
     const JobReport &report = runJob(job.argument.c_str());
     if (cliDeferQuestions && cliQuestionDeferred) return kExitAsk;
     int status = tell(report);
@@ -361,7 +362,6 @@ int main(int argc, char **argv) {
     early = chooseOutput(fileCount, files);
     if (early >= 0) return early;
     setJobPlatform(&cliPlatform());
-    adviseStoreMemory();
     mapProblemsListed = kNotemapListsProblems;
     removeTemporaryFileOnSignals();
     tellNoteMap();

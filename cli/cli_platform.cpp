@@ -142,7 +142,15 @@ const JobPlatform &cliPlatform() {
     return kCliPlatform;
 }
 
-void adviseStoreMemory() {
+void adviseStoreMemory(const char *songPath) {
+    // The advice counts only before the store's first touch, that is before
+    // the process's first job; a small song is better served by the few small
+    // pages it touches than by a large page zeroed whole.
+    static bool decided = false;
+    if (decided) return;
+    decided = true;
+    struct stat info;
+    if (!songPath || stat(songPath, &info) != 0 || info.st_size < kStoreCapacity / 2) return;
 #ifdef MADV_HUGEPAGE
     // Only a store aligned to a large page can be backed by one; elsewhere
     // the advice changes nothing, and it is only advice.

@@ -20,6 +20,8 @@ extern bool cliInputHeldSong;
 
 const JobPlatform &cliPlatform();
 
-// Asks the system to back the song store with large pages where it can: a song
-// that fills the store then costs one page fault instead of 512.
-void adviseStoreMemory();
+// Before the process's first job: asks the system to back the song store
+// with one large page where it can, when the song at songPath (null: a
+// stream) is large, so that a song that fills the store costs one page fault
+// instead of 512.
+void adviseStoreMemory(const char *songPath);
