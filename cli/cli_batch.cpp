@@ -143,7 +143,8 @@ int settle(const CliJob &job, JobRecord &record, RunJobFunction run) {
     Held entry = {std::move(record.messages), -1, std::string(), std::string()};
     int result = record.status == 0 ? 0 : 1;
     if (!record.deferred.empty() && !takeDeferred(record.deferred, entry)) {
-        entry.messages += "noteflip: " + job.argument + ": out of memory; nothing was changed\n";
+        entry.messages += std::string("noteflip: ") + shown(job.argument.c_str()) +
+                          ": out of memory; nothing was changed\n";
         result = 1;
     }
     held[filling].push_back(std::move(entry));
@@ -157,9 +158,9 @@ int finish(const CliJob &job, size_t index, RunJobFunction run) {
     bool taken;
     if (!takeRecord(index, record, taken)) {
         if (!taken) return runHere(job, run);
-        held[filling].push_back(
-            {"noteflip: " + job.argument + ": its worker ended; nothing was changed\n", -1,
-             std::string(), std::string()});
+        held[filling].push_back({std::string("noteflip: ") + shown(job.argument.c_str()) +
+                                     ": its worker ended; nothing was changed\n",
+                                 -1, std::string(), std::string()});
         return 1;
     }
     return settle(job, record, run);
