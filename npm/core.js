@@ -109,7 +109,8 @@ export function bindNoteflip(m) {
     }
     const size = m._nf_output_size();
     const bytes = m.HEAPU8.slice(m._nf_output(), m._nf_output() + size);
-    return { bytes, outputName: text(m._nf_output_path()), report: report() };
+    // A song from a stream goes to one: it has no output name.
+    return { bytes, outputName: fromStream ? null : text(m._nf_output_path()), report: report() };
   }
 
   /** The command line's line for a written song: "IN -> OUT: track 1

@@ -47,7 +47,7 @@ export function flip(bytes: Uint8Array | ArrayBuffer, options?: FlipOptions): Ui
 export function flipSong(
   bytes: Uint8Array | ArrayBuffer,
   options?: FlipOptions,
-): { bytes: Uint8Array; outputName: string; report: FlipReport };
+): { bytes: Uint8Array; /** null for a song from a stream */ outputName: string | null; report: FlipReport };
 
 /** The command line's line for a written song, such as "song.mid ->
  * song.MID: track 1 mirrored (412 notes, 30 bends)"; "mirrored up to byte N

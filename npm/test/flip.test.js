@@ -124,6 +124,11 @@ test('the name rules are the job\'s own: the dot four from the end, the i two fr
   }
   const tune = fs.readFileSync(path.join(root, 'examples', 'tune.mid'));
   assert.equal(flipSong(tune, { name: 'dir/曲.bin' }).outputName, 'dir/曲.MID');
+  // A song from a stream is named, not judged by its name, and has no output name.
+  const streamed = flipSong(tune, { name: 'standard input', fromStream: true });
+  assert.ok(Buffer.from(streamed.bytes).equals(Buffer.from(flip(tune))));
+  assert.equal(streamed.outputName, null);
+  assert.throws(() => flipSong(tune, { name: 'standard input' }), /not a \.mid name/);
 });
 
 test('bad input is refused with a reason, never bytes', () => {

@@ -122,3 +122,16 @@ test('npm pack refuses a package without its module, or with glue and bytes of t
     assert.match(r.stderr.toString(), /bash scripts\/web\.sh/, c.label);
   }
 });
+
+test('the page\'s build refuses a glue and a module of two builds, and leaves the page as it was', () => {
+  const wasm = fs.mkdtempSync(path.join(scratch, 'wasm-'));
+  for (const file of ['noteflip.mjs', 'noteflip.wasm']) fs.copyFileSync(path.join(root, 'build-web', 'wasm', file), path.join(wasm, file));
+  // A module linked again beside the glue of the link before.
+  fs.appendFileSync(path.join(wasm, 'noteflip.wasm'), Buffer.from([0]));
+  const page = path.join(root, 'web', 'dist', 'app.js');
+  const before = fs.readFileSync(page);
+  const r = spawnSync('node', [path.join(root, 'web', 'build.mjs')], { env: { ...process.env, NOTEFLIP_WASM_DIR: wasm } });
+  assert.equal(r.status, 1);
+  assert.match(r.stderr.toString(), /noteflip\.mjs and noteflip\.wasm are not of one build; build the module again \(bash scripts\/web\.sh\)/);
+  assert.ok(fs.readFileSync(page).equals(before));
+});

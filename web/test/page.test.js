@@ -305,8 +305,8 @@ async function openPage({ languages } = {}) {
       Object.defineProperty(navigator, 'language', { get: () => list[0] });
     }, languages);
   }
-  const cdp = await fresh.createCDPSession();
-  await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+  const cdp = await browser.target().createCDPSession();
+  await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads, browserContextId: context.id });
   await fresh.setViewport({ width: 1280, height: 900 });
   await fresh.goto(`file://${page_}`);
   await fresh.waitForSelector('body[data-ready]');
@@ -329,10 +329,12 @@ test('a new visitor gets the whole song: a format 1 song downloads as noteflip -
     const legend = await fresh.$eval('#results > li .legend', (e) => e.textContent);
     assert.match(legend, /^All 4 tracks mirrored\./);
     assert.equal(await fresh.$eval('#results > li .download', (a) => a.download), 'format1.MID');
-    // The bytes the download link was made of (the page's CSP lets it fetch nothing).
-    assert.match(await fresh.$eval('#results > li .download', (a) => a.href), /^blob:/);
-    const bytes = await fresh.evaluate(() => Array.from(window.noteflipPage.songs[0].result.bytes));
-    assert.ok(Buffer.from(bytes).equals(nativeRun('format1.mid', ['-a']).bytes));
+    const file = path.join(downloads, 'format1.MID');
+    fs.rmSync(file, { force: true });
+    await fresh.click('#results > li .download');
+    for (let tries = 0; tries < 100 && !fs.existsSync(file); tries++) await new Promise((r) => setTimeout(r, 50));
+    await new Promise((r) => setTimeout(r, 100)); // the download's last write
+    assert.ok(fs.readFileSync(file).equals(nativeRun('format1.mid', ['-a']).bytes));
     assert.deepEqual(errors, []);
   } finally {
     await close();
