@@ -1,6 +1,6 @@
 // What the POSIX file replacement offers beyond the core's seam. The
 // cleanup on signals is in remove_on_signal.h, writing to standard output
-// in standard_output.h, and a batch's group commits in cli/batch_commits.h.
+// in standard_output.h; a batch's group commits are the batch's own.
 #pragma once
 
 // From now on a symbolic link at the target's name is followed, and the
@@ -21,8 +21,9 @@ int replaceFolderSyncError();
 // With on, replaceCommit sets the mode and closes the temporary file, but
 // leaves it where it is, unsynced and not renamed: replaceDeferredTemp and
 // replaceDeferredTarget name it and the file it is to replace, and a signal
-// removes it until the next replacement begins. Whoever takes it over syncs
-// and renames it (see cli/batch_commits.h).
+// removes it until the next replacement begins. On Linux its writing to the
+// disk starts as it is closed. Whoever takes it over syncs and renames it (a
+// batch, for a group of files at once).
 void replaceDeferCommits(bool on);
 const char *replaceDeferredTemp();
 const char *replaceDeferredTarget();
