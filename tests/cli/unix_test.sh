@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # End-to-end checks of the command line as Unix users use it: what it says,
-# where the output goes, pipes, folders, options, the user's note map and
-# batches. One case per run:
+# where the output goes, pipes, folders, options and the user's note map
+# (batches are batch_test.sh's). One case per run:
 #   unix_test.sh NOTEFLIP NOTEMAP EXAMPLE_MAPS CASE
 set -u
 noteflip=$1
@@ -31,7 +31,6 @@ song = (b'MThd' + struct.pack('>IHHH', 6, 1, 3, 96) + conductor + notes(0, first
 open(path, 'wb').write(song)
 PY
 }
-line_is() { grep -qxF -- "$2" "$1" || fail "no line '$2' in: $(cat "$1")"; }
 
 case_says_what_it_did() {
   song one.mid; format1 many.mid 2548; format1 few.mid 1
@@ -343,55 +342,6 @@ case_user_map_of_another_shape() {
   done
 }
 
-case_batch_with_workers() {
-  # 40 different songs, a broken one and a name that does nothing among them,
-  # one by one and then with workers: the same files, the same lines.
-  python3 - <<'PY' || fail "cannot make the songs"
-import random, struct
-rng = random.Random(7)
-for i in range(40):
-    body = b''.join(bytes([rng.randrange(100), 0x90 | rng.randrange(16), rng.randrange(128), 1 + rng.randrange(127),
-                           0, 0xE0 | rng.randrange(16), rng.randrange(128), rng.randrange(128)])
-                    for _ in range(rng.randrange(1, 400))) + b'\x00\xff\x2f\x00'
-    song = b'MThd' + struct.pack('>IHHH', 6, 0, 1, 96) + b'MTrk' + struct.pack('>I', len(body)) + body
-    open(f's{i:02}.mid', 'wb').write(song)
-PY
-  mkdir one many
-  for f in s*.mid; do cp "$f" one/; mv "$f" many/; done
-  for folder in one many; do
-    printf 'junk junk junk junk junk junk' > $folder/s20.mid
-    printf 'x' > $folder/notes.txt
-  done
-  ( cd one && for f in s*.mid notes.txt; do "$noteflip" "$f"; done ) 2> one.err < /dev/null
-  # Grouped saves in this process (-j 1), with as many workers as processors
-  # (no -j, -j alone), and numbers glued or in the next word.
-  for jobs in "-j 8" "" "-j 1" "-j" "--jobs 3" "-j5" "--jobs=2"; do
-    rm -f many/*.MID
-    # shellcheck disable=SC2086 # the option's words
-    ( cd many && "$noteflip" $jobs s*.mid notes.txt ) 2> many.err < /dev/null
-    [ $? = 1 ] || fail "'$jobs': the broken song is 1"
-    same one.err many.err
-    for f in one/*.MID; do same "$f" "many/${f#one/}"; done
-    [ "$(ls many/*.MID | wc -l)" = 39 ] || fail "'$jobs': outputs: $(ls many)"
-    [ -z "$(find many -name '.noteflip-*')" ] || fail "'$jobs': temporary files left"
-  done
-  # A question still comes, in the files' order, and is answered there.
-  rm many/*.MID; printf 'old' > many/s05.MID; printf 'old' > many/s30.MID
-  ( cd many && printf 'n\ny\n' | "$noteflip" -j 8 s0*.mid s3*.mid ) 2> asked.err
-  [ "$(cat many/s05.MID)" = old ] || fail "s05.MID replaced on No"
-  same many/s30.MID one/s30.MID
-  want=""
-  for i in 00 01 02 03 04 05 06 07 08 09 30 31 32 33 34 35 36 37 38 39; do
-    case $i in 05) want+="s05.MID: " ;; *) want+="s$i.mid " ;; esac
-  done
-  [ "$(grep -E ' -> |: kept' asked.err | cut -d' ' -f1 | tr '\n' ' ')" = "$want" ] \
-    || fail "order: $(cat asked.err)"
-  for bad in 0 65 -1 x; do
-    "$noteflip" --jobs="$bad" many/s01.mid 2> err; [ $? = 2 ] || fail "-j $bad"
-  done
-  line_is err "noteflip: --jobs takes a number from 1 to 64, not 'x'"
-}
-
 # A tree of songs from elsewhere may carry a link where an output goes
 # (song.MID -> ~/.bashrc): the link itself is replaced by the song, in every
 # mode, and the file it named stays byte for byte. The victim is a file of
@@ -447,24 +397,6 @@ TABLE
   return 0
 }
 
-# A worker killed in the middle of a batch: the job it had is told and
-# changes nothing, the others are saved, and no temporary file stays.
-case_batch_worker_killed() {
-  shim=$5
-  mirrored want.mid
-  for i in 1 2 3; do song s$i.mid; printf 'old' > s$i.MID; done
-  # A worker's second temporary file is never made: it is killed there.
-  LD_PRELOAD=$shim NOTEFLIP_FAULT=mkstemp:2:kill "$noteflip" -y -j 2 s1.mid s2.mid s3.mid 2> err
-  [ $? = 1 ] || fail "a lost job is 1"
-  [ "$(grep -c ': its worker ended; nothing was changed$' err)" = 1 ] || fail "told: $(cat err)"
-  lost=$(sed -n 's/^noteflip: \(s[123]\)\.mid: its worker ended.*/\1/p' err)
-  for i in 1 2 3; do
-    if [ "s$i" = "$lost" ]; then [ "$(cat s$i.MID)" = old ] || fail "s$i.MID replaced"
-    else same s$i.MID want.mid; line_is err "s$i.mid -> s$i.MID: track 1 mirrored (1 note, 1 bend)"; fi
-  done
-  [ -z "$(find . -name '.noteflip-*')" ] || fail "temporary files left: $(find . -name '.noteflip-*')"
-}
-
 # The save's steps after the write say which one failed: the mode, and the
 # folder's sync after the rename (the song is then saved).
 case_save_step_messages() {
@@ -480,80 +412,6 @@ case_save_step_messages() {
   done <<'TABLE'
 fchmod:1:EIO|1|kept|noteflip: in.MID: could not save: cannot keep the file's permissions: Input/output error; nothing was changed
 fsync:2:EIO|0|new|noteflip: in.MID: saved, but its folder could not be synced: Input/output error (until it is, a crash may bring the old file back)
-TABLE
-}
-
-# A batch's renames are made by the program that runs the workers: a failed
-# one keeps that file's old bytes and says so; the others go ahead.
-case_batch_commit_fails() {
-  shim=$5
-  mirrored want.mid
-  # With workers, and grouped in this process.
-  for jobs in "-j 2" "-j 1" ""; do
-    for i in 1 2 3; do song s$i.mid; printf 'old' > s$i.MID; done
-    # shellcheck disable=SC2086 # the option's words
-    LD_PRELOAD=$shim NOTEFLIP_FAULT=rename:1:EIO "$noteflip" -y $jobs s1.mid s2.mid s3.mid 2> err
-    [ $? = 1 ] || fail "'$jobs': a failed rename is 1"
-    [ "$(cat s1.MID)" = old ] || fail "'$jobs': s1.MID replaced"
-    same s2.MID want.mid
-    same s3.MID want.mid
-    line_is err 'noteflip: s1.MID: could not save: cannot replace the output: Input/output error; nothing was changed'
-    line_is err 's2.mid -> s2.MID: track 1 mirrored (1 note, 1 bend)'
-    [ -z "$(find . -name '.noteflip-*')" ] || fail "temporary files left: $(find . -name '.noteflip-*')"
-  done
-  # The group's one sync before its renames fails: nothing is renamed; the
-  # one after fails: the songs are in place and that is told.
-  while IFS='|' read -r rule status kept text; do
-    for i in 1 2 3; do song s$i.mid; printf 'old' > s$i.MID; done
-    LD_PRELOAD=$shim NOTEFLIP_FAULT=$rule "$noteflip" -y -j 2 s1.mid s2.mid s3.mid 2> err; got=$?
-    [ "$got" = "$status" ] || fail "$rule: exit $got: $(cat err)"
-    for i in 1 2 3; do
-      if [ "$kept" = kept ]; then [ "$(cat s$i.MID)" = old ] || fail "$rule: s$i.MID replaced"
-      else same s$i.MID want.mid; fi
-    done
-    line_is err "$text"
-    [ -z "$(find . -name '.noteflip-*')" ] || fail "$rule: temporary files left"
-  done <<'TABLE'
-syncfs:1:EIO|1|kept|noteflip: s3.MID: could not save: flush failed: Input/output error; nothing was changed
-syncfs:2:EIO|0|new|noteflip: s3.MID: saved, but its folder could not be synced: Input/output error (until it is, a crash may bring the old file back)
-TABLE
-}
-
-# A batch stopped by a signal at several moments: every output is missing or
-# whole, and no temporary file stays once its workers are gone.
-case_batch_interrupted() {
-  python3 - <<'PY' || fail "cannot make the songs"
-import struct
-body = b''.join(bytes([0, 0x90, 40 + i % 40, 100, 10, 0x80, 40 + i % 40, 64]) for i in range(3000)) + b'\x00\xff\x2f\x00'
-song = b'MThd' + struct.pack('>IHHH', 6, 0, 1, 96) + b'MTrk' + struct.pack('>I', len(body)) + body
-for i in range(800):
-    open(f's{i:03}.mid', 'wb').write(song)
-PY
-  "$noteflip" -o whole.mid s000.mid 2>/dev/null </dev/null || fail "exit $?"
-  while read -r signal delay jobs; do
-    rm -rf out
-    # shellcheck disable=SC2086 # the option's words
-    "$noteflip" -q $jobs -o out/ s*.mid </dev/null & pid=$!
-    sleep "$delay"; kill -"$signal" "$pid" 2>/dev/null; wait "$pid"
-    for _ in $(seq 50); do
-      [ -z "$(find out -name '.noteflip-*' 2>/dev/null)" ] && break
-      sleep 0.1
-    done
-    [ -z "$(find out -name ".noteflip-*" 2>/dev/null)" ] || fail "$signal after $delay s ($jobs): temporary files left: $(find out -name ".noteflip-*" | head -3)"
-    for f in out/*.MID; do
-      if [ -e "$f" ]; then cmp -s "$f" whole.mid || fail "$f is torn"; fi
-    done
-    [ "$(md5sum s*.mid | cut -d' ' -f1 | sort -u)" = "$(md5sum < s000.mid | cut -d' ' -f1)" ] \
-      || fail "$signal after $delay s: an input changed"
-  done <<'TABLE'
-INT 0.01 -j 4
-INT 0.05 -j 4
-TERM 0.1 -j 4
-HUP 0.15 -j 4
-INT 0.05 -j 1
-TERM 0.2 -j 1
-INT 0.05
-TERM 0.15
 TABLE
 }
 

@@ -21,4 +21,5 @@ mirrored() { printf 'MThd\0\0\0\6\0\0\0\1\0\140MTrk\0\0\0\020\0\220\103\144\0\34
 # with the white space around it cut, in any case; anything else is No.
 yes_answers=(y YES Yes ' y' 'yes  ' $'\tYES\t')
 no_answers=(n ' n ' 'y e s' '' yess "y$(printf '%040d' 0)")
+line_is() { grep -qxF -- "$2" "$1" || fail "no line '$2' in: $(cat "$1")"; }
 same() { cmp -s "$1" "$2" || fail "$1 and $2 differ: $(od -An -tx1 "$1" | head -c 300)"; }
