@@ -248,3 +248,20 @@ test('damaged songs: the native outcome, and notes in range when they load', () 
     }
   }
 });
+
+// A RIFF MIDI file (.rmi): the song of its data chunk is flipped and comes
+// out as a plain Standard MIDI File, as the native program writes it (here
+// given the file under a .mid name); the chunks after the tracks (here an
+// XF-like one) are kept.
+test('a RIFF MIDI file flips as the song inside it', () => {
+  const plain = Uint8Array.from([...song(0, 96, [track([0x00, 0x90, 0x3c, 0x64])]),
+    ...[0x58, 0x46, 0x49, 0x48, 0, 0, 0, 1, 0x07]]);
+  const le = (tag, data) => [...Buffer.from(tag, 'latin1'), ...[0, 8, 16, 24].map((s) => (data.length >> s) & 0xff),
+    ...data, ...(data.length % 2 ? [0] : [])];
+  const riff = Uint8Array.from(le('RIFF', [...Buffer.from('RMID', 'latin1'), ...le('data', plain),
+    ...le('LIST', [...Buffer.from('INFO', 'latin1')])]));
+  const made = nativeFlip('song.mid', riff);
+  const got = Buffer.from(flip(riff, { name: 'song.mid' }));
+  assert.ok(made.bytes && got.equals(made.bytes), made.failure);
+  assert.ok(got.equals(Buffer.from(flip(plain, { name: 'song.mid' }))));
+});
