@@ -6,6 +6,7 @@
 #include "cli/cli_words.h"
 #include "job/job.h"
 #include "job/job_messages.h"
+#include "job/shown_name.h"
 #include "job/song_name.h"
 #include "maps/map_text.h"
 #include "mirror/mirror_track.h"
@@ -93,15 +94,19 @@ std::string writtenLine(const JobReport &report) {
     return told + "\n";
 }
 
+// "NAME: skipped (REASON)" or "NAME: kept (REASON)", the name shown.
+void tellPassedOver(void (*format)(const char *, const char *, char *, int), const char *name,
+                    const char *reason) {
+    static char line[shownRoom(kMaxPath) + 128];
+    format(shown(name), reason, line, sizeof line);
+    std::fprintf(stderr, "%s\n", line);
+}
+
 // A name the job does not take as a song: a folder, or no three-letter
 // extension. Where -r would help, say so.
 void tellNotASongName(const JobReport &report) {
-    if (isFolder(report.inputPath))
-        std::fprintf(stderr, "%s: skipped (a folder; -r flips the .mid files below it)\n",
-                     shown(report.inputPath));
-    else
-        std::fprintf(stderr, "%s: skipped (%s)\n", shown(report.inputPath),
-                     skipReason(SongNameNoExtension));
+    tellPassedOver(formatSkipped, report.inputPath,
+                   isFolder(report.inputPath) ? kSkippedFolder : skipReason(SongNameNoExtension));
 }
 
 // Says how the job ended: one line, the failures even with -q.
@@ -129,15 +134,14 @@ int tell(const JobReport &report) {
     if (options.quiet) return kExitOk;
     switch (report.outcome) {
     case JobDeclined:
-        std::fprintf(stderr, "%s: kept (%s)\n", shown(report.outputPath),
-                     cliAnswer == CliAnswerNo ? "--no-clobber" : "answered No");
+        tellPassedOver(formatKept, report.outputPath,
+                       cliAnswer == CliAnswerNo ? kKeptNoClobber : kKeptAnsweredNo);
         break;
     case JobNothingToDo:
         if (isFolder(report.inputPath))
             tellNotASongName(report);
         else if (report.inputPath[0] != '\0')
-            std::fprintf(stderr, "%s: skipped (%s)\n", shown(report.inputPath),
-                         skipReason(SongNameNotSong));
+            tellPassedOver(formatSkipped, report.inputPath, skipReason(SongNameNotSong));
         break;
     case JobReadmeOpened: tellNotASongName(report); break;
     default: break;

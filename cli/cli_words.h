@@ -3,6 +3,14 @@
 // them for npx, so that both programs say the same thing.
 #pragma once
 
+// The line for a name passed over, "NAME: skipped (REASON)", and for an
+// output left as it was, "NAME: kept (REASON)"; always NUL-terminated.
+void formatSkipped(const char *name, const char *reason, char *text, int size);
+void formatKept(const char *name, const char *reason, char *text, int size);
+extern const char kSkippedFolder[];  // "a folder; -r flips the .mid files below it"
+extern const char kKeptAnsweredNo[]; // "answered No"
+extern const char kKeptNoClobber[];  // "--no-clobber"
+
 // Why the job skipped a name of the SongNameShape shape, such as "not a
 // .mid name"; null for a song's name.
 const char *skipReason(int shape);

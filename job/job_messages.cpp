@@ -242,30 +242,38 @@ static void formatPathTooLong(const FailureSentences &s, char *text, int size) {
 const char *mapProblemsListed = nullptr;
 
 // The first problem of the chosen map, and how many more there are.
+// After a map's only problem: the song was left alone.
+static const char kMapNothingWritten[] = "%s; nothing was written";
+
 static void formatMapFailure(char *text, int size) {
     char line[kJobMessageMax];
     formatMapProblem(mapProblems[0], jobOptions.mapPath, line, sizeof line);
-    if (mapProblemCount > 1 && mapProblemsListed)
+    if (mapProblemCount <= 1)
+        std::snprintf(text, size, kMapNothingWritten, line);
+    else if (mapProblemsListed)
         std::snprintf(text, size, "%s; nothing was written (and %d more: %s)", line,
                       mapProblemCount - 1, mapProblemsListed);
-    else if (mapProblemCount > 1)
+    else
         std::snprintf(text, size, "%s; nothing was written (and %d more)", line,
                       mapProblemCount - 1);
-    else
-        std::snprintf(text, size, "%s; nothing was written", line);
+}
+
+void formatMapFileFailureLine(const char *path, int mapError, const char *systemText, char *text,
+                              int size) {
+    char line[kJobMessageMax];
+    formatMapFileProblem(path, mapError, systemText, line, sizeof line);
+    std::snprintf(text, size, kMapNothingWritten, line);
 }
 
 bool formatJobFailure(const JobReport &report, char *text, int size) {
-    char reason[kJobMessageMax];
     text[0] = '\0';
     switch (report.outcome) {
     case JobLoadFailed:
-        formatLoadFailure(report.loadResult, reason, sizeof reason);
-        std::snprintf(text, size, "%s: %s", report.inputPath, reason);
+        formatLoadFailureLine(report.inputPath, report.loadResult, nullptr, text, size);
         return true;
     case JobSaveFailed:
-        formatSaveFailure(reason, sizeof reason);
-        std::snprintf(text, size, "%s: %s; nothing was changed", report.outputPath, reason);
+        formatSaveFailureLine(report.outputPath, saveFailure.step, saveFailure.systemError, nullptr,
+                              text, size);
         return true;
     case JobMapFailed: formatMapFailure(text, size); return true;
     case JobPathTooLong: formatPathTooLong(kLineTexts, text, size); return true;
@@ -403,6 +411,15 @@ static void formatSaveSentence(const FailureSentences &s, const char *errorText,
     std::snprintf(text, size, outputExisted ? s.couldNotSave : s.couldNotCreate, step);
 }
 
+void formatSaveFailureLine(const char *output, int step, int systemError, const char *errorText,
+                           char *text, int size) {
+    char words[512]; // a step's words and the system's: a line, never more
+    formatStep(kLineTexts, step, systemError, errorText, words, sizeof words);
+    char reason[640];
+    std::snprintf(reason, sizeof reason, kLineTexts.couldNotSave, words);
+    std::snprintf(text, size, "%s: %s; nothing was changed", output, reason);
+}
+
 void formatSaveStep(int step, int systemError, char *text, int size) {
     formatStep(kLineTexts, step, systemError, nullptr, text, size);
 }
@@ -417,6 +434,13 @@ void formatLoadReason(int loadResult, int language, char *text, int size) {
 
 void formatLoadFailure(int loadResult, char *text, int size) {
     formatLoadSentence(loadResult, kLineTexts, nullptr, text, size);
+}
+
+void formatLoadFailureLine(const char *input, int loadResult, const char *errorText, char *text,
+                           int size) {
+    char reason[kJobMessageMax];
+    formatLoadSentence(loadResult, kLineTexts, errorText, reason, sizeof reason);
+    std::snprintf(text, size, "%s: %s", input, reason);
 }
 
 void formatSaveFailure(char *text, int size) {

@@ -41,6 +41,25 @@ void formatLoadReason(int loadResult, int language, char *text, int size);
 // left on device", without the path.
 void formatSaveFailure(char *text, int size);
 
+// The line for a failed load of input, as formatJobFailure has it, with
+// errorText as the platform's words for the system's error (null: the C
+// library's), for a shell that read the file itself. Always NUL-terminated.
+void formatLoadFailureLine(const char *input, int loadResult, const char *errorText, char *text,
+                           int size);
+
+// The line for a note map file that could not be used as a whole (a
+// MapError such as MapCannotOpen), with the platform's words for why, for a
+// shell that read the file itself. Always NUL-terminated.
+void formatMapFileFailureLine(const char *path, int mapError, const char *systemText, char *text,
+                              int size);
+
+// The line for a failed save of output, as formatJobFailure has it, for a
+// shell that replaced the file itself: the step (a ReplaceStep) and, when
+// systemError is not 0, errorText (the platform's words for it) or, where
+// errorText is null, the C library's. Always NUL-terminated.
+void formatSaveFailureLine(const char *output, int step, int systemError, const char *errorText,
+                           char *text, int size);
+
 // A failed file replacement's step (a ReplaceStep) as the lines name it, and
 // the C library's text for systemError after it when there is one, such as
 // "write failed: No space left on device". Always NUL-terminated.

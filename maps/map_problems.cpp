@@ -41,12 +41,17 @@ const char *const kErrorTexts[MapErrorCount] = {
 };
 
 // "TEXT", and the system's words for why when it gave a reason.
-int formatFileReason(const MapProblem &problem, char *text, int size) {
-    int n = std::snprintf(text, static_cast<size_t>(size), "%s", mapErrorText(problem.error));
-    if (problem.systemError != 0 && n >= 0 && n < size)
-        n += std::snprintf(text + n, static_cast<size_t>(size - n), ": %s",
-                           std::strerror(problem.systemError));
+int formatFileReasonWith(int error, const char *systemText, char *text, int size) {
+    int n = std::snprintf(text, static_cast<size_t>(size), "%s", mapErrorText(error));
+    if (systemText && n >= 0 && n < size)
+        n += std::snprintf(text + n, static_cast<size_t>(size - n), ": %s", systemText);
     return n;
+}
+
+int formatFileReason(const MapProblem &problem, char *text, int size) {
+    return formatFileReasonWith(
+        problem.error, problem.systemError != 0 ? std::strerror(problem.systemError) : nullptr,
+        text, size);
 }
 
 // "TEXT", and the word quoted when there is one.
@@ -67,6 +72,16 @@ int formatMapProblemReason(const MapProblem &problem, char *text, int size) {
     int n = problem.line == 0 ? formatFileReason(problem, text, size)
                               : formatLineReason(problem, text, size);
     if (n < 0) n = 0;
+    return n < size ? n : size - 1;
+}
+
+int formatMapFileProblem(const char *path, int error, const char *systemText, char *text,
+                         int size) {
+    int n = std::snprintf(text, static_cast<size_t>(size), "%s: ", path);
+    if (n < 0) n = 0;
+    if (n >= size) return size - 1;
+    int m = formatFileReasonWith(error, systemText, text + n, size - n);
+    n += m < 0 ? 0 : m;
     return n < size ? n : size - 1;
 }
 

@@ -58,6 +58,12 @@ const char *mapErrorText(int error);
 // as a whole) into text, always NUL-terminated. Returns the length written.
 int formatMapProblem(const MapProblem &problem, const char *path, char *text, int size);
 
+// A problem of the file at path as a whole (MapCannotOpen, MapReadFailed),
+// "PATH: TEXT: SYSTEM TEXT", with the platform's words for the system's
+// error (null: none), for a shell that read the file itself. Returns the
+// length written.
+int formatMapFileProblem(const char *path, int error, const char *systemText, char *text, int size);
+
 // The problem without its place: "TEXT "WORD"", or "TEXT: SYSTEM TEXT" for
 // the file as a whole. Returns the length written.
 int formatMapProblemReason(const MapProblem &problem, char *text, int size);

@@ -116,6 +116,9 @@ export function outputName(name: string): string;
 /** Ticks to seconds, from the song's tempo changes. */
 export function secondsOf(song: Song): (tick: number) => number;
 
+/** How a flip ended, by name: the numbers an Error's `outcome` holds. */
+export const outcomes: Record<'nothingToDo' | 'cancelled' | 'readmeOpened' | 'declined' | 'written' | 'pathTooLong' | 'loadFailed' | 'saveFailed' | 'mapFailed', number>;
+
 /** The names of notes 0-127 as a text map writes them (C4 = 60). */
 export const noteNames: readonly string[];
 

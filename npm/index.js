@@ -17,6 +17,6 @@ const bound = bindNoteflip(module);
 
 export const {
   flip, flipSong, doneLine, checkMap, showMap, readNotes, isSongName, songNameShape, outputName,
-  version, commandLineWords, shownName, noteNames,
+  version, commandLineWords, shownName, noteNames, outcomes,
 } = bound;
 export { secondsOf } from './core.js';

@@ -327,6 +327,10 @@ const char *nf_names() {
     for (const auto &step : steps)
         jsonText(step.name, saveStepWords(step.step));
     jsonClose();
+    jsonOpen("replaceSteps");
+    for (const auto &step : steps)
+        jsonNumber(step.name, step.step);
+    jsonClose();
     jsonText("question", kReplaceMessageEnglish);
     jsonText("answerHint", kAnswerHint);
     jsonOpen("usage");
@@ -354,6 +358,38 @@ const char *nf_names() {
 // text as shown in the programs' lines.
 const char *nf_shown(const char *text) {
     return shownUtf8(text);
+}
+
+// npx's lines for a name passed over and an output kept, for a song or a
+// map file it could not open or read itself, and for a save it made that failed
+// at step (a ReplaceStep); errorText is the system's words (null: none).
+// Each is shown as the programs show names.
+const char *nf_skipped_line(const char *name, int shape) {
+    formatSkipped(name, skipReason(shape), message, sizeof message);
+    showInPlace(message, sizeof message);
+    return message;
+}
+const char *nf_kept_line(const char *name) {
+    formatKept(name, kKeptAnsweredNo, message, sizeof message);
+    showInPlace(message, sizeof message);
+    return message;
+}
+const char *nf_open_failure_line(const char *name, int readFailed, const char *errorText) {
+    formatLoadFailureLine(name, readFailed ? LoadReadFailed : LoadCannotOpen, errorText, message,
+                          sizeof message);
+    showInPlace(message, sizeof message);
+    return message;
+}
+const char *nf_map_failure_line(const char *mapName, int readFailed, const char *errorText) {
+    formatMapFileFailureLine(mapName, readFailed ? MapReadFailed : MapCannotOpen, errorText,
+                             message, sizeof message);
+    showInPlace(message, sizeof message);
+    return message;
+}
+const char *nf_save_failure_line(const char *output, int step, const char *errorText) {
+    formatSaveFailureLine(output, step, errorText ? 1 : 0, errorText, message, sizeof message);
+    showInPlace(message, sizeof message);
+    return message;
 }
 
 // The SongNameShape of name, as the job reads it before a load.

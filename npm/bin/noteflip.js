@@ -6,7 +6,9 @@
 // terminal; every rule and every sentence of the job comes from the module.
 import fs from 'node:fs';
 import path from 'node:path';
-import { commandLineWords as words, doneLine, flipSong, outputName, shownName, songNameShape, version } from '../index.js';
+import {
+  commandLineWords as words, doneLine, flipSong, outcomes, outputName, shownName, songNameShape, version,
+} from '../index.js';
 
 const EXIT_OK = 0;
 const EXIT_FAILED = 1;
@@ -151,7 +153,15 @@ function ask(outputPath, options) {
   return ['y', 'yes'].includes(answer.trim().toLowerCase());
 }
 
-class SaveError extends Error {}
+// A failed step of the save, by its name in the module's saveSteps, and the
+// system's words for why (null when the system gave none).
+class SaveError extends Error {
+  constructor(step, systemWords) {
+    super(step);
+    this.step = step;
+    this.systemWords = systemWords;
+  }
+}
 
 // The temporary file beside the target, synced and closed, then renamed over
 // it. A symbolic link at the target is replaced itself, never written
@@ -160,35 +170,34 @@ function replaceWhole(target, bytes) {
   let mode = 0o666 & ~process.umask();
   try {
     const info = fs.lstatSync(target);
-    if (!info.isFile() && !info.isSymbolicLink())
-      throw new SaveError(`${words.saveSteps.notRegular}: File exists`);
+    if (!info.isFile() && !info.isSymbolicLink()) throw new SaveError('notRegular', SYSTEM_TEXT.EEXIST);
     if (info.isFile()) mode = info.mode & 0o7777;
   } catch (error) {
     if (error instanceof SaveError) throw error;
-    if (error.code !== 'ENOENT') throw new SaveError(`${words.saveSteps.resolve}: ${systemText(error)}`);
+    if (error.code !== 'ENOENT') throw new SaveError('resolve', systemText(error));
   }
   const temp = path.join(path.dirname(target), `.noteflip-${process.pid}-${Date.now().toString(36)}`);
   let fd;
   try {
     fd = fs.openSync(temp, 'wx', 0o600);
   } catch (error) {
-    throw new SaveError(`${words.saveSteps.create}: ${systemText(error)}`);
+    throw new SaveError('create', systemText(error));
   }
-  const step = (words, work) => {
+  const step = (name, work) => {
     try {
       work();
     } catch (error) {
       if (fd !== undefined) fs.closeSync(fd);
       fd = undefined;
       fs.rmSync(temp, { force: true });
-      throw new SaveError(`${words}: ${systemText(error)}`);
+      throw new SaveError(name, systemText(error));
     }
   };
-  step(words.saveSteps.write, () => writeAll(fd, bytes));
-  step(words.saveSteps.mode, () => fs.fchmodSync(fd, mode));
-  step(words.saveSteps.flush, () => fs.fsyncSync(fd));
-  step(words.saveSteps.close, () => { const f = fd; fd = undefined; fs.closeSync(f); });
-  step(words.saveSteps.rename, () => fs.renameSync(temp, target));
+  step('write', () => writeAll(fd, bytes));
+  step('mode', () => fs.fchmodSync(fd, mode));
+  step('flush', () => fs.fsyncSync(fd));
+  step('close', () => { const f = fd; fd = undefined; fs.closeSync(f); });
+  step('rename', () => fs.renameSync(temp, target));
 }
 
 // Every byte, however few a write takes (a pipe takes what it has room for).
@@ -221,8 +230,8 @@ function readSong(input) {
   try {
     return { bytes: fs.readFileSync(input === STDIN ? 0 : input) };
   } catch (error) {
-    const verb = error.code === 'EISDIR' ? 'cannot read' : 'cannot open';
-    return { failure: `${input}: ${verb}: ${systemText(error)}` };
+    // A folder opens and fails its read, as the C library meets it.
+    return { failure: words.openFailed(input, error.code === 'EISDIR', systemText(error)) };
   }
 }
 
@@ -234,20 +243,19 @@ function readMap(file) {
   }
 }
 
-// The job met the map as a missing file; the line says what really failed.
-function mapFailureLine(message, map) {
-  if (!map.error || map.error.code === 'ENOENT') return message;
-  const verb = map.error.code === 'EISDIR' ? 'cannot read' : 'cannot open';
-  return message.replace('cannot open: No such file or directory;', `${verb}: ${systemText(map.error)};`);
+// The job's line for a failed flip. A map that Node could not read reached
+// the job as a missing file: its line is the job's for what really failed.
+function failureLine(error, map, mapName) {
+  if (error.outcome !== outcomes.mapFailed || !map.error) return error.message;
+  return words.mapFailed(mapName, map.error.code === 'EISDIR', systemText(map.error));
 }
 
-// The song to standard output; the line for a failed write is the save's.
+// The song to standard output; a failed write is told as a save's.
 function writeStream(bytes) {
   try {
     writeAll(1, bytes);
-    return null;
   } catch (error) {
-    return `${words.saveSteps.write}: ${systemText(error)}`;
+    throw new SaveError('write', systemText(error));
   }
 }
 
@@ -255,7 +263,7 @@ function writeStream(bytes) {
 function runOne(input, options, say) {
   const shape = input === STDIN ? 'song' : songNameShape(input);
   if (shape !== 'song') {
-    say(`${input}: skipped (${words.skipReasons[shape]})`);
+    say(words.skipped(input, shape));
     return EXIT_OK;
   }
   const song = readSong(input);
@@ -273,23 +281,19 @@ function runOne(input, options, say) {
       mapUnreadable: map.error !== undefined,
     });
   } catch (error) {
-    return fail(mapFailureLine(error.message, map));
+    return fail(failureLine(error, map, options.map));
   }
   const output = outputFor(input, options);
-  if (output === STREAM) {
-    const failure = writeStream(result.bytes);
-    if (failure) return fail(`${output}: could not save: ${failure}; nothing was changed`);
-  } else {
-    if (fs.existsSync(output) && fs.statSync(output).isFile() && !ask(output, options)) {
-      say(`${output}: kept (answered No)`);
-      return EXIT_OK;
-    }
-    try {
-      replaceWhole(output, result.bytes);
-    } catch (error) {
-      if (!(error instanceof SaveError)) throw error;
-      return fail(`${output}: could not save: ${error.message}; nothing was changed`);
-    }
+  if (output !== STREAM && fs.existsSync(output) && fs.statSync(output).isFile() && !ask(output, options)) {
+    say(words.kept(output));
+    return EXIT_OK;
+  }
+  try {
+    if (output === STREAM) writeStream(result.bytes);
+    else replaceWhole(output, result.bytes);
+  } catch (error) {
+    if (!(error instanceof SaveError)) throw error;
+    return fail(words.saveFailed(output, error.step, error.systemWords));
   }
   // A track that could not be read to its end: saved, but a failure in part,
   // told even with -q, as the command line does.
