@@ -1,7 +1,9 @@
 // The page's wiring: songs in, choices read, each song flipped by the C++
 // job, drawn before and after, played, and offered for download.
 import { loadCore, secondsOf } from './bridge.js';
-import { barsOf, drawRoll, noteAt, pitchRange, rollHeight, secondsAtX, timeOrder } from './roll.js';
+import { barsOf, drawRoll, pitchRange, rollHeight, timeOrder } from './roll.js';
+import { choices, remember, remembered, restoreChoices } from './choices.js';
+import { setZoom, wireRoll } from './rollview.js';
 import { setUpMapEditor } from './mapeditor.js';
 import { language, preferredLanguage, setLanguage, t } from './texts.js';
 import * as player from './player.js';
@@ -12,49 +14,6 @@ const $ = (selector, from = document) => from.querySelector(selector);
 const songs = [];
 let core;
 let chosenMap;
-
-// --- Choices, remembered in the browser -------------------------------------
-
-const STORE = 'noteflip.choices';
-
-function remembered() {
-  try {
-    return JSON.parse(localStorage.getItem(STORE)) ?? {};
-  } catch {
-    return {}; // storage refused (a private window) or spoilt: the defaults
-  }
-}
-
-function remember() {
-  const choice = {
-    tracks: $('input[name=tracks]:checked').value,
-    bends: $('input[name=bends]:checked').value,
-    map: $('#map-choice').value,
-    mapText: $('#map-text').value,
-    language: language(),
-  };
-  try {
-    localStorage.setItem(STORE, JSON.stringify(choice));
-  } catch {
-    // Not kept: the page works the same without.
-  }
-}
-
-function restoreChoices(kept) {
-  for (const name of ['tracks', 'bends']) {
-    const input = kept[name] !== undefined && $(`input[name=${name}][value="${CSS.escape(kept[name])}"]`);
-    if (input) input.checked = true;
-  }
-}
-
-function choices() {
-  return {
-    allTracks: $('input[name=tracks]:checked').value === 'all',
-    bends: $('input[name=bends]:checked').value || undefined,
-    map: chosenMap().map,
-    mapName: 'map',
-  };
-}
 
 // --- Songs ----------------------------------------------------------------
 
@@ -136,7 +95,7 @@ function flipSong(song) {
   let failure = song.error?.[language()];
   if (!failure) {
     try {
-      song.result = core.flipSong(song.bytes, { ...choices(), name: song.jobName });
+      song.result = core.flipSong(song.bytes, { ...choices(chosenMap()), name: song.jobName });
       song.after = core.readNotes(song.result.bytes, song.result.outputName);
     } catch (error) {
       failure = error.message;
@@ -217,87 +176,8 @@ function setCursor(song, seconds) {
   draw(song);
 }
 
-// Zoom from 1 to 64 times; the scroll slider then moves the view along.
-function setZoom(song, power) {
-  const duration = songDuration(song);
-  const middle = song.view.start + duration / song.view.zoom / 2;
-  song.view.zoom = 2 ** power;
-  song.view.start = Math.max(0, middle - duration / song.view.zoom / 2);
-  const scroll = $('.scroll', song.item);
-  scroll.disabled = song.view.zoom <= 1;
-  syncScroll(song);
-  draw(song);
-}
-
-function syncScroll(song) {
-  const room = songDuration(song) * (1 - 1 / song.view.zoom);
-  $('.scroll', song.item).value = String(room > 0 ? Math.round((song.view.start / room) * 1000) : 0);
-}
-
-// The note's name, channel and place, for the hover and the keyboard.
-function tellNote(song, roll, index) {
-  const notes = roll === 'before' ? song.before : song.after;
-  const n = notes.notes[index];
-  const tip = $('.note-tip', song.item);
-  if (!n) { tip.textContent = ''; return; }
-  let where;
-  if (song.bars) {
-    const { bar, beat } = song.bars.at(n.start);
-    where = t('barBeat', bar, beat);
-  } else {
-    where = t('atSeconds', song.seconds(n.start));
-  }
-  tip.textContent = `${t(roll)}: ${t('noteAt', core.noteNames[n.note], n.channel + 1, where)}`;
-}
-
-function select(song, roll, index) {
-  song.selected = index >= 0 ? { roll, index } : null;
-  tellNote(song, roll, index);
-  draw(song);
-}
-
-function wireRoll(song, canvas, roll) {
-  const notesOf = () => (roll === 'before' ? song.before : song.after);
-  canvas.addEventListener('click', (event) => {
-    const box = canvas.getBoundingClientRect();
-    setCursor(song, secondsAtX(canvas, viewOf(song), event.clientX - box.left));
-  });
-  canvas.addEventListener('mousemove', (event) => {
-    if (!song.result) return;
-    const box = canvas.getBoundingClientRect();
-    const index = noteAt(canvas, notesOf(), viewOf(song), event.clientX - box.left, event.clientY - box.top);
-    if (index >= 0 && (song.selected?.index !== index || song.selected?.roll !== roll)) select(song, roll, index);
-  });
-  canvas.addEventListener('wheel', (event) => {
-    if (song.view.zoom <= 1 || Math.abs(event.deltaX) < Math.abs(event.deltaY)) return;
-    event.preventDefault();
-    const duration = songDuration(song);
-    const shown = duration / song.view.zoom;
-    song.view.start = Math.max(0, Math.min(duration - shown, song.view.start + (event.deltaX / canvas.clientWidth) * shown));
-    syncScroll(song);
-    draw(song);
-  }, { passive: false });
-  // From the keyboard: the focus shows a note, the arrows step in time.
-  canvas.addEventListener('focus', () => {
-    if (song.result && song.selected?.roll !== roll) select(song, roll, song.order[0] ?? -1);
-  });
-  canvas.addEventListener('keydown', (event) => {
-    const step = { ArrowRight: 1, ArrowDown: 1, ArrowLeft: -1, ArrowUp: -1 }[event.key];
-    if (!step || !song.result || song.order.length === 0) return;
-    event.preventDefault();
-    const here = song.selected?.roll === roll ? song.order.indexOf(song.selected.index) : -1;
-    const next = Math.max(0, Math.min(song.order.length - 1, here + step));
-    select(song, roll, song.order[next]);
-    // The note's start kept in view.
-    const seconds = song.seconds(notesOf().notes[song.order[next]].start);
-    const shown = songDuration(song) / song.view.zoom;
-    if (seconds < song.view.start || seconds > song.view.start + shown) {
-      song.view.start = Math.max(0, seconds - shown / 4);
-      syncScroll(song);
-      draw(song);
-    }
-  });
-}
+// What the rolls' handling needs of the page.
+const page = { get core() { return core; }, draw, songDuration: (s) => songDuration(s), setCursor, viewOf };
 
 function wireSong(song) {
   const item = song.item;
@@ -327,20 +207,20 @@ function wireSong(song) {
   stopButton.addEventListener('click', () => player.stop());
   $('.remove', item).addEventListener('click', () => removeSong(song));
   $('.from', item).addEventListener('input', (event) => setCursor(song, Number(event.target.value)));
-  $('.zoom', item).addEventListener('input', (event) => setZoom(song, Number(event.target.value)));
+  $('.zoom', item).addEventListener('input', (event) => setZoom(song, Number(event.target.value), page));
   $('.scroll', item).addEventListener('input', (event) => {
     const room = songDuration(song) * (1 - 1 / song.view.zoom);
     song.view.start = (Number(event.target.value) / 1000) * room;
     draw(song);
   });
-  wireRoll(song, $('.before', item), 'before');
-  wireRoll(song, $('.after', item), 'after');
+  wireRoll(song, $('.before', item), 'before', page);
+  wireRoll(song, $('.after', item), 'after', page);
 }
 
 function flipAll() {
   for (const song of songs) flipSong(song);
   updateSongs();
-  remember();
+  remember(language());
 }
 
 // The ZIP button, the clear button and the status, counting what failed.

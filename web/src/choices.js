@@ -1,0 +1,44 @@
+// The page's choices, read from its controls and remembered in the browser
+// (localStorage), so that a visitor comes back to them.
+const $ = (selector) => document.querySelector(selector);
+const STORE = 'noteflip.choices';
+
+export function remembered() {
+  try {
+    return JSON.parse(localStorage.getItem(STORE)) ?? {};
+  } catch {
+    return {}; // storage refused (a private window) or spoilt: the defaults
+  }
+}
+
+export function remember(language) {
+  const choice = {
+    tracks: $('input[name=tracks]:checked').value,
+    bends: $('input[name=bends]:checked').value,
+    map: $('#map-choice').value,
+    mapText: $('#map-text').value,
+    language,
+  };
+  try {
+    localStorage.setItem(STORE, JSON.stringify(choice));
+  } catch {
+    // Not kept: the page works the same without.
+  }
+}
+
+export function restoreChoices(kept) {
+  for (const name of ['tracks', 'bends']) {
+    const input = kept[name] !== undefined && $(`input[name=${name}][value="${CSS.escape(kept[name])}"]`);
+    if (input) input.checked = true;
+  }
+}
+
+// The flip's options; map is the map editor's current choice.
+export function choices(map) {
+  return {
+    allTracks: $('input[name=tracks]:checked').value === 'all',
+    bends: $('input[name=bends]:checked').value || undefined,
+    map: map.map,
+    mapName: 'map',
+  };
+}
