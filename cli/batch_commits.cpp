@@ -3,11 +3,11 @@
 #include "cli/batch_commits.h"
 
 #include "replace/file_replace.h"
+#include "replace/file_replace_posix.h"
 #include "replace/remove_on_signal.h"
 
 #include <atomic>
 #include <cerrno>
-#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -60,27 +60,11 @@ bool makeRoom(Group &group) {
     return true;
 }
 
-// Opens the folder that holds path, the current one for a bare name; -1 with
-// errno set when it cannot be opened.
-int openFolderOf(const char *path) {
-    const char *slash = std::strrchr(path, '/');
-    if (!slash) return open(".", O_RDONLY | O_DIRECTORY);
-    char folder[PATH_MAX];
-    size_t keep = static_cast<size_t>(slash - path + 1);
-    if (keep >= sizeof folder) {
-        errno = ENAMETOOLONG;
-        return -1;
-    }
-    std::memcpy(folder, path, keep);
-    folder[keep] = '\0';
-    return open(folder, O_RDONLY | O_DIRECTORY);
-}
-
 // Syncs what the file at path needs on the disk: on Linux its whole file
 // system with one call (every kept file on it, and every rename); elsewhere
 // the folder that holds it (its entry). 0, or the error number.
 int syncPlaceOf(const char *path) {
-    int fd = openFolderOf(path);
+    int fd = replaceOpenFolderOf(path);
     if (fd < 0) return errno;
 #ifdef __linux__
     int error = syncfs(fd) == 0 ? 0 : errno;

@@ -114,28 +114,13 @@ int createTemp() {
     return ReplaceOk;
 }
 
-// Opens the folder that holds path, the current one for a bare name; -1 with
-// errno set when it cannot be opened.
-int openFolderOf(const char *path) {
-    char folder[PATH_MAX];
-    size_t keep = folderLength(path);
-    if (keep >= sizeof folder) {
-        errno = ENAMETOOLONG;
-        return -1;
-    }
-    if (keep == 0) return open(".", O_RDONLY | O_DIRECTORY);
-    std::memcpy(folder, path, keep);
-    folder[keep] = '\0';
-    return open(folder, O_RDONLY | O_DIRECTORY);
-}
-
 // Makes the rename itself durable: the folder's entry is on the disk when
 // this returns. The new file is whole and in place whatever happens here, so
 // a failure is kept apart from the save's (whose text says nothing changed).
 // A file system that cannot sync a folder says EINVAL, which is no failure.
 void syncFolder() {
     current.folderSyncError = 0;
-    int fd = openFolderOf(current.target);
+    int fd = replaceOpenFolderOf(current.target);
     if (fd < 0) {
         current.folderSyncError = errno;
         return;
@@ -279,4 +264,17 @@ const char *replaceDeferredTemp() {
 
 const char *replaceDeferredTarget() {
     return current.target;
+}
+
+int replaceOpenFolderOf(const char *path) {
+    char folder[PATH_MAX];
+    size_t keep = folderLength(path);
+    if (keep >= sizeof folder) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    if (keep == 0) return open(".", O_RDONLY | O_DIRECTORY);
+    std::memcpy(folder, path, keep);
+    folder[keep] = '\0';
+    return open(folder, O_RDONLY | O_DIRECTORY);
 }

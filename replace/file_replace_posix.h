@@ -27,3 +27,7 @@ int replaceFolderSyncError();
 void replaceDeferCommits(bool on);
 const char *replaceDeferredTemp();
 const char *replaceDeferredTarget();
+
+// Opens the folder that holds path, the current one for a bare name, to
+// sync it; -1 with errno set when it cannot be opened.
+int replaceOpenFolderOf(const char *path);
