@@ -90,7 +90,7 @@ std::string writtenLine(const JobReport &report) {
     formatJobDone(report, shown(report.inputPath), shown(report.outputPath), "-a mirrors them",
                   line, sizeof line);
     std::string told = line;
-    if (replaceReplacedLink()) told += "; a symbolic link was replaced, not the file it named";
+    if (replaceReplacedLink()) told += kLinkReplaced;
     return told + "\n";
 }
 

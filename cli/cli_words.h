@@ -25,3 +25,11 @@ extern const char kStdinNotToFolder[];   // a song from standard input with -o D
 // A song's bytes are never read from or written to a terminal.
 extern const char kStdinIsTerminal[];
 extern const char kStdoutIsTerminal[];
+
+// Said after the output's name in the question when it is a symbolic link:
+// what will be replaced is the link, not the file it names. The Japanese
+// one is Shift-JIS.
+extern const char kLinkNoteEnglish[];
+extern const char kLinkNoteJapanese[];
+// After the line for a song saved over a symbolic link.
+extern const char kLinkReplaced[]; // "; a symbolic link was replaced, not the file it named"

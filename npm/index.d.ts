@@ -133,5 +133,9 @@ export const commandLineWords: {
   saveSteps: Record<'resolve' | 'notRegular' | 'create' | 'write' | 'flush' | 'close' | 'rename' | 'mode', string>;
   question: string;
   answerHint: string;
+  /** After the output's name in the question when it is a symbolic link. */
+  linkNote: string;
+  /** After the line for a song saved over a symbolic link. */
+  linkReplaced: string;
   usage: Record<'streamTakesOneFile' | 'fileTakesOneFile' | 'stdinNotToFolder' | 'stdinIsTerminal' | 'stdoutIsTerminal', string>;
 };

@@ -66,6 +66,8 @@ const char *nf_names() {
     jsonClose();
     jsonText("question", kReplaceMessageEnglish);
     jsonText("answerHint", kAnswerHint);
+    jsonText("linkNote", kLinkNoteEnglish);
+    jsonText("linkReplaced", kLinkReplaced);
     jsonOpen("usage");
     jsonText("streamTakesOneFile", kStreamTakesOneFile);
     jsonText("fileTakesOneFile", kFileTakesOneFile);

@@ -142,14 +142,25 @@ function readAnswer() {
   }
 }
 
-function ask(outputPath, options) {
-  if (options.yes) return true;
-  process.stderr.write(`${shownName(outputPath)}${words.question}${words.answerHint}`);
-  const answer = readAnswer();
-  if (answer === null) {
-    process.stderr.write('\n');
-    return false;
+// The output as it stands: a file, a symbolic link (which lstat sees, even
+// one that leads nowhere), or null when there is none.
+function outputThere(output) {
+  try {
+    return fs.lstatSync(output);
+  } catch {
+    return null;
   }
+}
+
+function ask(outputPath, options, isLink) {
+  if (options.yes) return true;
+  const note = isLink ? words.linkNote : '';
+  process.stderr.write(`${shownName(outputPath)}${note}${words.question}${words.answerHint}`);
+  const answer = readAnswer();
+  // The prompt's line ends: at the end of input, or after an answer that a
+  // pipe gave and no terminal echoed, as the native program ends it.
+  if (answer === null || !process.stdin.isTTY) process.stderr.write('\n');
+  if (answer === null) return false;
   return ['y', 'yes'].includes(answer.trim().toLowerCase());
 }
 
@@ -284,7 +295,11 @@ function runOne(input, options, say) {
     return fail(failureLine(error, map, options.map));
   }
   const output = outputFor(input, options);
-  if (output !== STREAM && fs.existsSync(output) && fs.statSync(output).isFile() && !ask(output, options)) {
+  // An existing file is asked about, and so is a link at the output's name,
+  // which is replaced itself.
+  const there = output === STREAM ? null : outputThere(output);
+  const isLink = there?.isSymbolicLink() ?? false;
+  if ((there?.isFile() || isLink) && !ask(output, options, isLink)) {
     say(words.kept(output));
     return EXIT_OK;
   }
@@ -297,11 +312,12 @@ function runOne(input, options, say) {
   }
   // A track that could not be read to its end: saved, but a failure in part,
   // told even with -q, as the command line does.
+  const told = `${doneLine(result.report, input, output)}${isLink ? words.linkReplaced : ''}`;
   if (result.report.shortTracks > 0) {
-    tell(doneLine(result.report, input, output));
+    tell(told);
     return EXIT_FAILED;
   }
-  say(doneLine(result.report, input, output));
+  say(told);
   return EXIT_OK;
 }
 

@@ -75,9 +75,9 @@ test('the lines it says and the files it writes', () => {
 
 test('an existing output: asked, kept on No or at end of input, replaced on Yes', () => {
   const cases = [
-    { args: ['tune.mid'], input: 'n\n', kept: true, stderr: 'tune.MID\n\nReplace file ? [y/N] tune.MID: kept (answered No)\n' },
+    { args: ['tune.mid'], input: 'n\n', kept: true, stderr: 'tune.MID\n\nReplace file ? [y/N] \ntune.MID: kept (answered No)\n' },
     { args: ['tune.mid'], input: '', kept: true, stderr: 'tune.MID\n\nReplace file ? [y/N] \ntune.MID: kept (answered No)\n' },
-    { args: ['tune.mid'], input: '  Yes \n', kept: false, stderr: /^tune\.MID\n\nReplace file \? \[y\/N\] tune\.mid -> tune\.MID: track 1/ },
+    { args: ['tune.mid'], input: '  Yes \n', kept: false, stderr: /^tune\.MID\n\nReplace file \? \[y\/N\] \ntune\.mid -> tune\.MID: track 1/ },
     { args: ['-y', 'tune.mid'], input: '', kept: false, stderr: /^tune\.mid -> tune\.MID: track 1/ },
   ];
   for (const c of cases) {
@@ -144,7 +144,7 @@ test('a symbolic link at the output is replaced, and the file it named stays as 
     { link: 'tune.MID', target: 'precious.txt', args: ['-y', 'tune.mid'] },
     { link: 'out/tune.MID', target: '../precious.txt', args: ['-y', '-o', 'out/', 'tune.mid'] },
     { link: 'up.mid', target: 'precious.txt', args: ['-y', '-o', 'up.mid', 'tune.mid'] },
-    { link: 'tune.MID', target: 'missing.txt', args: ['tune.mid'] }, // a dangling link
+    { link: 'tune.MID', target: 'missing.txt', args: ['-y', 'tune.mid'] }, // a dangling link
   ];
   for (const c of cases) {
     const folder = folderWith({ 'tune.mid': tune, 'precious.txt': 'keep me\n' });
@@ -157,6 +157,21 @@ test('a symbolic link at the output is replaced, and the file it named stays as 
     assert.ok(!fs.existsSync(path.join(folder, 'missing.txt')), `${label} wrote through a dangling link`);
     assert.ok(!fs.lstatSync(path.join(folder, c.link)).isSymbolicLink(), `${label}: the link is still there`);
     assert.ok(fs.readFileSync(path.join(folder, c.link)).equals(nativeBytes('tune.mid', tune)), label);
+    assert.match(r.stderr, /; a symbolic link was replaced, not the file it named\n$/, label);
+  }
+  // Asked about, even when it leads nowhere, as the native program asks; No keeps it.
+  for (const target of ['precious.txt', 'missing.txt']) {
+    const folder = folderWith({ 'tune.mid': tune, 'precious.txt': 'keep me\n' });
+    fs.symlinkSync(target, path.join(folder, 'tune.MID'));
+    const r = run('node', [bin, 'tune.mid'], folder, 'n\n');
+    const nativeFolder = folderWith({ 'tune.mid': tune, 'precious.txt': 'keep me\n' });
+    fs.symlinkSync(target, path.join(nativeFolder, 'tune.MID'));
+    const nat = run(native, ['tune.mid'], nativeFolder, 'n\n');
+    assert.equal(r.stderr, 'tune.MID (a symbolic link: the link is replaced, the file it names is left as it is)\n\nReplace file ? [y/N] \ntune.MID: kept (answered No)\n', target);
+    assert.equal(r.stderr, nat.stderr, `${target}: not the native program's lines`);
+    assert.equal(fs.readlinkSync(path.join(folder, 'tune.MID')), target);
+    assert.ok(!fs.existsSync(path.join(folder, 'missing.txt')));
+    assert.equal(nat.status, 0);
   }
 });
 
