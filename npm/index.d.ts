@@ -138,4 +138,14 @@ export const commandLineWords: {
   /** After the line for a song saved over a symbolic link. */
   linkReplaced: string;
   usage: Record<'streamTakesOneFile' | 'fileTakesOneFile' | 'stdinNotToFolder' | 'stdinIsTerminal' | 'stdoutIsTerminal', string>;
+  /** "NAME: skipped (REASON)" for a name of that shape. */
+  skipped(name: string, shape: 'tooShort' | 'noExtension' | 'notSong'): string;
+  /** "NAME: kept (answered No)". */
+  kept(name: string): string;
+  /** "NAME: cannot open: SYSTEM TEXT", or cannot read when read is true. */
+  openFailed(name: string, read: boolean, systemText: string): string;
+  /** The job's line for a note map file that could not be opened or read. */
+  mapFailed(name: string, read: boolean, systemText: string): string;
+  /** "OUTPUT: could not save: STEP: SYSTEM TEXT; nothing was changed". */
+  saveFailed(output: string, step: keyof typeof commandLineWords.saveSteps, systemText: string | null): string;
 };

@@ -378,6 +378,20 @@ test('the roll names the C of every octave, has a ruler of bars, and tells a not
     const second = await fresh.$eval('#results > li .note-tip', (e) => e.textContent);
     assert.match(second, /^Before: [A-G]#?-?\d, channel \d+, bar \d+:\d+$/);
     assert.notEqual(second, '');
+    // Pointing at a note tells it too: the first point over a note in a sweep of the roll.
+    const pointed = await fresh.evaluate(() => {
+      const canvas = document.querySelector('#results > li canvas.after');
+      const tip = document.querySelector('#results > li .note-tip');
+      tip.textContent = '';
+      const box = canvas.getBoundingClientRect();
+      for (let y = box.top + 18; y < box.bottom; y += 2)
+        for (let x = box.left + 40; x < box.right; x += 8) {
+          canvas.dispatchEvent(new MouseEvent('mousemove', { clientX: x, clientY: y, bubbles: true }));
+          if (tip.textContent) return tip.textContent;
+        }
+      return '';
+    });
+    assert.match(pointed, /^After: [A-G]#?-?\d, channel \d+, bar \d+:\d+$/);
     // Zoomed in, the ruler shows fewer bars and the scroll moves along.
     await fresh.$eval('#results > li .zoom', (z) => { z.value = '3'; z.dispatchEvent(new Event('input')); });
     const zoomed = await fresh.$eval('#results > li canvas.before', (c) => c.dataset.ruler.split(' ').length);
