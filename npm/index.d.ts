@@ -147,5 +147,5 @@ export const commandLineWords: {
   /** The job's line for a note map file that could not be opened or read. */
   mapFailed(name: string, read: boolean, systemText: string): string;
   /** "OUTPUT: could not save: STEP: SYSTEM TEXT; nothing was changed". */
-  saveFailed(output: string, step: keyof typeof commandLineWords.saveSteps, systemText: string | null): string;
+  saveFailed(output: string, step: 'resolve' | 'notRegular' | 'create' | 'write' | 'flush' | 'close' | 'rename' | 'mode', systemText: string | null): string;
 };
