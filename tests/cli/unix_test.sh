@@ -387,6 +387,9 @@ TABLE
   rm -rf tree; mkdir tree; song tree/song.mid; ln -s "$work/victim" tree/song.MID
   ( cd tree && printf 'n\n' | "$noteflip" song.mid ) 2> err
   line_is err 'song.MID (a symbolic link: the link is replaced, the file it names is left as it is)'
+  ( cd tree && printf 'n\n' | LC_ALL=ja_JP.UTF-8 "$noteflip" song.mid ) 2> err
+  line_is err 'song.MID（シンボリックリンクです。置き換えるのはリンクで、リンク先のファイルはそのまま残ります）'
+  same victim victim.before
   # Folders reached through a link are not walked by -r.
   rm -rf tree elsewhere; mkdir -p tree elsewhere; song elsewhere/far.mid; song tree/near.mid
   ln -s "$work/elsewhere" tree/linked
