@@ -59,12 +59,20 @@ echo "== Release package"
 cmake --build build-win --target package
 # The ZIP's name as the build chose it, from project()'s version.
 zip=build-win/$(sed -n 's/^set(CPACK_PACKAGE_FILE_NAME "\(.*\)")$/\1/p' build-win/CPackConfig.cmake).zip
-python3 - "$zip" <<'PY'
+# It unpacks into one folder, NOTEFLIP-VERSION, with the programs, the
+# readmes, the licence and the example maps in it.
+folder=NOTEFLIP-$(sed -n 's/^#define NOTEFLIP_VERSION_TEXT "\(.*\)"$/\1/p' build-win/generated/noteflip_version.h)
+python3 - "$zip" "$folder" <<'PY'
 import sys, zipfile
-names = sorted(zipfile.ZipFile(sys.argv[1]).namelist())
-print(sys.argv[1], names)
-missing = {"NOTEFLIP.EXE", "readme.htm"} - set(names)
-sys.exit("missing from the package: %s" % sorted(missing) if missing else 0)
+archive, folder = sys.argv[1], sys.argv[2]
+names = sorted(zipfile.ZipFile(archive).namelist())
+print(archive, names)
+outside = [n for n in names if not n.startswith(folder + "/")]
+wanted = {"NOTEFLIP.EXE", "notemap.exe", "readme.htm", "readme.txt", "LICENSE.txt",
+          "maps/negative-harmony-g.txt"}
+missing = {folder + "/" + n for n in wanted} - set(names)
+if outside or missing:
+    sys.exit("outside %s/: %s; missing: %s" % (folder, outside, sorted(missing)))
 PY
 
 if [ ${#failed[@]} -gt 0 ]; then

@@ -1,7 +1,25 @@
 # The release packages, made by `cmake --build BUILD --target package` (or
 # `cpack -G DEB` in the build folder), and the installed layout.
 if(WIN32)
-  # noteflip-VERSION-win32.zip: NOTEFLIP.EXE, notemap.exe and readme.htm.
+  # noteflip-VERSION-win32.zip, which unpacks into one folder NOTEFLIP-VERSION:
+  # NOTEFLIP.EXE and notemap.exe (each folder installs its own), readme.htm,
+  # a short readme.txt, the licence and the example maps. The texts get the
+  # line ends Notepad on Windows 7 still needs.
+  configure_file(res/readme.txt ${CMAKE_BINARY_DIR}/package/readme.txt @ONLY NEWLINE_STYLE CRLF)
+  file(READ LICENSE licence)
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/package/LICENSE.txt CONTENT "${licence}" @ONLY
+    NEWLINE_STYLE CRLF)
+  install(FILES ${CMAKE_BINARY_DIR}/package/readme.txt ${CMAKE_BINARY_DIR}/package/LICENSE.txt
+    DESTINATION ${NOTEFLIP_PACKAGE_FOLDER})
+  file(GLOB example_maps examples/maps/*.txt)
+  foreach(map ${example_maps})
+    get_filename_component(name ${map} NAME)
+    file(READ ${map} text)
+    file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/package/maps/${name} CONTENT "${text}" @ONLY
+      NEWLINE_STYLE CRLF)
+    install(FILES ${CMAKE_BINARY_DIR}/package/maps/${name}
+      DESTINATION ${NOTEFLIP_PACKAGE_FOLDER}/maps)
+  endforeach()
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_NAME NOTEFLIP)
   set(CPACK_PACKAGE_VERSION ${NOTEFLIP_VERSION_TEXT})

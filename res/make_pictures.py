@@ -1,15 +1,20 @@
 #!/usr/bin/env python3
-"""Draws NOTEFLIP.EXE's pictures: the banner (bitmap 113) and the icon group
-"MAIN". Python 3 standard library only; the same bytes on every run.
+"""Draws the Windows programs' pictures: NOTEFLIP.EXE's banner (bitmap 113)
+and the icon group "MAIN" of NOTEFLIP.EXE and of notemap.exe. Python 3
+standard library only; the same bytes on every run.
 
     python3 res/make_pictures.py OUTPUT_FOLDER
 
-writes banner.bmp (256 x 48, 4-bit, uncompressed) and noteflip.ico (two 32 x 32
-images, 16 and 256 colours) into OUTPUT_FOLDER.
+writes banner.bmp (256 x 48, 4-bit, uncompressed), noteflip.ico and
+notemap.ico into OUTPUT_FOLDER. Each icon holds the two 32 x 32 images of 16
+and 256 colours that every Windows shows, and 16, 48 and 256-pixel images in
+true colour for today's screens, the 256-pixel one PNG-compressed as Windows
+Vista and later take it.
 """
 import os
 import struct
 import sys
+import zlib
 
 # The standard 16-colour palette, the one every 4-bit display mode shows alike.
 VGA = [
@@ -151,14 +156,90 @@ def icon_image(bits):
     return head + palette_bytes(colours) + xor + mask
 
 
-def icon_file():
-    images = [(icon_image(4), 16, 4), (icon_image(8), 0, 8)]
+# The icon's drawing in a 32-unit square, for any size: the same page, notes
+# and mirror line as icon_picture, each shape a test of a point (u, v).
+def drawing_colour(u, v, accent):
+    if u < 1 or u >= 31 or v < 1 or v >= 31:
+        return VGA[DARK_GREY]
+
+    def in_head(cx, cy):
+        return ((u - cx) / 3.5) ** 2 + ((v - cy) / 2.5) ** 2 <= 1.0
+
+    upright = (in_head(8.5, 22.5) or (11 <= u < 12 and 6 <= v < 22) or
+               (6 <= v < 11 and 12 + (v - 6) / 2 <= u < 13 + (v - 6) / 2))
+    if upright:
+        return VGA[BLACK]
+    mirrored = (in_head(23.5, 9.5) or (20 <= u < 21 and 10 <= v < 26) or
+                (21 <= v < 26 and 19 - (25.5 - v) / 2 <= u < 20 - (25.5 - v) / 2))
+    if mirrored:
+        return accent
+    if 15 <= u < 17 and 3 <= v < 29 and int(v) % 2 == 1:
+        return VGA[DARK_GREY]
+    return VGA[WHITE]
+
+
+def true_colour_pixels(size, accent):
+    """size x size (r, g, b) rows, each pixel the mean of n x n samples, so
+    that the strokes stay smooth at any size (the large image needs fewer)."""
+    scale = 32.0 / size
+    n = 4 if size < 64 else 2
+    rows = []
+    for y in range(size):
+        row = []
+        for x in range(size):
+            total = [0, 0, 0]
+            for sy in range(n):
+                for sx in range(n):
+                    c = drawing_colour((x + (sx + 0.5) / n) * scale, (y + (sy + 0.5) / n) * scale,
+                                       accent)
+                    for i in range(3):
+                        total[i] += c[i]
+            row.append(tuple((t + n * n // 2) // (n * n) for t in total))
+        rows.append(row)
+    return rows
+
+
+def bgra_icon_image(size, accent):
+    """A 32-bit icon image: BGRA rows bottom-up (every pixel opaque) and the
+    1-bit mask that older Windows still read."""
+    xor = bytearray()
+    for row in reversed(true_colour_pixels(size, accent)):
+        for r, g, b in row:
+            xor += bytes((b, g, r, 255))
+    mask = pack_rows([[0] * size for _ in range(size)], 1)
+    return info_header(size, 2 * size, 32, 0, len(xor) + len(mask)) + bytes(xor) + mask
+
+
+def png_image(size, accent):
+    def chunk(kind, data):
+        return (struct.pack(">I", len(data)) + kind + data +
+                struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+
+    raw = b"".join(b"\0" + bytes(c for pixel in row for c in pixel + (255,))
+                   for row in true_colour_pixels(size, accent))
+    header = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)  # 8-bit RGBA
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
+            chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+# The second note's colour: red for NOTEFLIP.EXE, blue for notemap.exe.
+ACCENTS = {"noteflip.ico": VGA[RED], "notemap.ico": VGA[12]}
+
+
+def icon_file(accent):
+    # (bytes, size, colour count, bits). The 4 and 8-bit images are drawn in
+    # the palette, so notemap's keeps the red there and differs in true colour.
+    images = [(icon_image(4), 32, 16, 4), (icon_image(8), 32, 0, 8),
+              (bgra_icon_image(16, accent), 16, 0, 32), (bgra_icon_image(48, accent), 48, 0, 32),
+              (png_image(256, accent), 256, 0, 32)]
     out = struct.pack("<HHH", 0, 1, len(images))
     offset = 6 + 16 * len(images)
-    for data, colour_count, bits in images:
-        out += struct.pack("<BBBBHHII", 32, 32, colour_count, 0, 1, bits, len(data), offset)
+    for data, size, colour_count, bits in images:
+        # A size of 256 is written as 0 in the directory's byte.
+        out += struct.pack("<BBBBHHII", size % 256, size % 256, colour_count, 0, 1, bits,
+                           len(data), offset)
         offset += len(data)
-    return out + b"".join(data for data, _, _ in images)
+    return out + b"".join(image[0] for image in images)
 
 
 def main():
@@ -166,7 +247,9 @@ def main():
         sys.exit("usage: make_pictures.py OUTPUT_FOLDER")
     folder = sys.argv[1]
     os.makedirs(folder, exist_ok=True)
-    for name, data in (("banner.bmp", banner_bmp()), ("noteflip.ico", icon_file())):
+    pictures = [("banner.bmp", banner_bmp())]
+    pictures += [(name, icon_file(accent)) for name, accent in sorted(ACCENTS.items())]
+    for name, data in pictures:
         with open(os.path.join(folder, name), "wb") as f:
             f.write(data)
 

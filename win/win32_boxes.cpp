@@ -43,6 +43,20 @@ int lineEnd(const wchar_t *rest, int fit) {
     return fit;
 }
 
+// The widest line of a path, in pixels of the font selected into context:
+// 34 of the font's average characters, as dialogs measure them (the mean of
+// the 52 letters). Wine's message box keeps its text within a fixed width,
+// about 37 of them, breaking a longer line again where it can and clipping
+// what it cannot; Windows' boxes are wider. Never more than half the screen.
+int lineLimit(HDC context) {
+    static const wchar_t letters[] = L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    int half = GetSystemMetrics(SM_CXSCREEN) / 2;
+    SIZE extent;
+    if (!GetTextExtentPoint32W(context, letters, 52, &extent)) return half;
+    int limit = 34 * ((extent.cx / 26 + 1) / 2);
+    return limit < half ? limit : half;
+}
+
 // The boxes' font, as the system's message boxes use it; null when unknown.
 HFONT messageFont() {
     NONCLIENTMETRICSW metrics;
@@ -90,7 +104,7 @@ bool appendBoxPath(const char *path) {
         return append(wide, length); // unmeasured, but whole
     }
     HGDIOBJ previous = SelectObject(context, font);
-    bool appended = appendWrapped(context, wide, length, GetSystemMetrics(SM_CXSCREEN) / 2);
+    bool appended = appendWrapped(context, wide, length, lineLimit(context));
     SelectObject(context, previous);
     DeleteObject(font);
     ReleaseDC(nullptr, context);

@@ -6,7 +6,7 @@
 #
 # Usage: tests/win/wine_e2e.sh BUILD_DIR ORACLE
 #   BUILD_DIR  the Windows build (NOTEFLIP.EXE, tests/win/dialog_texts.exe,
-#              win/pictures/banner.bmp)
+#              res/generated/banner.bmp)
 #   ORACLE     the Linux command-line program, which writes the song the
 #              Windows program must write
 # Needs wine, Xvfb, xdotool, ImageMagick, python3 and the en_US.UTF-8 and
@@ -17,7 +17,7 @@ build=$(cd "$1" && pwd)
 oracle=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
 exe=$build/NOTEFLIP.EXE
 texts_exe=$build/tests/win/dialog_texts.exe
-banner=$build/win/pictures/banner.bmp
+banner=$build/res/generated/banner.bmp
 here=$(cd "$(dirname "$0")" && pwd)
 tune=$here/../../examples/tune.mid
 
@@ -303,6 +303,17 @@ expect_box_after_save() { # expect_box_after_save FOLDER SENTENCE [SHOT]
 }
 
 same_file() { cmp -s "$1" "$2"; }
+not_same_file() { ! cmp -s "$1" "$2"; }
+# Answers Yes to the question when it comes; a failed check named $1 when not.
+answer_yes() { # answer_yes WHAT
+    local question
+    if question=$(find_window "メッセージ"); then
+        press "$question" y
+    else
+        fail "$1"
+    fi
+}
+banner_up() { find_window NOTEFLIP >/dev/null; }
 contains() { [[ $1 == *"$2"* ]]; }
 lacks() { [[ $1 != *"$2"* ]]; }
 listing() { (cd "$1" && find . -print0 | sort -z | xargs -0 md5sum 2>/dev/null; find . | sort); }
@@ -339,11 +350,7 @@ echo "-- English system, the answer is Yes"
 dir=$work/en-yes
 fixture "$dir" song.mid
 start_app "$dir" "$(winpath "$dir/song.mid")"
-if question=$(find_window "メッセージ"); then
-    press "$question" y
-else
-    fail "the question appears"
-fi
+answer_yes "the question appears"
 check "the process exits with 0" exits_zero
 check "Yes writes the mirrored song over the input" same_file "$dir/song.mid" "$dir.want"
 check "and nothing else" test "$(ls -A "$dir")" = song.mid
@@ -455,6 +462,145 @@ fi
 check "the process exits with 0" exits_zero
 check "nothing is written" test "$before" = "$(listing "$dir")"
 
+# Names outside the system's code page, each beside the name the ANSI command
+# line used to turn it into: the file dropped is the file flipped, and the
+# near name is untouched. Run on the system of the current prefix.
+unicode_names() { # unicode_names LANGUAGE
+    local lang=$1 name near dir question texts shot
+    local -a names=("piosenką.mid|piosenka.mid" "песня.mid|" "歌曲.mid|" "🎵song.mid|"
+        "café.mid|cafe.mid" "naïve.mid|naive.mid")
+    for pair in "${names[@]}"; do
+        name=${pair%%|*}
+        near=${pair#*|}
+        dir=$work/$lang-names-${#name}-$RANDOM
+        fixture "$dir" "$name"
+        [ -n "$near" ] && cp "$tune" "$dir/$near"
+        start_app "$dir" "$(winpath "$dir/$name")"
+        if question=$(find_window "メッセージ"); then
+            texts=$(dialog_texts "メッセージ")
+            check "$name: the question names it as it is" contains "$texts" "${name%.mid}.MID"
+            [ "$name" = "песня.mid" ] && import -window root "$build/question-$lang-cyrillic.png" 2>/dev/null
+            press "$question" y
+        else
+            fail "$name: the question appears"
+        fi
+        check "$name: the process exits with 0" exits_zero
+        check "$name: flipped byte for byte" same_file "$dir/$name" "$dir.want"
+        if [ -n "$near" ]; then
+            check "$name: $near beside it is untouched" same_file "$dir/$near" "$tune"
+        fi
+    done
+}
+
+echo "-- English system, names outside code page 1252"
+use_language en
+unicode_names en
+
+echo "-- Three files dropped at once, one with spaces"
+dir=$work/en-three
+fixture "$dir" "one.mid"
+cp "$tune" "$dir/two words.mid"
+cp "$tune" "$dir/три.mid"
+start_app "$dir" "$(winpath "$dir/one.mid")" "$(winpath "$dir/two words.mid")" "$(winpath "$dir/три.mid")"
+for name in "one" "two words" "три"; do
+    if question=$(find_window "メッセージ"); then
+        check "$name: its own question, in the order given" contains "$(dialog_texts "メッセージ")" \
+            "$(winpath "$dir/$name.MID")"
+        check "$name: the banner window stays up" banner_up
+        press "$question" y
+        # The next question comes from the same process once this one is gone.
+        for _ in $(seq 50); do
+            xdotool search --onlyvisible --name "^メッセージ\$" >/dev/null 2>&1 || break
+            sleep 0.1
+        done
+    else
+        fail "$name: its own question"
+    fi
+done
+check "the process exits with 0" exits_zero
+for name in "one" "two words" "три"; do
+    check "$name.mid is flipped" same_file "$dir/$name.mid" "$dir.want"
+done
+check "and nothing else is written" test "$(ls -A "$dir" | wc -l)" = 3
+
+echo "-- Two dropped files, the first broken: its box, then the second's question"
+dir=$work/en-two
+fixture "$dir" "good.mid"
+no_header "$dir/bad.mid"
+cp "$dir/bad.mid" "$work/bad-kept"
+start_app "$dir" "$(winpath "$dir/bad.mid")" "$(winpath "$dir/good.mid")"
+if box=$(find_failure_box); then
+    check "the first file's box names it" contains "$(dialog_texts NOTEFLIP)" "$(winpath "$dir/bad.mid")"
+    press "$box" Return
+else
+    fail "the first file's box appears"
+fi
+answer_yes "the second file's question appears"
+check "the process exits with 0" exits_zero
+check "the broken file is untouched" same_file "$dir/bad.mid" "$work/bad-kept"
+check "the good one is flipped" same_file "$dir/good.mid" "$dir.want"
+
+echo "-- The open-file dialog with a Cyrillic name"
+dir=$work/en-dialog-cyrillic
+fixture "$dir" "мелодия.mid"
+start_app "$dir"
+if chooser=$(find_window Open); then
+    press "$chooser" ctrl+a
+    xdotool type --delay 20 "$(winpath "$dir/мелодия.mid")"
+    press "$chooser" Return
+    if question=$(find_window "メッセージ"); then
+        check "the question names the chosen file" contains "$(dialog_texts "メッセージ")" "мелодия.MID"
+        press "$question" y
+    else
+        fail "the chosen file is processed"
+    fi
+else
+    fail "the open-file dialog appears"
+fi
+check "the process exits with 0" exits_zero
+check "the chosen song is flipped" same_file "$dir/мелодия.mid" "$dir.want"
+
+echo "-- A path of 300 characters: its box stays within the 1024 x 768 screen"
+dir=$work/en-long
+while [ ${#dir} -lt 290 ]; do dir=$dir/folder-of-songs; done
+mkdir -p "$dir"
+no_header "$dir/song.mid"
+long=$(winpath "$dir/song.mid")
+start_app "$dir" "$long"
+if box=$(find_failure_box); then
+    pass "the box appears for the ${#long}-character path"
+    eval "$(xdotool getwindowgeometry --shell "$box")"
+    check "the box (${WIDTH} x ${HEIGHT} at ${X}, ${Y}) is within the screen" \
+        test "$X" -ge 0 -a "$Y" -ge 0 -a $((X + WIDTH)) -le 1024 -a $((Y + HEIGHT)) -le 768
+    texts=$(dialog_texts NOTEFLIP)
+    # dialog_texts writes a line break as \n, which the path's own "\noteflip"
+    # also reads as: the two are compared without any.
+    shown=$(grep -P '^child\tStatic\t.*song\.mid' <<<"$texts" | cut -f3- | sed 's/\\n\\n.*//')
+    check "the path is shown whole" test "${shown//\\n/}" = "${long//\\n/}"
+    check "on more than one line" test "$shown" != "$long"
+    import -window root "$build/failure-box-long-path.png" 2>/dev/null
+    press "$box" Return
+else
+    fail "the box appears for the long path"
+fi
+check "the process exits with 0" exits_zero
+
+echo "-- A text map saved as NOTEMAP.DAT beside the program"
+dir=$work/en-textmap
+fixture "$dir/songs" song.mid
+mkdir -p "$dir/program"
+cp "$exe" "$dir/program/"
+printf '# all notes an octave up, the drums kept\nall: transpose 12\n10: keep\n' >"$dir/program/NOTEMAP.DAT"
+cp "$tune" "$work/oracle/in.mid"
+rm -f "$work/oracle/in.MID"
+"$oracle" -y -m "$dir/program/NOTEMAP.DAT" "$work/oracle/in.mid" >/dev/null 2>&1
+(cd "$dir/songs" && exec wine "$dir/program/NOTEFLIP.EXE" "$(winpath "$dir/songs/song.mid")") >/dev/null 2>&1 &
+app_pid=$!
+answer_yes "the question appears"
+check "the process exits with 0" exits_zero
+check "the song is flipped by the text map" same_file "$dir/songs/song.mid" "$work/oracle/in.MID"
+check "which is not the built-in map" not_same_file "$dir/songs/song.mid" "$dir/songs.want"
+
 echo "-- Japanese system"
 use_language ja
 dir=$work/ja
@@ -508,6 +654,26 @@ else
 fi
 check "the process exits with 0" exits_zero
 check "nothing is written" test "$before" = "$(listing "$dir")"
+
+echo "-- Japanese system, names outside code page 932"
+unicode_names ja
+
+echo "-- Japanese system, a folder with a song's name: the system's words in Japanese"
+dir=$work/ja-folder
+mkdir -p "$dir/songs.mid"
+start_app "$dir" "$(winpath "$dir/songs.mid")"
+if box=$(find_failure_box); then
+    texts=$(dialog_texts NOTEFLIP)
+    check "the box says it cannot be opened" contains "$texts" 'ファイルを開けません（'
+    reason=$(grep -o 'ファイルを開けません（[^）]*）' <<<"$texts")
+    check "in Japanese words, not the C library's English ($reason)" \
+        test -n "$reason" -a -z "$(tr -d '\n' <<<"$reason" | grep -o '[A-Za-z]')"
+    import -window root "$build/failure-box-ja-open.png" 2>/dev/null
+    press "$box" Return
+else
+    fail "the box appears"
+fi
+check "the process exits with 0" exits_zero
 
 echo "== $passed passed, $failed failed"
 [ "$failed" = 0 ]
