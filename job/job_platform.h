@@ -13,9 +13,11 @@ struct JobPlatform {
     // Returns true for Yes.
     bool (*askYesNo)(const char *outputPath, const char *message);
 
-    // Opens "readme.htm" in the current folder with the platform's document
-    // opener (a platform without one may open nothing and tell the name's
-    // problem after the job). The outcome is not reported.
+    // Opens the program's "readme.htm" with the platform's document opener:
+    // the one beside the program where the platform can tell that folder,
+    // else the one in the current folder (a platform without an opener may
+    // open nothing and tell the name's problem after the job). The outcome is
+    // not reported.
     void (*openReadme)();
 
     // 1 when the system's language is Japanese, else 0.

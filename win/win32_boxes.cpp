@@ -66,9 +66,15 @@ HFONT messageFont() {
     return CreateFontIndirectW(&metrics.lfMessageFont);
 }
 
-// Appends wide[0, length) broken into lines no wider than limit pixels in
-// the device context's font.
-bool appendWrapped(HDC context, const wchar_t *wide, int length, int limit) {
+// Appends wide[0, length): on one line when it is no wider than half the
+// screen in the device context's font, as any box shows it; else broken into
+// lines no wider than lineLimit.
+bool appendWrapped(HDC context, const wchar_t *wide, int length) {
+    SIZE whole;
+    if (!GetTextExtentPoint32W(context, wide, length, &whole) ||
+        whole.cx <= GetSystemMetrics(SM_CXSCREEN) / 2)
+        return append(wide, length);
+    int limit = lineLimit(context);
     while (length > 0) {
         int fit = 0;
         SIZE extent;
@@ -104,7 +110,7 @@ bool appendBoxPath(const char *path) {
         return append(wide, length); // unmeasured, but whole
     }
     HGDIOBJ previous = SelectObject(context, font);
-    bool appended = appendWrapped(context, wide, length, lineLimit(context));
+    bool appended = appendWrapped(context, wide, length);
     SelectObject(context, previous);
     DeleteObject(font);
     ReleaseDC(nullptr, context);

@@ -7,10 +7,10 @@
 // Starts a new, empty text.
 void startBoxText();
 
-// Appends path on lines of about 34 characters of the boxes' font (never
-// wider than half the screen), broken after a folder's separator where one
-// is near the end of a line, else between two characters. False when it does
-// not convert or fit.
+// Appends path: on one line when it is no wider than half the screen in the
+// boxes' font, else on lines of about 34 characters, broken after a folder's
+// separator where one is near the end of a line, else between two
+// characters. False when it does not convert or fit.
 bool appendBoxPath(const char *path);
 
 // Appends the 8-bit text, read in codePage. False when it does not convert
