@@ -545,8 +545,13 @@ dir=$work/en-dialog-cyrillic
 fixture "$dir" "мелодия.mid"
 start_app "$dir"
 if chooser=$(find_window Open); then
-    press "$chooser" ctrl+a
-    xdotool type --delay 20 "$(winpath "$dir/мелодия.mid")"
+    # xdotool types a character outside the keyboard's map by remapping a key,
+    # which now and then loses one: the name field is read back and typed again.
+    for _ in 1 2 3; do
+        press "$chooser" ctrl+a
+        xdotool type --delay 40 "$(winpath "$dir/мелодия.mid")"
+        contains "$(dialog_texts Open)" "$(printf 'Edit\t%s' "$(winpath "$dir/мелодия.mid")")" && break
+    done
     press "$chooser" Return
     if question=$(find_window "メッセージ"); then
         check "the question names the chosen file" contains "$(dialog_texts "メッセージ")" "мелодия.MID"
