@@ -196,7 +196,7 @@ export function bindNoteflip(m) {
     ...commandLineLines,
     skipReasons: names.skipReasons, saveSteps: names.saveSteps,
     question: names.question, answerHint: names.answerHint, usage: names.usage,
-    linkNote: names.linkNote, linkReplaced: names.linkReplaced,
+    linkNote: names.linkNote, linkReplaced: names.linkReplaced, exitStatus: names.exitStatus,
   };
 
   /** The song's notes and tempo changes, for drawing and playing. */

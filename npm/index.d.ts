@@ -137,6 +137,8 @@ export const commandLineWords: {
   linkNote: string;
   /** After the line for a song saved over a symbolic link. */
   linkReplaced: string;
+  /** The exit statuses of the command line. */
+  exitStatus: { ok: number; failed: number; usage: number };
   usage: Record<'streamTakesOneFile' | 'fileTakesOneFile' | 'stdinNotToFolder' | 'stdinIsTerminal' | 'stdoutIsTerminal', string>;
   /** "NAME: skipped (REASON)" for a name of that shape. */
   skipped(name: string, shape: 'tooShort' | 'noExtension' | 'notSong'): string;

@@ -11,6 +11,7 @@
 #include "maps/map_text.h"
 #include "mirror/mirror_track.h"
 #include "replace/file_replace.h"
+#include "shell/shell_lines.h"
 #include "smf/song_load.h"
 
 #include <cstring>
@@ -76,6 +77,11 @@ const char *nf_names() {
     jsonText("stdoutIsTerminal", kStdoutIsTerminal);
     jsonClose();
     jsonNumber("loadLinked", LoadLinked);
+    jsonOpen("exitStatus");
+    jsonNumber("ok", kExitOk);
+    jsonNumber("failed", kExitFailed);
+    jsonNumber("usage", kExitUsage);
+    jsonClose();
     // The note names a text map uses (C4 = 60), for the piano roll's axis.
     jsonKey("noteNames");
     jsonPut('[');

@@ -10,9 +10,7 @@ import {
   commandLineWords as words, doneLine, flipSong, outcomes, outputName, shownName, songNameShape, version,
 } from '../index.js';
 
-const EXIT_OK = 0;
-const EXIT_FAILED = 1;
-const EXIT_USAGE = 2;
+const { ok: EXIT_OK, failed: EXIT_FAILED, usage: EXIT_USAGE } = words.exitStatus;
 
 const USAGE = `Usage: noteflip [OPTIONS] FILE...
 Turns each Standard MIDI File upside down and saves it as FILE with the
