@@ -21,6 +21,14 @@ for candidate in /usr/bin/python3 python3; do
 done
 [ -n "$python" ] || { echo "live.sh: no python3 with the jack module (python3-jack-client)" >&2; exit 1; }
 
+# A JACK server that was killed outright leaves its entry in the machine's
+# JACK registry (/dev/shm), and once eight such entries are there every new
+# server stops with "Too many servers already active". With no JACK server
+# running at all, nothing in the registry is alive: start it afresh.
+if ! pgrep -x jackd >/dev/null; then
+  rm -f /dev/shm/jack-shm-registry /dev/shm/jack-[0-9]*-[0-9]* /dev/shm/jack_sem.*
+fi
+
 server="noteflip-ci-$$"
 jackd --no-realtime -n "$server" -d dummy -r 48000 -p 1024 >"$build/jackd.log" 2>&1 &
 jackd_pid=$!
