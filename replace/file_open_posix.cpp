@@ -2,13 +2,26 @@
 #include "replace/file_open.h"
 
 #include <cerrno>
+#include <cstring>
+#include <unistd.h>
 
 namespace {
 int lastFailure;
 }
 
+// Standard input is read through its own descriptor: a socket there (what
+// Node and many other programs hand a child as its input) cannot be opened
+// again by the name /dev/stdin.
+static std::FILE *openStandardInput() {
+    int copy = dup(STDIN_FILENO);
+    std::FILE *file = copy < 0 ? nullptr : fdopen(copy, "rb");
+    if (!file && copy >= 0) close(copy);
+    return file;
+}
+
 std::FILE *openForReading(const char *path) {
-    std::FILE *file = std::fopen(path, "rb");
+    std::FILE *file =
+        std::strcmp(path, "/dev/stdin") == 0 ? openStandardInput() : std::fopen(path, "rb");
     if (!file) lastFailure = errno;
     return file;
 }

@@ -169,6 +169,15 @@ PY
   same piped3.mid in.MID
   "$noteflip" -o from-stdin.mid - < in.mid 2>/dev/null || fail "stdin to a file"
   same from-stdin.mid in.MID
+  # A socket as standard input, as Node and other spawners hand a child its input.
+  python3 - "$noteflip" <<'PY' || fail "stdin as a socket"
+import socket, subprocess, sys
+ours, theirs = socket.socketpair()
+ours.sendall(open('in.mid', 'rb').read())
+ours.shutdown(socket.SHUT_WR)
+sys.exit(subprocess.run([sys.argv[1], '-o', 'from-socket.mid', '-'], stdin=theirs).returncode)
+PY
+  same from-socket.mid in.MID
   # Nothing but the song goes to standard output, even with -v.
   "$noteflip" -v -o - in.mid 2>/dev/null > only.mid
   same only.mid in.MID
