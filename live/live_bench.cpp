@@ -3,6 +3,7 @@
 // (the filter's own time), then in a JACK server's process thread with
 // libjack's buffer calls (the callback's whole time; needs a running server,
 // JACK_DEFAULT_SERVER names it, with a period of 1,024 frames or more).
+#include "live/live_bench_events.h"
 #include "live/live_filter.h"
 #include "live/live_jack.h"
 #include "maps/map_text.h"
@@ -15,31 +16,6 @@
 #include <ctime>
 
 namespace {
-
-constexpr uint32_t kCycleEvents = 1000;
-
-// A played mix: notes struck and ended on several channels, bends, a
-// controller, as a keyboard with a wheel sends them.
-struct Events {
-    unsigned char bytes[kCycleEvents][3];
-    uint32_t frames[kCycleEvents];
-};
-
-void fillEvents(Events &events) {
-    for (uint32_t i = 0; i < kCycleEvents; ++i) {
-        unsigned char channel = static_cast<unsigned char>(i % 9);
-        unsigned char key = static_cast<unsigned char>(36 + (i / 2) % 48);
-        unsigned char *e = events.bytes[i];
-        switch (i % 5) {
-        case 0: e[0] = 0x90 | channel, e[1] = key, e[2] = 100; break;
-        case 1: e[0] = 0x80 | channel, e[1] = key, e[2] = 64; break;
-        case 2: e[0] = 0xE0 | channel, e[1] = 0, e[2] = static_cast<unsigned char>(i % 128); break;
-        case 3: e[0] = 0xA0 | channel, e[1] = key, e[2] = 30; break;
-        default: e[0] = 0xB0 | channel, e[1] = 1, e[2] = 20; break;
-        }
-        events.frames[i] = i; // one event a frame of a 1,024-frame cycle
-    }
-}
 
 Events played;
 uint32_t written;

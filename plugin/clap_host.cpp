@@ -92,6 +92,7 @@ void ClapHost::deactivate() {
 
 void ClapHost::clearInput() {
     input.clear();
+    listed = false;
 }
 
 void ClapHost::addMidi(uint32_t frame, const std::vector<unsigned char> &bytes) {
@@ -105,6 +106,7 @@ void ClapHost::addMidi(uint32_t frame, const std::vector<unsigned char> &bytes) 
                           0};
     }
     input.push_back(std::move(e));
+    listed = false;
 }
 
 void ClapHost::addParameter(uint32_t frame, uint32_t id, double value) {
@@ -117,6 +119,7 @@ void ClapHost::addParameter(uint32_t frame, uint32_t id, double value) {
     e.param.key = -1;
     e.param.value = value;
     input.push_back(std::move(e));
+    listed = false;
 }
 
 uint32_t ClapHost::inputSize(const clap_input_events_t *list) {
@@ -129,7 +132,9 @@ const clap_event_header_t *ClapHost::inputGet(const clap_input_events_t *list, u
 
 bool ClapHost::outputPush(const clap_output_events_t *list, const clap_event_header_t *event) {
     ClapHost &h = *static_cast<ClapHost *>(list->ctx);
-    if (h.output.size() >= h.room) return false;
+    if (h.outputCount >= h.room) return false;
+    ++h.outputCount;
+    if (!h.keepOutput) return true;
     if (event->type == CLAP_EVENT_MIDI) {
         auto midi = reinterpret_cast<const clap_event_midi_t *>(event);
         h.output.push_back({event->time, {midi->data, midi->data + 3}});
@@ -140,7 +145,9 @@ bool ClapHost::outputPush(const clap_output_events_t *list, const clap_event_hea
     return true;
 }
 
-bool ClapHost::process(uint32_t frames, bool playing, size_t outputRoom) {
+// The events' headers, pointing into input, made again only when it changed.
+void ClapHost::listInput() {
+    if (listed) return;
     headers.clear();
     for (Event &e : input) {
         if (e.param.header.type == CLAP_EVENT_PARAM_VALUE && e.param.header.size == sizeof e.param)
@@ -153,7 +160,13 @@ bool ClapHost::process(uint32_t frames, bool playing, size_t outputRoom) {
             headers.push_back(&e.sysex.header);
         }
     }
+    listed = true;
+}
+
+bool ClapHost::process(uint32_t frames, bool playing, size_t outputRoom) {
+    listInput();
     output.clear();
+    outputCount = 0;
     room = outputRoom;
     clap_input_events_t in = {this, inputSize, inputGet};
     clap_output_events_t out = {this, outputPush};

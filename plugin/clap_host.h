@@ -34,9 +34,12 @@ class ClapHost {
     void addMidi(uint32_t frame, const std::vector<unsigned char> &bytes);
     void addParameter(uint32_t frame, uint32_t id, double value);
 
-    // One process call; what the plugin sent, up to room events.
+    // One process call; what the plugin sent, up to room events (only
+    // counted, without keepOutput, as the benchmark has it).
     bool process(uint32_t frames, bool playing, size_t room);
     std::vector<ClapMidi> output;
+    size_t outputCount = 0;
+    bool keepOutput = true;
 
     bool saveState(std::string &data);
     bool loadState(const std::string &data);
@@ -52,6 +55,7 @@ class ClapHost {
         clap_event_param_value_t param;
         std::vector<unsigned char> bytes;
     };
+    void listInput();
     static uint32_t inputSize(const clap_input_events_t *list);
     static const clap_event_header_t *inputGet(const clap_input_events_t *list, uint32_t index);
     static bool outputPush(const clap_output_events_t *list, const clap_event_header_t *event);
@@ -61,6 +65,7 @@ class ClapHost {
     bool active = false;
     std::vector<Event> input;
     std::vector<const clap_event_header_t *> headers;
+    bool listed = false;
     size_t room = 0;
     int64_t steadyTime = 0;
     clap_host_t host{};

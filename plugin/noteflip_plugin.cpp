@@ -61,30 +61,12 @@ void buildEveryMap() {
     mapsBuilt = true;
 }
 
-// --- The framework's MIDI events as the filter's ports ----------------------
-
-struct PluginInput {
-    const MidiEvent *events;
-    uint32_t count;
-};
-
-uint32_t inputCount(void *input) {
-    return static_cast<PluginInput *>(input)->count;
-}
-
-bool readInput(void *input, uint32_t index, LiveEvent &event) {
-    const PluginInput &in = *static_cast<PluginInput *>(input);
-    if (index >= in.count) return false;
-    const MidiEvent &e = in.events[index];
-    event.frame = e.frame;
-    event.size = e.size;
-    event.bytes = e.size > MidiEvent::kDataSize ? e.dataExt : e.data;
-    return event.bytes != nullptr;
-}
+// --- The pedals and notes the filter ends, to the framework's output --------
 
 bool writeOutput(void *output, uint32_t frame, const unsigned char *bytes, size_t size);
 
-const LivePorts kPluginPorts = {inputCount, readInput, writeOutput};
+// endSoundingNotes only writes.
+const LivePorts kPluginPorts = {nullptr, nullptr, writeOutput};
 
 } // namespace
 
@@ -100,16 +82,14 @@ class NoteflipPlugin : public Plugin {
         applyMap();
     }
 
-    // Called by writeOutput, in run().
+    // The pedal-ups and note-offs endSoundingNotes sends, through writeOutput.
     bool write(uint32_t frame, const unsigned char *bytes, size_t size) {
+        if (size > MidiEvent::kDataSize) return false;
         MidiEvent event;
         event.frame = frame;
         event.size = static_cast<uint32_t>(size);
         event.dataExt = nullptr;
-        if (size <= MidiEvent::kDataSize)
-            std::memcpy(event.data, bytes, size);
-        else
-            event.dataExt = bytes; // the input's bytes, valid through run()
+        std::memcpy(event.data, bytes, size);
         return writeMidiEvent(event);
     }
 
@@ -198,11 +178,34 @@ class NoteflipPlugin : public Plugin {
         wasPlaying = playing;
         if (endPending.load() && endSoundingNotes(notes, kPluginPorts, this, 0))
             endPending.store(false);
-        PluginInput input = {events, eventCount};
-        filterEvents(inPlay, notes, kPluginPorts, &input, this);
+        for (uint32_t i = 0; i < eventCount; ++i)
+            filterOne(events[i]);
     }
 
   private:
+    // filterEvent itself, not filterEvents over the ports: with the
+    // framework's calls around it, the ports' two calls through pointers an
+    // event and a copy of a variable length are what made the plugin cost
+    // more than twice the filter's own time.
+    void filterOne(const MidiEvent &e) {
+        const unsigned char *in = e.size > MidiEvent::kDataSize ? e.dataExt : e.data;
+        if (!in) return;
+        // Four bytes of room, so that a short event is copied as one word
+        // from either buffer.
+        unsigned char rewritten[MidiEvent::kDataSize] = {};
+        const unsigned char *out = filterEvent(inPlay, notes, in, e.size, rewritten);
+        if (!out) return;
+        MidiEvent sent;
+        sent.frame = e.frame;
+        sent.size = e.size;
+        sent.dataExt = nullptr;
+        if (e.size > MidiEvent::kDataSize)
+            sent.dataExt = out; // the input's bytes, valid through run()
+        else
+            std::memcpy(sent.data, out, MidiEvent::kDataSize);
+        writeMidiEvent(sent);
+    }
+
     // NOTEMAP.DAT from the user's configuration folder, read as the programs
     // read it and kept in the state so that the project plays it on another
     // machine: a text map as its text, a binary one as the text of its rows.
