@@ -6,8 +6,10 @@
 #define NOTEFLIP_PLUGIN_NAME "NOTEFLIP"
 #define NOTEFLIP_PLUGIN_BRAND "NOTEFLIP"
 
-// The LV2 plugin's URI.
+// The LV2 plugin's URI, and the prefix of its state's keys (the user's map
+// is urn:noteflip:state:usermap in a saved LV2 state).
 #define NOTEFLIP_LV2_URI "urn:noteflip:plugin:noteflip"
+#define NOTEFLIP_LV2_STATE_PREFIX "urn:noteflip:state:"
 
 // The CLAP plugin's id.
 #define NOTEFLIP_CLAP_ID "org.noteflip.noteflip"

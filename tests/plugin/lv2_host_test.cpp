@@ -234,7 +234,10 @@ TEST(Lv2State, AProjectPlaysTheUsersMapOnAMachineWithoutIt) {
         lilv_free(text);
         lilv_state_free(state);
     }
-    EXPECT_NE(saved.find("transpose"), std::string::npos) << saved; // kept as text
+    // Kept as the map's text, under the key that never changes.
+    EXPECT_NE(saved.find("transpose 12"), std::string::npos) << saved;
+    EXPECT_NE(saved.find(NOTEFLIP_LV2_STATE_PREFIX NOTEFLIP_STATE_USER_MAP), std::string::npos)
+        << saved;
     folder.empty();
     Lv2Plugin opened;
     ASSERT_TRUE(opened.open());
