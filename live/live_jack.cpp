@@ -160,7 +160,11 @@ const char *liveClientName() {
 
 void closeLiveClient() {
     if (!client) return;
-    if (!liveServerGone.load()) jack_deactivate(client);
-    jack_client_close(client);
+    // After the server's end libjack's close can wait for ever on a lock its
+    // own notification thread holds; the process ends next, which frees all.
+    if (!liveServerGone.load()) {
+        jack_deactivate(client);
+        jack_client_close(client);
+    }
     client = nullptr;
 }

@@ -12,8 +12,10 @@ feeding and reading the filter would close a loop in the graph and get the
 output a cycle late.
 """
 import collections
+import errno
 import functools
 import os
+import shutil
 import signal
 import subprocess
 import sys
@@ -490,6 +492,90 @@ class Live(unittest.TestCase):
             self.assertEqual(got[0][1], [(0, b"\x90\x43\x64")])
         finally:
             self.assertEqual(f.stop(), 0)
+
+
+class Jalv:
+    """The NOTEFLIP LV2 plugin run by jalv as a JACK client of its own name,
+    between the rig's two ports; its controls given as -c SYMBOL=VALUE. jalv
+    runs until its standard input closes."""
+
+    URI = "urn:noteflip:plugin:noteflip"
+    made = 0  # a name of its own each: the server forgets a client's name a little after it ends
+
+    def __init__(self, rig, **controls):
+        Jalv.made += 1
+        name = f"nf-jalv-{Jalv.made}"
+        args = ["jalv", "-n", name, "-x"]
+        for symbol, value in controls.items():
+            args += ["-c", f"{symbol}={value}"]
+        env = {**os.environ, "LV2_PATH": os.path.abspath(os.path.join(BUILD, "bin"))}
+        self.proc = subprocess.Popen(args + [self.URI], stdin=subprocess.PIPE,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
+        inp, out = f"{name}:lv2_events_in", f"{name}:lv2_events_out"
+        # Its ports are there before it is active, and take no connection until then.
+        deadline = time.monotonic() + WAIT
+        for source, destination in ((rig.keyboard.out.name, inp), (out, rig.inp.name)):
+            while not self._connected(rig.recorder, source, destination):
+                if self.proc.poll() is not None or time.monotonic() > deadline:
+                    self.stop()
+                    raise AssertionError(f"jalv did not make {inp} and {out}")
+                time.sleep(0.01)
+        rig.wait_cycles(2)
+
+    @staticmethod
+    def _connected(client, source, destination):
+        try:
+            client.connect(source, destination)
+        except jack.JackErrorCode as e:
+            return e.code == errno.EEXIST
+        except jack.JackError:
+            return False
+        return True
+
+    def stop(self):
+        self.proc.stdin.close()
+        return self.proc.wait(WAIT)
+
+
+def jalv_runs_the_plugin():
+    return (shutil.which("jalv") is not None and BUILD is not None
+            and os.path.isfile(os.path.join(BUILD, "bin", "NoteFlip.lv2", "manifest.ttl")))
+
+
+class ThroughJalv(unittest.TestCase):
+    """The cases above through the LV2 plugin in jalv, where both are there:
+    the same events out, in the same cycle, at the same frame."""
+
+    @classmethod
+    def setUpClass(cls):
+        if not jalv_runs_the_plugin():
+            raise unittest.SkipTest("no jalv, or no NoteFlip.lv2 in this build")
+        cls.rig = Rig()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.rig.close()
+
+    def test_every_key_of_the_built_in_map(self):
+        j = Jalv(self.rig)
+        try:
+            batches, expected = every_key(built_in_key)
+            pairs = self.rig.play(batches)
+            self.assertEqual(len(pairs), len(expected))
+            for i, ((_, got), want) in enumerate(zip(pairs, expected)):
+                self.assertEqual(got, want, f"cycle {i}")
+        finally:
+            j.stop()
+
+    def test_other_events_pass_untouched_and_bends_follow_the_choice(self):
+        for i, choice in enumerate(CHOICES):
+            with self.subTest(bends=choice):
+                j = Jalv(self.rig, bends=i)
+                try:
+                    pairs = self.rig.play([[(o, sent) for o, sent, _ in MIXED]])
+                    self.assertEqual(pairs[0][1], [(o, back[i] or sent) for o, sent, back in MIXED])
+                finally:
+                    j.stop()
 
 
 class StartFailures(unittest.TestCase):
