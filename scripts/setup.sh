@@ -11,7 +11,7 @@ set -euo pipefail
 linux_packages=(cmake g++ make googletest libgtest-dev libbenchmark-dev python3 midicsv
   python3-mido valgrind clang libclang-rt-14-dev
   pkg-config jackd2 libjack-jackd2-dev python3-jack-client mandoc lintian dpkg-dev file gzip
-  dpf-source lv2-dev liblilv-dev lilv-utils)
+  dpf-source lv2-dev liblilv-dev lilv-utils jalv)
 # The page and the npm package: the WebAssembly build and the browser its
 # tests drive. npm comes with the Node used here; a machine without one gets
 # Debian's.
