@@ -538,8 +538,14 @@ class Jalv:
 
 
 def jalv_runs_the_plugin():
-    return (shutil.which("jalv") is not None and BUILD is not None
-            and os.path.isfile(os.path.join(BUILD, "bin", "NoteFlip.lv2", "manifest.ttl")))
+    """jalv is there, and the build has a plugin it can load: not one built
+    with the sanitizers, whose runtime jalv does not carry."""
+    if shutil.which("jalv") is None or BUILD is None:
+        return False
+    if not os.path.isfile(os.path.join(BUILD, "bin", "NoteFlip.lv2", "manifest.ttl")):
+        return False
+    with open(os.path.join(BUILD, "CMakeCache.txt")) as cache:
+        return "NOTEFLIP_SANITIZE:BOOL=ON" not in cache.read()
 
 
 class ThroughJalv(unittest.TestCase):
@@ -549,7 +555,7 @@ class ThroughJalv(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         if not jalv_runs_the_plugin():
-            raise unittest.SkipTest("no jalv, or no NoteFlip.lv2 in this build")
+            raise unittest.SkipTest("no jalv, no NoteFlip.lv2 in this build, or a sanitizer build")
         cls.rig = Rig()
 
     @classmethod
