@@ -281,59 +281,6 @@ bool formatJobFailure(const JobReport &report, char *text, int size) {
     }
 }
 
-// "2,548 notes": the count grouped by commas, then the word for it.
-static void putCounted(char *text, int size, long long number, const char *one, const char *many) {
-    char grouped[48];
-    groupDigits(number, grouped);
-    std::snprintf(text, size, "%s %s", grouped, number == 1 ? one : many);
-}
-
-// Appends to text, which holds used bytes, as snprintf would write at its end.
-template <typename... Args>
-static void append(char *text, int size, const char *format, Args... args) {
-    size_t used = std::strlen(text);
-    std::snprintf(text + used, size - used, format, args...);
-}
-
-void formatJobDone(const JobReport &report, const char *input, const char *output,
-                   const char *remedy, char *text, int size) {
-    char notes[64];
-    char bends[64];
-    putCounted(notes, sizeof notes, report.notes, "note", "notes");
-    putCounted(bends, sizeof bends, report.bends, "bend", "bends");
-    bool stopped = report.shortTracks > 0;
-    char upTo[48];
-    char length[48];
-    putGrouped(upTo, sizeof upTo, report.readUpTo);
-    putGrouped(length, sizeof length, report.shortLength);
-    if (report.tracksMirrored > 1) {
-        std::snprintf(text, size, "%s -> %s: all %d tracks mirrored (%s, %s)", input, output,
-                      report.tracksMirrored, notes, bends);
-        if (stopped) {
-            append(text, size, "; track %d only up to byte %s of %s", report.shortTrack + 1, upTo,
-                   length);
-            if (report.shortTracks > 1)
-                append(text, size, " (and %d more tracks cut short)", report.shortTracks - 1);
-            append(text, size, "%s", "; the rest could not be read and is left as it was");
-        }
-    } else if (stopped) {
-        std::snprintf(text, size,
-                      "%s -> %s: track 1 mirrored up to byte %s of %s (%s, %s); the rest could "
-                      "not be read and is left as it was",
-                      input, output, upTo, length, notes, bends);
-    } else {
-        std::snprintf(text, size, "%s -> %s: track 1 mirrored (%s, %s)", input, output, notes,
-                      bends);
-    }
-    if (report.otherNoteTracks > 0) {
-        char tracks[64];
-        char others[64];
-        putCounted(tracks, sizeof tracks, report.otherNoteTracks, "other track", "other tracks");
-        putCounted(others, sizeof others, report.otherNotes, "note", "notes");
-        append(text, size, "; %s (%s) left as they are; %s", tracks, others, remedy);
-    }
-}
-
 // A song was saved, but a track of it could not be read to its end.
 static bool savedInPart(const JobReport &report) {
     return report.outcome == JobWritten && report.shortTracks > 0;
