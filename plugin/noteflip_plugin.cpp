@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <mutex>
 
 START_NAMESPACE_DISTRHO
 
@@ -50,15 +51,14 @@ constexpr int kHandOverMilliseconds = 500;
 
 // Every map but the user's, in every key, built once for all instances.
 unsigned char builtMaps[kPluginMapChoices][kPluginKeyChoices][kNoteMapSize];
-bool mapsBuilt;
+// Once for the process, whichever thread the host makes its first instances in.
+std::once_flag mapsBuilt;
 
 void buildEveryMap() {
-    if (mapsBuilt) return;
     for (int m = 0; m < kPluginMapChoices; ++m)
         for (int k = 0; k < kPluginKeyChoices; ++k)
             if (m != PluginMapUser && (k == 0 || pluginMapKeyed(m)))
                 buildPluginMap(builtMaps[m][k], m, k);
-    mapsBuilt = true;
 }
 
 // --- The pedals and notes the filter ends, to the framework's output --------
@@ -73,7 +73,7 @@ const LivePorts kPluginPorts = {nullptr, nullptr, writeOutput};
 class NoteflipPlugin : public Plugin {
   public:
     NoteflipPlugin() : Plugin(kParameterCount, 0, 1) {
-        buildEveryMap();
+        std::call_once(mapsBuilt, buildEveryMap);
         clearSoundingNotes(notes);
         startMapImage(userImages[0]);
         startMapImage(userImages[1]);
