@@ -13,6 +13,7 @@
 #include "mirror/note_map.h"
 #include "noteflip_version.h"
 #include "place/map_place.h"
+#include "replace/file_open.h"
 #include "replace/file_replace_posix.h"
 #include "replace/remove_on_signal.h"
 #include "replace/standard_output.h"
@@ -164,7 +165,7 @@ void makeOutputFolders(const std::string &output) {
 int runOne(const CliJob &job) {
     resetProcessState();
     prepareJob();
-    jobOptions.songPath = job.fromStdin ? "/dev/stdin" : nullptr;
+    jobOptions.songPath = job.fromStdin ? kStandardInputName : nullptr;
     jobOptions.outputPath = job.output.empty() ? nullptr : job.output.c_str();
     if (options.outputKind == OutputFolder && !job.output.empty()) makeOutputFolders(job.output);
     cliQuestionDeferred = false;

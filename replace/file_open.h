@@ -11,6 +11,11 @@
 // errno set when it cannot be opened.
 std::FILE *openForReading(const char *path);
 
+// The name under which a POSIX shell hands standard input to the job as its
+// song: openForReading reads it through the descriptor itself, since a
+// socket there cannot be opened again by this name.
+constexpr char kStandardInputName[] = "/dev/stdin";
+
 // The system's own code for the last failed openForReading: errno on POSIX,
 // the GetLastError code on Windows, which its message boxes put into words.
 int openFailureCode();

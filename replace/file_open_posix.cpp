@@ -9,9 +9,8 @@ namespace {
 int lastFailure;
 }
 
-// Standard input is read through its own descriptor: a socket there (what
-// Node and many other programs hand a child as its input) cannot be opened
-// again by the name /dev/stdin.
+// Standard input through its own descriptor: a socket there is what Node and
+// many other programs hand a child as its input.
 static std::FILE *openStandardInput() {
     int copy = dup(STDIN_FILENO);
     std::FILE *file = copy < 0 ? nullptr : fdopen(copy, "rb");
@@ -21,7 +20,7 @@ static std::FILE *openStandardInput() {
 
 std::FILE *openForReading(const char *path) {
     std::FILE *file =
-        std::strcmp(path, "/dev/stdin") == 0 ? openStandardInput() : std::fopen(path, "rb");
+        std::strcmp(path, kStandardInputName) == 0 ? openStandardInput() : std::fopen(path, "rb");
     if (!file) lastFailure = errno;
     return file;
 }
