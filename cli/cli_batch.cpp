@@ -257,21 +257,6 @@ int defaultWorkers() {
     return n < 1 ? 1 : n > kEnough ? static_cast<int>(kEnough) : static_cast<int>(n);
 }
 
-int chooseWorkers(const char *text) {
-    char *end = nullptr;
-    errno = 0;
-    long n = std::strtol(text, &end, 10);
-    if (errno != 0 || end == text || *end != '\0' || n < 1 || n > kMaxWorkers) return -1;
-    return static_cast<int>(n);
-}
-
-bool isNumber(const char *text) {
-    if (*text == '\0') return false;
-    for (; *text; ++text)
-        if (*text < '0' || *text > '9') return false;
-    return true;
-}
-
 void tellFolderNotSynced(const char *outputName, int error) {
     if (error == 0) return;
     std::fprintf(stderr,

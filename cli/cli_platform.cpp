@@ -29,25 +29,17 @@ bool cliInputHeldSong;
 
 namespace {
 
-// A Standard MIDI File (or a RIFF one) where a path was expected: its
-// bytes were redirected in place of a name.
-bool looksLikeSong(const char *line) {
-    return std::strncmp(line, "MThd", 4) == 0 || std::strncmp(line, "RIFF", 4) == 0;
-}
-
 bool chooseInputFile(char *path, int size) {
     if (isatty(STDIN_FILENO)) std::fputs("MIDI file: ", stderr);
     bool tooLong;
     if (!readLine(path, size, tooLong)) return false;
     if (looksLikeSong(path)) {
         cliInputHeldSong = true;
-        std::fputs("noteflip: standard input holds a song, not a path; "
-                   "use: noteflip - < in.mid > out.mid\n",
-                   stderr);
+        std::fprintf(stderr, "noteflip: %s\n", kStdinHoldsSong);
         return false;
     }
     if (tooLong) {
-        std::fputs("noteflip: the path is too long\n", stderr);
+        std::fprintf(stderr, "noteflip: %s\n", kPathTooLong);
         return false;
     }
     return path[0] != '\0';
@@ -106,11 +98,7 @@ bool askYesNo(const char *outputPath, const char *message) {
 void openReadme() {}
 
 int detectUiLanguage() {
-    const char *name = localeName();
-    if (!name || name[0] != 'j' || name[1] != 'a') return kLanguageEnglish;
-    char next = name[2];
-    return (next == '\0' || next == '_' || next == '.' || next == '@') ? kLanguageJapanese
-                                                                       : kLanguageEnglish;
+    return namesJapanese(localeName()) ? kLanguageJapanese : kLanguageEnglish;
 }
 
 // The folder NOTEMAP.DAT is read from, for the job.

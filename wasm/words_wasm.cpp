@@ -12,9 +12,35 @@
 #include "mirror/mirror_track.h"
 #include "replace/file_replace.h"
 #include "shell/shell_lines.h"
+#include "shell/shell_rules.h"
 #include "smf/song_load.h"
 
+#include <cstdio>
 #include <cstring>
+
+namespace {
+
+// The command line's help and options, as getopt_long is given them: each
+// long option's name, whether it takes a value (0 no, 1 always, 2 glued
+// only) and its short letter ("" for a long-only one).
+void commandLineOptions() {
+    jsonText("help", kCliUsage);
+    jsonText("shortOptions", kCliShortOptions);
+    jsonKey("longOptions");
+    jsonPut('[');
+    for (const option *o = kCliLongOptions; o->name; ++o) {
+        if (o != kCliLongOptions) jsonPut(',');
+        jsonOpen(nullptr);
+        jsonText("name", o->name);
+        jsonNumber("argument", o->has_arg);
+        char letter[2] = {static_cast<char>(o->val < 256 ? o->val : 0), '\0'};
+        jsonText("short", letter);
+        jsonClose();
+    }
+    jsonPut(']');
+}
+
+} // namespace
 
 extern "C" {
 
@@ -45,6 +71,7 @@ const char *nf_names() {
     jsonText("tooShort", skipReason(SongNameTooShort));
     jsonText("noExtension", skipReason(SongNameNoExtension));
     jsonText("notSong", skipReason(SongNameNotSong));
+    jsonText("folder", kSkippedFolder);
     jsonClose();
     jsonOpen("bends");
     for (int choice = 0; choice < kBendsChoiceCount; ++choice)
@@ -75,7 +102,15 @@ const char *nf_names() {
     jsonText("stdinNotToFolder", kStdinNotToFolder);
     jsonText("stdinIsTerminal", kStdinIsTerminal);
     jsonText("stdoutIsTerminal", kStdoutIsTerminal);
+    jsonText("bendsTakes", kBendsTakes);
+    jsonText("jobsTakes", kJobsTakes);
+    jsonText("yesAndNo", kYesAndNo);
+    jsonText("folderNeedsFiles", kFolderNeedsFiles);
+    jsonText("stdinHoldsSong", kStdinHoldsSong);
+    jsonText("pathTooLong", kPathTooLong);
     jsonClose();
+    commandLineOptions();
+    jsonNumber("maxPath", kMaxPath);
     jsonNumber("loadLinked", LoadLinked);
     jsonOpen("exitStatus");
     jsonNumber("ok", kExitOk);
@@ -142,6 +177,61 @@ int nf_song_name_shape(const char *name) {
 const char *nf_output_name(const char *name) {
     if (!formOutputName(name, message, sizeof message)) message[0] = '\0';
     return message;
+}
+
+// --- npx's rules -------------------------------------------------------------
+
+// npx is the command line: a map's problems end by saying where all of them
+// are listed, as noteflip's do.
+void nf_command_line() {
+    mapProblemsListed = kNotemapListsProblems;
+}
+
+// "NAME: kept (--no-clobber)", or answered No when noClobber is 0.
+const char *nf_kept_reason_line(const char *name, int noClobber) {
+    formatKept(name, noClobber ? kKeptNoClobber : kKeptAnsweredNo, message, sizeof message);
+    showInPlace(message, sizeof message);
+    return message;
+}
+// "NAME: skipped (a folder; -r flips the .mid files below it)".
+const char *nf_skipped_folder_line(const char *name) {
+    formatSkipped(name, kSkippedFolder, message, sizeof message);
+    showInPlace(message, sizeof message);
+    return message;
+}
+// "noteflip: TEXT 'ARGUMENT'" (argument null: none), the argument shown.
+const char *nf_usage_line(const char *text, const char *argument) {
+    formatUsageLine("noteflip", text, argument, message, sizeof message);
+    showInPlace(message, sizeof message);
+    return message;
+}
+// -v's line, "noteflip: note map: ...": mapPath and bends null when not given.
+const char *nf_map_in_use_line(const char *mapPath, const char *bends) {
+    char line[sizeof message];
+    formatMapInUse(mapPath, bends, line, sizeof line);
+    std::snprintf(message, sizeof message, "noteflip: %s", line);
+    showInPlace(message, sizeof message);
+    return message;
+}
+int nf_looks_like_song(const char *line) {
+    return looksLikeSong(line) ? 1 : 0;
+}
+int nf_choose_workers(const char *text) {
+    return chooseWorkers(text);
+}
+int nf_is_number(const char *text) {
+    return isNumber(text) ? 1 : 0;
+}
+int nf_is_yes(const char *answer) {
+    return isYesAnswer(answer) ? 1 : 0;
+}
+int nf_names_japanese(const char *localeName) {
+    return namesJapanese(localeName) ? 1 : 0;
+}
+// The question and the link's note in Japanese (which 0 and 1), as the job
+// keeps them: Shift-JIS bytes.
+const char *nf_japanese_text(int which) {
+    return which == 0 ? replaceMessage(kLanguageJapanese) : kLinkNoteJapanese;
 }
 
 } // extern "C"
