@@ -191,12 +191,45 @@ export function bindNoteflip(m) {
       : line((p, q) => m._nf_save_failure_line(p, names.replaceSteps[step], q), output, systemText),
   };
 
-  /** The command line's words that npx says too. */
+  const withText = (call, text_) => withMemory([encoder.encode(text_)], call);
+  const commandLineRules = {
+    /** "NAME: kept (--no-clobber)". */
+    keptNoClobber: (name) => line((p) => m._nf_kept_reason_line(p, 1), name),
+    /** "NAME: skipped (a folder; -r flips the .mid files below it)". */
+    skippedFolder: (name) => line((p) => m._nf_skipped_folder_line(p), name),
+    /** "noteflip: TEXT 'ARGUMENT'", or without the argument when it is null. */
+    usageLine: (text_, argument) => argument === null || argument === undefined
+      ? line((p) => m._nf_usage_line(p, 0), text_)
+      : line((p, q) => m._nf_usage_line(p, q), text_, argument),
+    /** -v's line: the map given with -m (null: the built-in one) and the
+     * --bends choice (null: none given). */
+    mapInUse: (mapPath, bends) => withMemory(
+      [mapPath ?? '', bends ?? ''].map((s) => encoder.encode(s)),
+      (p, q) => text(m._nf_map_in_use_line(mapPath === null ? 0 : p, bends === null ? 0 : q))),
+    /** Whether a line read for a path holds a song's first bytes instead. */
+    looksLikeSong: (bytes) => withMemory([bytes], (p) => m._nf_looks_like_song(p)) === 1,
+    /** -j's number: 1 to 64, or -1. */
+    chooseWorkers: (text_) => withText((p) => m._nf_choose_workers(p), text_),
+    /** Whether -j takes the next word as its number: all digits. */
+    isNumber: (text_) => withText((p) => m._nf_is_number(p), text_) === 1,
+    /** Whether the answer to the question is Yes. */
+    isYes: (answer) => withMemory([answer], (p) => m._nf_is_yes(p)) === 1,
+    /** Whether a locale's name (LC_ALL, LC_MESSAGES or LANG) asks for Japanese. */
+    namesJapanese: (locale) => withText((p) => m._nf_names_japanese(p), locale) === 1,
+    /** From now on a map's problems end as the command line's do, naming
+     * where every one of them is listed. */
+    useCommandLineWords: () => m._nf_command_line(),
+  };
+
+  /** The command line's words and rules that npx has too. */
   const commandLineWords = {
-    ...commandLineLines,
+    ...commandLineLines, ...commandLineRules,
     skipReasons: names.skipReasons, saveSteps: names.saveSteps,
     question: names.question, answerHint: names.answerHint, usage: names.usage,
     linkNote: names.linkNote, linkReplaced: names.linkReplaced, exitStatus: names.exitStatus,
+    help: names.help, shortOptions: names.shortOptions, longOptions: names.longOptions,
+    maxPath: names.maxPath,
+    japanese: { question: shiftJis(m._nf_japanese_text(0)), linkNote: shiftJis(m._nf_japanese_text(1)) },
   };
 
   /** The song's notes and tempo changes, for drawing and playing. */
