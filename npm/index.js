@@ -6,12 +6,14 @@
 // module and fetches nothing.
 import { createModule } from './load.js';
 import { bindNoteflip } from './core.js';
+import { bindCommandLineWords } from './words.js';
 
 const module = await createModule();
 const bound = bindNoteflip(module);
+export const commandLineWords = bindCommandLineWords(bound.calls);
 
 export const {
   flip, flipSong, doneLine, checkMap, showMap, readNotes, isSongName, songNameShape, outputName,
-  version, commandLineWords, shownName, noteNames, outcomes,
+  version, shownName, noteNames, outcomes,
 } = bound;
 export { secondsOf } from './core.js';

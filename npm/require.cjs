@@ -3,5 +3,8 @@
 // bundles it with what it requires into index.cjs, which the package ships.
 const { bindNoteflip, secondsOf } = require('./core.js');
 const { createModuleNow } = require('./load.js');
+const { bindCommandLineWords } = require('./words.js');
 
-module.exports = { ...bindNoteflip(createModuleNow()), secondsOf };
+// The same names as the import's: calls stays inside, as index.js keeps it.
+const { calls, ...bound } = bindNoteflip(createModuleNow());
+module.exports = { ...bound, commandLineWords: bindCommandLineWords(calls), secondsOf };

@@ -213,20 +213,28 @@ const char *nf_map_in_use_line(const char *mapPath, const char *bends) {
     showInPlace(message, sizeof message);
     return message;
 }
-int nf_looks_like_song(const char *line) {
-    return looksLikeSong(line) ? 1 : 0;
-}
-int nf_choose_workers(const char *text) {
-    return chooseWorkers(text);
-}
-int nf_is_number(const char *text) {
-    return isNumber(text) ? 1 : 0;
-}
-int nf_is_yes(const char *answer) {
-    return isYesAnswer(answer) ? 1 : 0;
-}
-int nf_names_japanese(const char *localeName) {
-    return namesJapanese(localeName) ? 1 : 0;
+// The command line's rules on a text, by number, in one call (each call the
+// module exports weighs on the page): 0 whether a line read for a path holds
+// a song's first bytes instead (1 or 0), 1 -j's number (1 to 64, or -1), 2
+// whether -j takes the word as its number (1 or 0), 3 whether the answer to
+// the question is Yes (1 or 0), 4 whether a locale's name asks for Japanese
+// (1 or 0); 5 and 6 where the name a FILE gives the job starts in it and how
+// long it is (the job drops the quotes around a quoted one).
+int nf_command_line_rule(int rule, const char *text) {
+    switch (rule) {
+    case 0: return looksLikeSong(text) ? 1 : 0;
+    case 1: return chooseWorkers(text);
+    case 2: return isNumber(text) ? 1 : 0;
+    case 3: return isYesAnswer(text) ? 1 : 0;
+    case 4: return namesJapanese(text) ? 1 : 0;
+    case 5:
+    case 6: {
+        size_t length = std::strlen(text);
+        const char *name = unquotedName(text, length);
+        return rule == 5 ? static_cast<int>(name - text) : static_cast<int>(length);
+    }
+    default: return -1;
+    }
 }
 // The question and the link's note in Japanese (which 0 and 1), as the job
 // keeps them: Shift-JIS bytes.

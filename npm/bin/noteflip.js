@@ -181,12 +181,12 @@ function parseArguments(args) {
 }
 
 // One line of standard input, as bytes, read without waiting for more than
-// that line: its line end (\n, or \r\n) cut; null at the end of input. A
-// line longer than room is read to its end and marked tooLong.
-function readLine(room = Infinity) {
+// that line: its line end (\n, or \r\n) cut; null at the end of input. As
+// the C library's fgets into size bytes reads it: a line of size - 1 bytes or
+// more is too long (tooLong), and read to its end.
+function readLine(size) {
   const bytes = [];
   const one = Buffer.alloc(1);
-  let tooLong = false;
   for (;;) {
     let n;
     try {
@@ -195,15 +195,13 @@ function readLine(room = Infinity) {
       if (error.code === 'EAGAIN') continue;
       n = 0;
     }
-    if (n === 0 && bytes.length === 0 && !tooLong) return null;
+    if (n === 0 && bytes.length === 0) return null;
     if (n === 0 || one[0] === 0x0a) break;
-    if (bytes.length < room) bytes.push(one[0]);
-    else tooLong = true;
+    bytes.push(one[0]);
   }
-  // As fgets reads a line that fills its room: the end of input right after
-  // it is no line too long, a longer one is.
-  if (bytes.at(-1) === 0x0d) bytes.pop();
-  return { bytes: Buffer.from(bytes), tooLong };
+  const tooLong = bytes.length >= size - 1;
+  if (!tooLong && bytes.at(-1) === 0x0d) bytes.pop();
+  return { bytes: Buffer.from(tooLong ? [] : bytes), tooLong };
 }
 
 // The question in the locale's language: Japanese when LC_ALL, LC_MESSAGES
@@ -229,7 +227,7 @@ function ask(outputPath, isLink) {
   const note = isLink ? (japanese ? words.japanese.linkNote : words.linkNote) : '';
   const question = japanese ? words.japanese.question : words.question;
   process.stderr.write(`${shownName(outputPath)}${note}${question}${words.answerHint}`);
-  const answer = readLine(15);
+  const answer = readLine(16); // the native program's room for an answer
   // The prompt's line ends: at the end of input, or after an answer that a
   // pipe gave and no terminal echoed, as the native program ends it.
   if (answer === null || !process.stdin.isTTY) process.stderr.write('\n');
@@ -355,7 +353,7 @@ function walk(folder, relative, found) {
 function collectJobs(chosen) {
   let into = withoutTrailingSlashes(chosen.output ?? '');
   if (into !== '/') into += '/';
-  const outputOf = (name) => baseOf(outputName(name));
+  const outputOf = (name) => baseOf(outputName(words.unquoted(name)));
   const jobs = [];
   let ok = true;
   for (const file of chosen.files) {
@@ -370,7 +368,9 @@ function collectJobs(chosen) {
         jobs.push({ input: `${top}/${relative}`, output: chosen.kind === 'folder' ? into + folderOf(relative) + outputOf(relative) : null });
     } else {
       const output = { folder: into + outputOf(file), file: chosen.output, stream: STREAM }[chosen.kind] ?? null;
-      jobs.push({ input: file, output });
+      // The job takes a quoted name without its quotes; an empty FILE asks
+      // for the path on standard input, as no FILE does.
+      jobs.push({ input: words.unquoted(file), output, askPath: file === '' });
     }
   }
   return { jobs, ok };
@@ -411,6 +411,7 @@ function writeStream(bytes) {
 
 // A name the job passes over: a folder, or a name of no song's shape.
 function passOver(input, shape, say) {
+  if (input === '') return EXIT_OK; // a quoted nothing ("") names nothing to tell of
   if (isFolder(input)) say(words.skippedFolder(input));
   else say(words.skipped(input, shape === 'noExtension' ? shape : 'notSong'));
   return EXIT_OK;
@@ -418,6 +419,7 @@ function passOver(input, shape, say) {
 
 // One job; returns its exit status.
 function runOne(job, chosen, say) {
+  if (job.askPath) return pathFromStdin(job.output, chosen, say);
   const { input } = job;
   const shape = input === STDIN ? 'song' : songNameShape(input);
   if (shape !== 'song') return passOver(input, shape, say);
@@ -488,11 +490,12 @@ function fail(line) {
   return EXIT_FAILED;
 }
 
-// With no FILE, the path is read from standard input (asked for on a
-// terminal); an empty line or none ends the run with nothing done.
-function pathFromStdin(chosen, say) {
+// With no FILE or an empty one, the path is read from standard input (asked
+// for on a terminal), its output the one given; an empty line or none ends
+// the job with nothing done.
+function pathFromStdin(output, chosen, say) {
   if (process.stdin.isTTY) process.stderr.write('MIDI file: ');
-  const line = readLine(words.maxPath - 1);
+  const line = readLine(words.maxPath);
   if (line === null) return EXIT_OK;
   if (words.looksLikeSong(line.bytes)) {
     process.stderr.write(`noteflip: ${words.usage.stdinHoldsSong}\n`);
@@ -503,8 +506,7 @@ function pathFromStdin(chosen, say) {
     return EXIT_OK;
   }
   if (line.bytes.length === 0) return EXIT_OK;
-  const named = chosen.kind === 'file' ? chosen.output : chosen.kind === 'stream' ? STREAM : null;
-  return runOne({ input: line.bytes.toString(), output: named }, chosen, say);
+  return runOne({ input: line.bytes.toString(), output }, chosen, say);
 }
 
 // Where the outputs go, from -o and the FILEs, as the native program allows
@@ -556,7 +558,10 @@ function main(args) {
   // The built-in map unless -m names one: npx reads no NOTEMAP.DAT.
   if (chosen.verbose) process.stderr.write(`${words.mapInUse(chosen.map ?? null, chosen.bends ?? (chosen.map === undefined ? 'mirror' : null))}\n`);
   const say = chosen.quiet ? () => {} : tell;
-  if (chosen.files.length === 0) return pathFromStdin(chosen, say);
+  if (chosen.files.length === 0) {
+    const named = chosen.kind === 'file' ? chosen.output : chosen.kind === 'stream' ? STREAM : null;
+    return pathFromStdin(named, chosen, say);
+  }
   const { jobs, ok } = collectJobs(chosen);
   let status = EXIT_OK;
   for (const job of jobs)

@@ -130,6 +130,11 @@ const cases = [
   { args: ['-q'], input: 'songs\n' },
   { args: ['-o', 'out/'], input: 'tune.mid\n' },
   { args: [], input: `${'a'.repeat(5000)}.mid\n` },
+  { args: [], input: `${'a'.repeat(4091)}.mid\n` }, // 4,095 bytes: one too many for the room
+  { args: [], input: `${'a'.repeat(4090)}.mid\n` },
+  { args: ['tune.mid'], setup: existing('tune.MID'), input: 'yes           \n' }, // 14 bytes: taken
+  { args: ['tune.mid'], setup: existing('tune.MID'), input: 'yes            \n' }, // 15 bytes: too long, No
+  { args: ['"tune.mid"', '""', 'f1.mid', ''], input: 'cut.mid\n' }, // quotes dropped; an empty FILE asks
   // Standard input and output.
   { args: ['-'], input: tune },
   { args: ['-o', '-', 'f1.mid'] },

@@ -1,0 +1,76 @@
+// The command line's words and rules that npx noteflip has too, bound to
+// one instantiated module: apart from core.js, so that the page, which says
+// none of them, does not carry them.
+const encoder = new TextEncoder();
+const decoder = new TextDecoder();
+
+/** The words, from the calls bindNoteflip gives (its calls field). */
+export function bindCommandLineWords({ m, names, withMemory, text, shiftJis }) {
+  // npx's lines in the command line's words, the names in them shown.
+  const line = (call, ...strings) => withMemory(strings.map((s) => encoder.encode(s)), (...p) => text(call(...p)));
+  const commandLineLines = {
+    /** "NAME: skipped (REASON)" for a name of the shape songNameShape gives. */
+    skipped: (name, shape) => line((p) => m._nf_skipped_line(p, names.shapes[shape]), name),
+    /** "NAME: cannot open: SYSTEM TEXT" (or cannot read, when read is true). */
+    openFailed: (name, read, systemText) =>
+      line((p, q) => m._nf_open_failure_line(p, read ? 1 : 0, q), name, systemText),
+    /** The job's line for a map file that could not be opened (or read). */
+    mapFailed: (name, read, systemText) =>
+      line((p, q) => m._nf_map_failure_line(p, read ? 1 : 0, q), name, systemText),
+    /** "NAME: kept (answered No)". */
+    kept: (name) => line((p) => m._nf_kept_line(p), name),
+    /** "OUTPUT: could not save: STEP: SYSTEM TEXT; nothing was changed", the
+     * step by its name in saveSteps, systemText null when the system said nothing. */
+    saveFailed: (output, step, systemText) => systemText === null
+      ? line((p) => m._nf_save_failure_line(p, names.replaceSteps[step], 0), output)
+      : line((p, q) => m._nf_save_failure_line(p, names.replaceSteps[step], q), output, systemText),
+  };
+
+  const rule = (which, bytes) => withMemory([bytes], (p) => m._nf_command_line_rule(which, p));
+  const commandLineRules = {
+    /** "NAME: kept (--no-clobber)". */
+    keptNoClobber: (name) => line((p) => m._nf_kept_reason_line(p, 1), name),
+    /** "NAME: skipped (a folder; -r flips the .mid files below it)". */
+    skippedFolder: (name) => line((p) => m._nf_skipped_folder_line(p), name),
+    /** "noteflip: TEXT 'ARGUMENT'", or without the argument when it is null. */
+    usageLine: (text_, argument) => argument === null || argument === undefined
+      ? line((p) => m._nf_usage_line(p, 0), text_)
+      : line((p, q) => m._nf_usage_line(p, q), text_, argument),
+    /** -v's line: the map given with -m (null: the built-in one) and the
+     * --bends choice (null: none given). */
+    mapInUse: (mapPath, bends) => withMemory(
+      [mapPath ?? '', bends ?? ''].map((s) => encoder.encode(s)),
+      (p, q) => text(m._nf_map_in_use_line(mapPath === null ? 0 : p, bends === null ? 0 : q))),
+    /** Whether a line read for a path holds a song's first bytes instead. */
+    looksLikeSong: (bytes) => rule(0, bytes) === 1,
+    /** -j's number: 1 to 64, or -1. */
+    chooseWorkers: (text_) => rule(1, encoder.encode(text_)),
+    /** Whether -j takes the next word as its number: all digits. */
+    isNumber: (text_) => rule(2, encoder.encode(text_)) === 1,
+    /** Whether the answer to the question is Yes. */
+    isYes: (answer) => rule(3, answer) === 1,
+    /** Whether a locale's name (LC_ALL, LC_MESSAGES or LANG) asks for Japanese. */
+    namesJapanese: (locale) => rule(4, encoder.encode(locale)) === 1,
+    /** The name the job takes from a FILE: without the quotes around a quoted one. */
+    unquoted: (argument) => {
+      const bytes = encoder.encode(argument);
+      const start = rule(5, bytes);
+      return decoder.decode(bytes.subarray(start, start + rule(6, bytes)));
+    },
+    /** From now on a map's problems end as the command line's do, naming
+     * where every one of them is listed. */
+    useCommandLineWords: () => m._nf_command_line(),
+  };
+
+  /** The command line's words and rules that npx has too. */
+  const commandLineWords = {
+    ...commandLineLines, ...commandLineRules,
+    skipReasons: names.skipReasons, saveSteps: names.saveSteps,
+    question: names.question, answerHint: names.answerHint, usage: names.usage,
+    linkNote: names.linkNote, linkReplaced: names.linkReplaced, exitStatus: names.exitStatus,
+    help: names.help, shortOptions: names.shortOptions, longOptions: names.longOptions,
+    maxPath: names.maxPath,
+    japanese: { question: shiftJis(m._nf_japanese_text(0)), linkNote: shiftJis(m._nf_japanese_text(1)) },
+  };
+  return commandLineWords;
+}
