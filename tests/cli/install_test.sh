@@ -31,7 +31,9 @@ installed_files() {
   for file in bin/noteflip bin/notemap share/man/man1/noteflip.1.gz share/man/man1/notemap.1.gz \
       share/bash-completion/completions/noteflip share/bash-completion/completions/notemap \
       share/doc/noteflip/README.md share/doc/noteflip/readme.htm share/doc/noteflip/docs/note-maps.md share/doc/noteflip/docs/command-line.md \
-      share/doc/noteflip/examples/maps/drum-remap.txt share/doc/noteflip/copyright; do
+      share/doc/noteflip/examples/maps/drum-remap.txt share/doc/noteflip/copyright \
+      bin/noteflip-open share/man/man1/noteflip-open.1.gz share/applications/noteflip.desktop \
+      share/icons/hicolor/48x48/apps/noteflip.png; do
     [ -f "$prefix/$file" ] || fail "not installed: $file"
   done
 }
@@ -84,7 +86,8 @@ check_live_package() {
 }
 
 case_manual_pages_lint() {
-  mandoc -T lint -W warning "$source_dir/cli/noteflip.1" "$source_dir/notemap/notemap.1" > lint.out \
+  mandoc -T lint -W warning "$source_dir/cli/noteflip.1" "$source_dir/notemap/notemap.1" \
+    "$source_dir/desktop/noteflip-open.1" > lint.out \
     || fail "mandoc: $(cat lint.out)"
 }
 
@@ -138,7 +141,7 @@ if found != [sys.argv[2]] * len(found):
     sys.exit("%s carries %s, not %s" % (sys.argv[1], found, sys.argv[2]))
 PY
   done
-  for page in cli/noteflip.1 notemap/notemap.1 live/noteflip-live.1; do
+  for page in cli/noteflip.1 notemap/notemap.1 live/noteflip-live.1 desktop/noteflip-open.1; do
     head -1 "$source_dir/$page" | grep -qF " \"noteflip $version\" " ||
       fail "$page: $(head -1 "$source_dir/$page")"
   done
