@@ -39,7 +39,8 @@ answering='case " $* " in *" --question "*|*" --yesno "*)
 : > answers
 : > shown
 
-# Runs the entry's Exec line as a file manager does, %F the files given.
+# Runs the entry's Exec line as a file manager does, %F the files given,
+# with no terminal.
 open_with() {
   local exec words=() word
   exec=$(sed -n '/^\[Desktop Entry\]/,/^\[/s/^Exec=//p' "$entry")
@@ -48,7 +49,7 @@ open_with() {
   for word in $exec; do
     if [ "$word" = %F ]; then words+=("$@"); else words+=("$word"); fi
   done
-  PATH="$work/stubs:$work/bin:$work/sys" "${words[@]}" > out 2> err
+  PATH="$work/stubs:$work/bin:$work/sys" "${words[@]}" < /dev/null > out 2> err
 }
 # The stand-ins' calls, one a line, their arguments joined by |.
 calls() { tr '\0' '|' < shown; }
