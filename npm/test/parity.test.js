@@ -67,7 +67,7 @@ function run(command, c) {
   const inputFile = path.join(scratch, `input-${path.basename(folder)}`);
   fs.writeFileSync(inputFile, c.input ?? '');
   const fd = fs.openSync(inputFile, 'r');
-  const env = { PATH: process.env.PATH, HOME: home, LANG: c.lang ?? 'C.UTF-8' };
+  const env = { PATH: process.env.PATH, HOME: home, LANG: c.lang ?? 'C.UTF-8', ...c.env };
   try {
     const r = spawnSync(command[0], [...command.slice(1), ...c.args], { cwd: folder, env, stdio: [fd, 'pipe', 'pipe'] });
     return { status: r.status, stdout: r.stdout.toString('hex'), stderr: r.stderr.toString(), files: snapshot(folder) };
@@ -108,6 +108,8 @@ const cases = [
   { args: ['-j', '0', 'tune.mid'] },
   { args: ['--jobs=65', 'tune.mid'] },
   { args: ['-jx', 'tune.mid'] },
+  { args: ['--jobs', '3', 'tune.mid'] },
+  { args: ['-aj', '2', 'f1.mid'] },
   // An existing output: asked, or answered by -y and -n.
   { args: ['tune.mid'], setup: existing('tune.MID'), input: 'n\n' },
   { args: ['tune.mid'], setup: existing('tune.MID'), input: ' YES \n' },
@@ -154,12 +156,13 @@ const cases = [
   { args: ['--bends=sideways', 'tune.mid'] },
   { args: ['--', '-q', 'tune.mid'] },
   { args: ['tune.mid', '-q'] }, // options after a FILE
+  { args: ['tune.mid', '-q'], env: { POSIXLY_CORRECT: '1' } }, // or not
 ];
 
 test('npx noteflip and the native program: the same status, lines and files', () => {
   const differ = [];
   for (const c of cases) {
-    const label = `${c.lang ? `LANG=${c.lang} ` : ''}noteflip ${c.args.join(' ')}${c.input !== undefined ? ` <<< ${JSON.stringify(String(c.input).slice(0, 20))}` : ''}`;
+    const label = `${c.lang ? `LANG=${c.lang} ` : ''}${c.env ? 'POSIXLY_CORRECT=1 ' : ''}noteflip ${c.args.join(' ')}${c.input !== undefined ? ` <<< ${JSON.stringify(String(c.input).slice(0, 20))}` : ''}`;
     const want = run([native], c);
     const got = run(['node', bin], c);
     try {
