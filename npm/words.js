@@ -26,21 +26,23 @@ export function bindCommandLineWords({ m, names, withMemory, text, shiftJis }) {
       : line((p, q) => m._nf_save_failure_line(p, names.replaceSteps[step], q), output, systemText),
   };
 
+  // A text of nf_command_line_text; a string not given is passed as null.
+  const said = (which, ...strings) => {
+    const given = [0, 1].map((i) => (strings[i] === undefined || strings[i] === null ? null : encoder.encode(strings[i])));
+    return withMemory(given.map((bytes) => bytes ?? new Uint8Array(0)), (p, q) =>
+      text(m._nf_command_line_text(which, given[0] ? p : 0, given[1] ? q : 0)));
+  };
   const rule = (which, bytes) => withMemory([bytes], (p) => m._nf_command_line_rule(which, p));
   const commandLineRules = {
     /** "NAME: kept (--no-clobber)". */
-    keptNoClobber: (name) => line((p) => m._nf_kept_reason_line(p, 1), name),
+    keptNoClobber: (name) => said(0, name),
     /** "NAME: skipped (a folder; -r flips the .mid files below it)". */
-    skippedFolder: (name) => line((p) => m._nf_skipped_folder_line(p), name),
+    skippedFolder: (name) => said(1, name),
     /** "noteflip: TEXT 'ARGUMENT'", or without the argument when it is null. */
-    usageLine: (text_, argument) => argument === null || argument === undefined
-      ? line((p) => m._nf_usage_line(p, 0), text_)
-      : line((p, q) => m._nf_usage_line(p, q), text_, argument),
+    usageLine: (text_, argument) => said(2, text_, argument),
     /** -v's line: the map given with -m (null: the built-in one) and the
      * --bends choice (null: none given). */
-    mapInUse: (mapPath, bends) => withMemory(
-      [mapPath ?? '', bends ?? ''].map((s) => encoder.encode(s)),
-      (p, q) => text(m._nf_map_in_use_line(mapPath === null ? 0 : p, bends === null ? 0 : q))),
+    mapInUse: (mapPath, bends) => said(3, mapPath, bends),
     /** Whether a line read for a path holds a song's first bytes instead. */
     looksLikeSong: (bytes) => rule(0, bytes) === 1,
     /** -j's number: 1 to 64, or -1. */
@@ -59,7 +61,7 @@ export function bindCommandLineWords({ m, names, withMemory, text, shiftJis }) {
     },
     /** From now on a map's problems end as the command line's do, naming
      * where every one of them is listed. */
-    useCommandLineWords: () => m._nf_command_line(),
+    useCommandLineWords: () => { said(6); },
   };
 
   /** The command line's words and rules that npx has too. */
@@ -70,7 +72,7 @@ export function bindCommandLineWords({ m, names, withMemory, text, shiftJis }) {
     linkNote: names.linkNote, linkReplaced: names.linkReplaced, exitStatus: names.exitStatus,
     help: names.help, shortOptions: names.shortOptions, longOptions: names.longOptions,
     maxPath: names.maxPath,
-    japanese: { question: shiftJis(m._nf_japanese_text(0)), linkNote: shiftJis(m._nf_japanese_text(1)) },
+    japanese: { question: shiftJis(m._nf_command_line_text(4, 0, 0)), linkNote: shiftJis(m._nf_command_line_text(5, 0, 0)) },
   };
   return commandLineWords;
 }

@@ -181,35 +181,38 @@ const char *nf_output_name(const char *name) {
 
 // --- npx's rules -------------------------------------------------------------
 
-// npx is the command line: a map's problems end by saying where all of them
-// are listed, as noteflip's do.
-void nf_command_line() {
-    mapProblemsListed = kNotemapListsProblems;
-}
+namespace {
 
-// "NAME: kept (--no-clobber)", or answered No when noClobber is 0.
-const char *nf_kept_reason_line(const char *name, int noClobber) {
-    formatKept(name, noClobber ? kKeptNoClobber : kKeptAnsweredNo, message, sizeof message);
-    showInPlace(message, sizeof message);
-    return message;
-}
-// "NAME: skipped (a folder; -r flips the .mid files below it)".
-const char *nf_skipped_folder_line(const char *name) {
-    formatSkipped(name, kSkippedFolder, message, sizeof message);
-    showInPlace(message, sizeof message);
-    return message;
-}
-// "noteflip: TEXT 'ARGUMENT'" (argument null: none), the argument shown.
-const char *nf_usage_line(const char *text, const char *argument) {
-    formatUsageLine("noteflip", text, argument, message, sizeof message);
-    showInPlace(message, sizeof message);
-    return message;
-}
 // -v's line, "noteflip: note map: ...": mapPath and bends null when not given.
-const char *nf_map_in_use_line(const char *mapPath, const char *bends) {
+void formatMapInUseLine(const char *mapPath, const char *bends) {
     char line[sizeof message];
     formatMapInUse(mapPath, bends, line, sizeof line);
     std::snprintf(message, sizeof message, "noteflip: %s", line);
+}
+
+} // namespace
+
+// The command line's texts that npx says, by number, in one call (each call
+// the module exports weighs on the page); a and b are null where not given.
+// 0 "A: kept (--no-clobber)"; 1 "A: skipped (a folder; -r flips the .mid
+// files below it)"; 2 the usage error "noteflip: A 'B'"; 3 -v's line for the
+// map A (null: the built-in one) and the --bends choice B (null: none); 4 and
+// 5 the question and the link's note in Japanese, as the job keeps them
+// (Shift-JIS bytes); 6 makes a map's problems end from now on by saying where
+// all of them are listed, as noteflip's do, and gives "". Each line is shown
+// as the programs show names.
+const char *nf_command_line_text(int which, const char *a, const char *b) {
+    message[0] = '\0';
+    switch (which) {
+    case 0: formatKept(a, kKeptNoClobber, message, sizeof message); break;
+    case 1: formatSkipped(a, kSkippedFolder, message, sizeof message); break;
+    case 2: formatUsageLine("noteflip", a, b, message, sizeof message); break;
+    case 3: formatMapInUseLine(a, b); break;
+    case 4: return replaceMessage(kLanguageJapanese);
+    case 5: return kLinkNoteJapanese;
+    case 6: mapProblemsListed = kNotemapListsProblems; break;
+    default: break;
+    }
     showInPlace(message, sizeof message);
     return message;
 }
@@ -236,10 +239,4 @@ int nf_command_line_rule(int rule, const char *text) {
     default: return -1;
     }
 }
-// The question and the link's note in Japanese (which 0 and 1), as the job
-// keeps them: Shift-JIS bytes.
-const char *nf_japanese_text(int which) {
-    return which == 0 ? replaceMessage(kLanguageJapanese) : kLinkNoteJapanese;
-}
-
 } // extern "C"
