@@ -143,6 +143,24 @@ TEST_F(ReplaceFolder, AbandonedReplacementKeepsTheOldFile) {
     EXPECT_EQ(names(), "keep.mid");
 }
 
+// The modes are POSIX ones: asked for here, each is refused before anything
+// is written, rather than the file replaced another way than asked.
+TEST_F(ReplaceFolder, AReplacementThatAsksForAPosixModeIsRefused) {
+    write("song.mid", "old");
+    for (int mode = 0; mode < 3; ++mode) {
+        FileReplacement asking;
+        asking.options.followLinks = mode == 0;
+        asking.options.deferCommit = mode == 1;
+        asking.options.intoStandardOutput = mode == 2;
+        EXPECT_EQ(replaceCheckTarget(asking, path("song.MID").c_str()), ReplaceCreate) << mode;
+        EXPECT_EQ(replaceBegin(asking, path("song.MID").c_str()), ReplaceCreate) << mode;
+        EXPECT_EQ(asking.systemError, ERROR_NOT_SUPPORTED) << mode;
+        replaceAbandon(asking);
+    }
+    EXPECT_EQ(read("song.mid"), "old");
+    EXPECT_EQ(names(), "song.mid");
+}
+
 TEST_F(ReplaceFolder, AMissingFolderFailsToCreateTheTemporaryFile) {
     EXPECT_EQ(replaceBegin(replacement, path("none\\a.MID").c_str()), ReplaceCreate);
     EXPECT_NE(replacement.systemError, 0);
