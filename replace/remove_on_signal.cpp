@@ -17,53 +17,51 @@ namespace {
 // A slot of the list: free, being filled, or naming a file the handler removes.
 enum SlotState { SlotFree = 0, SlotFilling, SlotLive };
 
-struct Slot {
-    std::atomic<int> state;
-    char name[kReplacePathRoom];
-};
-
 // The handler reads a slot's state without a lock, which only a lock-free
 // atomic allows in a signal handler.
 static_assert(std::atomic<int>::is_always_lock_free, "the handler needs a lock-free state");
 
-Slot slots[kFilesRemovedOnSignal];
+// The states side by side, apart from the names: a look over the list reads
+// a few bytes, and the name of a slot never used is never touched.
+std::atomic<int> states[kFilesRemovedOnSignal];
+char names[kFilesRemovedOnSignal][kReplacePathRoom];
 
 void (*volatile extraCleanup)();
 
 // Only async-signal-safe calls here: the temporary files go, then the signal
 // takes its usual course. The outputs are untouched until their renames.
 extern "C" void removeAndDie(int signalNumber) {
-    for (Slot &slot : slots)
-        if (slot.state.load(std::memory_order_acquire) == SlotLive) unlink(slot.name);
+    for (int i = 0; i < kFilesRemovedOnSignal; ++i)
+        if (states[i].load(std::memory_order_acquire) == SlotLive) unlink(names[i]);
     if (extraCleanup) extraCleanup();
     std::signal(signalNumber, SIG_DFL);
     std::raise(signalNumber);
 }
 
-// Takes a free slot for a name about to be filled in; null when all are taken.
-Slot *claimSlot() {
-    for (Slot &slot : slots) {
+// Takes a free slot for a name about to be filled in; -1 when all are taken.
+int claimSlot() {
+    for (int i = 0; i < kFilesRemovedOnSignal; ++i) {
         int expected = SlotFree;
-        if (slot.state.compare_exchange_strong(expected, SlotFilling)) return &slot;
+        if (states[i].compare_exchange_strong(expected, SlotFilling)) return i;
     }
-    return nullptr;
+    return -1;
 }
 
 // mkstemp into a claimed slot: the name is copied before the slot goes live.
-int createInSlot(Slot &slot, char *pattern) {
+int createInSlot(int slot, char *pattern) {
     size_t length = std::strlen(pattern);
-    if (length >= sizeof slot.name) {
-        slot.state.store(SlotFree);
+    if (length >= sizeof names[slot]) {
+        states[slot].store(SlotFree);
         errno = ENAMETOOLONG;
         return -1;
     }
     int fd = mkstemp(pattern);
     if (fd < 0) {
-        slot.state.store(SlotFree);
+        states[slot].store(SlotFree);
         return -1;
     }
-    std::memcpy(slot.name, pattern, length + 1);
-    slot.state.store(SlotLive, std::memory_order_release);
+    std::memcpy(names[slot], pattern, length + 1);
+    states[slot].store(SlotLive, std::memory_order_release);
     return fd;
 }
 
@@ -87,19 +85,19 @@ int createRemovedOnSignal(char *pattern) {
     for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
         sigaddset(&endings, signalNumber);
     sigprocmask(SIG_BLOCK, &endings, &before);
-    Slot *slot = claimSlot();
-    int fd = slot ? createInSlot(*slot, pattern) : -1;
-    int error = slot ? errno : EMFILE;
+    int slot = claimSlot();
+    int fd = slot >= 0 ? createInSlot(slot, pattern) : -1;
+    int error = slot >= 0 ? errno : EMFILE;
     sigprocmask(SIG_SETMASK, &before, nullptr);
     errno = error;
     return fd;
 }
 
 void keepFileOnSignal(const char *name) {
-    for (Slot &slot : slots)
-        if (slot.state.load(std::memory_order_acquire) == SlotLive &&
-            std::strcmp(slot.name, name) == 0) {
-            slot.state.store(SlotFree, std::memory_order_release);
+    for (int i = 0; i < kFilesRemovedOnSignal; ++i)
+        if (states[i].load(std::memory_order_acquire) == SlotLive &&
+            std::strcmp(names[i], name) == 0) {
+            states[i].store(SlotFree, std::memory_order_release);
             return;
         }
 }
