@@ -150,6 +150,8 @@ export const commandLineWords: {
   longOptions: readonly { name: string; argument: 0 | 1 | 2; short: string }[];
   /** The longest path the job takes, its NUL included. */
   maxPath: number;
+  /** --bends's words: mirror, keep, follow. */
+  bendsChoices: readonly string[];
   /** The question and the link's note in Japanese. */
   japanese: { question: string; linkNote: string };
   /** "NAME: kept (--no-clobber)". */

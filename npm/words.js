@@ -72,6 +72,8 @@ export function bindCommandLineWords({ m, names, withMemory, text, shiftJis }) {
     linkNote: names.linkNote, linkReplaced: names.linkReplaced, exitStatus: names.exitStatus,
     help: names.help, shortOptions: names.shortOptions, longOptions: names.longOptions,
     maxPath: names.maxPath,
+    /** --bends's words, as the job names its choices. */
+    bendsChoices: Object.keys(names.bends),
     japanese: { question: shiftJis(m._nf_command_line_text(4, 0, 0)), linkNote: shiftJis(m._nf_command_line_text(5, 0, 0)) },
   };
   return commandLineWords;

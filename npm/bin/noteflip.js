@@ -148,7 +148,7 @@ function parseArguments(args) {
     case 'all-tracks': chosen.allTracks = true; break;
     case 'map': chosen.map = value; break;
     case 'bends':
-      if (!['mirror', 'keep', 'follow'].includes(value)) return { status: usageError(words.usage.bendsTakes, value) };
+      if (!words.bendsChoices.includes(value)) return { status: usageError(words.usage.bendsTakes, value) };
       chosen.bends = value;
       break;
     case 'output': chosen.output = value; break;
