@@ -1,5 +1,7 @@
 #include "plugin/clap_host.h"
 
+#include "plugin/clap_midi.h"
+
 #include <dlfcn.h>
 
 #include <cstring>
@@ -137,7 +139,7 @@ bool ClapHost::outputPush(const clap_output_events_t *list, const clap_event_hea
     if (!h.keepOutput) return true;
     if (event->type == CLAP_EVENT_MIDI) {
         auto midi = reinterpret_cast<const clap_event_midi_t *>(event);
-        h.output.push_back({event->time, {midi->data, midi->data + 3}});
+        h.output.push_back({event->time, {midi->data, midi->data + clapMidiLength(midi->data[0])}});
     } else if (event->type == CLAP_EVENT_MIDI_SYSEX) {
         auto sysex = reinterpret_cast<const clap_event_midi_sysex_t *>(event);
         h.output.push_back({event->time, {sysex->buffer, sysex->buffer + sysex->size}});
@@ -199,4 +201,21 @@ bool ClapHost::loadState(const std::string &data) {
     Reading reading = {&data, 0};
     clap_istream_t stream = {&reading, readFrom};
     return state->load(plugin, &stream);
+}
+
+bool ClapHost::parameter(uint32_t id, double &value) {
+    auto params =
+        static_cast<const clap_plugin_params_t *>(plugin->get_extension(plugin, CLAP_EXT_PARAMS));
+    return params && params->get_value(plugin, id, &value);
+}
+
+std::string ClapHost::parameterText(uint32_t id) {
+    auto params =
+        static_cast<const clap_plugin_params_t *>(plugin->get_extension(plugin, CLAP_EXT_PARAMS));
+    double value = 0;
+    char text[256] = "";
+    if (!params || !params->get_value(plugin, id, &value) ||
+        !params->value_to_text(plugin, id, value, text, sizeof text))
+        return "";
+    return text;
 }

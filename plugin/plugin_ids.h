@@ -20,3 +20,7 @@
 
 // The state key of the user's note map, kept as map text.
 #define NOTEFLIP_STATE_USER_MAP "usermap"
+
+// Where a DAW's plugin list sends the user for the plugin and its manual.
+#define NOTEFLIP_PLUGIN_URL "https://noteflip.org/"
+#define NOTEFLIP_PLUGIN_MANUAL_URL "https://noteflip.org/manual/#plugins"

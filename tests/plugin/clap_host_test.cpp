@@ -18,13 +18,6 @@ std::vector<TimedBytes> played(const ClapHost &host) {
     return got;
 }
 
-// DPF's CLAP wrapper sends every MIDI event as three bytes.
-std::vector<TimedBytes> asClapSends(std::vector<TimedBytes> events) {
-    for (TimedBytes &e : events)
-        e.bytes.resize(3, 0);
-    return events;
-}
-
 class Clap : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -44,7 +37,7 @@ TEST_F(Clap, TheDescriptorNamesOneNoteEffect) {
 
 TEST_F(Clap, EveryCycleOfTheTableComesOutAsItMust) {
     int index = 0;
-    for (const Cycle &c : pluginCycles(false)) {
+    for (const Cycle &c : pluginCycles()) {
         if (c.reactivated) {
             host.deactivate();
             ASSERT_TRUE(host.activate(kCycleFrames));
@@ -54,8 +47,14 @@ TEST_F(Clap, EveryCycleOfTheTableComesOutAsItMust) {
             host.addParameter(0, parameter, value);
         for (const TimedBytes &e : c.in)
             host.addMidi(e.frame, e.bytes);
-        ASSERT_TRUE(host.process(kCycleFrames, false, c.room)) << c.what;
-        EXPECT_EQ(played(host), asClapSends(c.out)) << "cycle " << index << ": " << c.what;
+        ASSERT_TRUE(host.process(kCycleFrames, c.transport == 1, c.room)) << c.what;
+        // CLAP's output tells no room: it refuses an event once full.
+        EXPECT_EQ(played(host), c.expected(false)) << "cycle " << index << ": " << c.what;
+        double lost = -1;
+        ASSERT_TRUE(host.parameter(ParameterLost, lost));
+        if (c.expectedLost(false) >= 0) {
+            EXPECT_EQ(lost, c.expectedLost(false)) << "cycle " << index << ": " << c.what;
+        }
         ++index;
     }
 }

@@ -12,6 +12,7 @@
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/midi/midi.h>
 #include <lv2/options/options.h>
+#include <lv2/time/time.h>
 #include <lv2/urid/urid.h>
 #include <lv2/worker/worker.h>
 
@@ -73,7 +74,10 @@ struct Lv2Plugin {
     LilvWorld *world = nullptr;
     const LilvPlugin *plugin = nullptr;
     LilvInstance *instance = nullptr;
-    float controls[3] = {0, 0, 0};
+    // Map, Key, Bends and Enabled as the host sets them; lost and the
+    // Your map status as the plugin tells them.
+    float controls[4] = {0, 0, 0, 1};
+    float told[2] = {-1, -1};
     alignas(8) unsigned char in[kSequenceBytes];
     alignas(8) unsigned char out[kSequenceBytes];
     uint32_t eventsIn = 0, eventsOut = 0;
@@ -90,13 +94,14 @@ struct Lv2Plugin {
         if (!plugin) return false;
         instance = lilv_plugin_instantiate(plugin, 48000.0, features);
         if (!instance) return false;
-        const char *symbols[] = {"map", "key", "bends"};
-        for (int i = 0; i < 3; ++i) {
+        const char *symbols[] = {"map", "key", "bends", "enabled", "lost", "usermap_status"};
+        for (int i = 0; i < 6; ++i) {
             LilvNode *symbol = lilv_new_string(world, symbols[i]);
             const LilvPort *port = lilv_plugin_get_port_by_symbol(plugin, symbol);
             lilv_node_free(symbol);
             if (!port) return false;
-            lilv_instance_connect_port(instance, lilv_port_get_index(plugin, port), &controls[i]);
+            lilv_instance_connect_port(instance, lilv_port_get_index(plugin, port),
+                                       i < 4 ? &controls[i] : &told[i - 4]);
         }
         eventsIn = portIndex("lv2_events_in");
         eventsOut = portIndex("lv2_events_out");
@@ -121,14 +126,41 @@ struct Lv2Plugin {
         if (world) lilv_world_free(world);
     }
 
+    // The table's parameters as the ports take them: the bypass is the
+    // Enabled port, the other way round.
+    void set(int parameter, float value) {
+        controls[parameter] = parameter == ParameterBypass ? 1 - value : value;
+    }
+
+    // The transport as a host tells it: a time:Position with its speed.
+    static void tellTransport(LV2_Atom_Sequence *seq, bool playing) {
+        auto *ev = lv2_atom_sequence_end(&seq->body, seq->atom.size);
+        ev->time.frames = 0;
+        auto *object = reinterpret_cast<LV2_Atom_Object *>(&ev->body);
+        object->atom.type = mapUri(nullptr, LV2_ATOM__Object);
+        object->body.id = 0;
+        object->body.otype = mapUri(nullptr, LV2_TIME__Position);
+        auto *speed = reinterpret_cast<LV2_Atom_Property_Body *>(object + 1);
+        speed->key = mapUri(nullptr, LV2_TIME__speed);
+        speed->context = 0;
+        speed->value.type = mapUri(nullptr, LV2_ATOM__Float);
+        speed->value.size = sizeof(float);
+        *reinterpret_cast<float *>(speed + 1) = playing ? 1.0f : 0.0f;
+        object->atom.size = static_cast<uint32_t>(sizeof(LV2_Atom_Object_Body) +
+                                                  sizeof(LV2_Atom_Property_Body) + sizeof(float));
+        seq->atom.size += lv2_atom_pad_size(sizeof(LV2_Atom_Event) + object->atom.size);
+    }
+
     // One run: the events in, what came out (room events of three bytes
     // fit the output).
-    std::vector<TimedBytes> run(const std::vector<TimedBytes> &events, size_t room) {
+    std::vector<TimedBytes> run(const std::vector<TimedBytes> &events, size_t room,
+                                int transport = -1) {
         auto *seq = reinterpret_cast<LV2_Atom_Sequence *>(in);
         seq->atom.type = mapUri(nullptr, LV2_ATOM__Sequence);
         seq->atom.size = sizeof(LV2_Atom_Sequence_Body);
         seq->body.unit = 0;
         seq->body.pad = 0;
+        if (transport >= 0) tellTransport(seq, transport == 1);
         for (const TimedBytes &e : events) {
             auto *ev = lv2_atom_sequence_end(&seq->body, seq->atom.size);
             ev->time.frames = e.frame;
@@ -165,7 +197,8 @@ TEST_F(Lv2, TheTurtleTellsAMidiPluginWithItsParameters) {
     LilvNode *name = lilv_plugin_get_name(p.plugin);
     EXPECT_STREQ(lilv_node_as_string(name), "NOTEFLIP");
     lilv_node_free(name);
-    EXPECT_EQ(lilv_plugin_get_num_ports(p.plugin), 5u); // events in and out, map, key, bends
+    // Events in and out, Map, Key, Bends, Enabled; the events lost and Your map told.
+    EXPECT_EQ(lilv_plugin_get_num_ports(p.plugin), 8u);
     LilvNode *type = lilv_new_uri(p.world, "http://www.w3.org/1999/02/22-rdf-syntax-ns#type");
     LilvNode *midiPlugin = lilv_new_uri(p.world, "http://lv2plug.in/ns/lv2core#MIDIPlugin");
     EXPECT_TRUE(lilv_world_ask(p.world, lilv_plugin_get_uri(p.plugin), type, midiPlugin));
@@ -175,14 +208,19 @@ TEST_F(Lv2, TheTurtleTellsAMidiPluginWithItsParameters) {
 
 TEST_F(Lv2, EveryCycleOfTheTableComesOutAsItMust) {
     int index = 0;
-    for (const Cycle &c : pluginCycles(true)) {
+    for (const Cycle &c : pluginCycles()) {
         if (c.reactivated) {
             lilv_instance_deactivate(p.instance);
             lilv_instance_activate(p.instance);
         }
         for (auto [parameter, value] : c.parameters)
-            p.controls[parameter] = value;
-        EXPECT_EQ(p.run(c.in, c.room), c.out) << "cycle " << index << ": " << c.what;
+            p.set(parameter, value);
+        // LV2's output tells its room: the note-offs go first.
+        EXPECT_EQ(p.run(c.in, c.room, c.transport), c.expected(true))
+            << "cycle " << index << ": " << c.what;
+        if (c.expectedLost(true) >= 0) {
+            EXPECT_EQ(p.told[0], c.expectedLost(true)) << "cycle " << index << ": " << c.what;
+        }
         ++index;
     }
 }

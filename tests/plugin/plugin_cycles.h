@@ -6,10 +6,21 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <ostream>
 #include <vector>
 
 // The plugin's parameters, by index, as every format numbers them.
-enum { ParameterMap, ParameterKey, ParameterBends };
+enum {
+    ParameterMap,
+    ParameterKey,
+    ParameterBends,
+    ParameterBypass,
+    ParameterLost,
+    ParameterUserMap
+};
+// What the Your map parameter tells.
+enum { UserMapPlays, UserMapMistake, UserMapNoneSaved };
 // Map choices and keys as the parameters number them.
 enum { MapBuiltIn = 0, MapMirrorMiddleC = 1, MapUser = 5 };
 enum { KeyOfTheMap = 0, KeyD = 3 };
@@ -23,6 +34,16 @@ inline bool operator==(const TimedBytes &a, const TimedBytes &b) {
     return a.frame == b.frame && a.bytes == b.bytes;
 }
 
+// "12: 90 3C 64", as a failed expectation shows an event.
+inline void PrintTo(const TimedBytes &e, std::ostream *os) {
+    *os << e.frame << ":";
+    char hexByte[4];
+    for (unsigned char b : e.bytes) {
+        std::snprintf(hexByte, sizeof hexByte, " %02X", b);
+        *os << hexByte;
+    }
+}
+
 struct Cycle {
     const char *what;
     std::vector<std::pair<int, float>> parameters; // set for this cycle
@@ -30,13 +51,26 @@ struct Cycle {
     std::vector<TimedBytes> out;
     size_t room = 4096;       // events the output takes
     bool reactivated = false; // deactivated and activated again before it
+    int transport = -1;       // -1: the host tells none; 0 stopped, 1 playing
+    // Where the output does not tell its room ahead (CLAP's refuses an event
+    // once full), what comes out instead of out when room is short.
+    bool roomMatters = false;
+    std::vector<TimedBytes> outRoomUntold = {};
+    long lost = -1; // the events lost since the plugin was made, after it; -1 unchecked
+    long lostRoomUntold = -1;
+
+    const std::vector<TimedBytes> &expected(bool roomTold) const {
+        return roomMatters && !roomTold ? outRoomUntold : out;
+    }
+    long expectedLost(bool roomTold) const {
+        return roomMatters && !roomTold ? lostRoomUntold : lost;
+    }
 };
 
 constexpr uint32_t kCycleFrames = 256;
 
-// A sysex of 702 bytes: F0, 700 data bytes, F7.
-Bytes longSysex();
+// A sysex of length bytes: F0, its data bytes, F7.
+Bytes sysexOf(size_t length);
 
-// The table. sysexPasses: the format carries system exclusive messages
-// (the framework's CLAP wrapper in Debian's 1.6 does not, either way).
-std::vector<Cycle> pluginCycles(bool sysexPasses);
+// The table, which every format plays alike.
+std::vector<Cycle> pluginCycles();
