@@ -105,3 +105,59 @@ TEST(ClapState, AProjectPlaysTheUsersMapOnAMachineWithoutIt) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ClapState, EveryParameterAndTheUsersMapRestore) {
+    UserFolder folder(kSavedUserMap);
+    std::string state;
+    {
+        ClapHost made;
+        ASSERT_TRUE(made.open(NOTEFLIP_CLAP_PATH, NOTEFLIP_CLAP_ID)) << made.error;
+        ASSERT_TRUE(made.activate(kCycleFrames));
+        made.addParameter(0, ParameterMap, MapUser);
+        made.addParameter(0, ParameterKey, KeyD);
+        made.addParameter(0, ParameterBends, 1);
+        ASSERT_TRUE(made.process(kCycleFrames, false, 100));
+        ASSERT_TRUE(made.saveState(state));
+    }
+    folder.empty();
+    for (const StateCase &c : stateCases()) {
+        ClapHost opened;
+        ASSERT_TRUE(opened.open(NOTEFLIP_CLAP_PATH, NOTEFLIP_CLAP_ID)) << opened.error;
+        ASSERT_TRUE(opened.loadState(edited(state, c))) << c.what;
+        ASSERT_TRUE(opened.activate(kCycleFrames));
+        const std::pair<int, int> saved[] = {
+            {ParameterMap, MapUser}, {ParameterKey, KeyD}, {ParameterBends, 1}};
+        for (auto [parameter, value] : saved) {
+            double got = -1;
+            ASSERT_TRUE(opened.parameter(parameter, got));
+            EXPECT_EQ(got, value) << c.what << ": parameter " << parameter;
+        }
+        opened.addMidi(1, hex("90 3C 64"));
+        ASSERT_TRUE(opened.process(kCycleFrames, false, 100));
+        EXPECT_EQ(played(opened), (std::vector<TimedBytes>{{1, c.played}})) << c.what;
+        double status = -1;
+        ASSERT_TRUE(opened.parameter(ParameterUserMap, status));
+        EXPECT_EQ(status, c.status) << c.what;
+        EXPECT_NE(opened.parameterText(ParameterUserMap).find(c.told), std::string::npos)
+            << c.what << ": " << opened.parameterText(ParameterUserMap);
+        // Saved again, the map is as the user wrote it, mistake and all.
+        std::string again;
+        ASSERT_TRUE(opened.saveState(again));
+        EXPECT_EQ(again, edited(state, c)) << c.what;
+    }
+}
+
+TEST(ClapState, AStateOfAnotherKindChangesNothing) {
+    ClapHost opened;
+    ASSERT_TRUE(opened.open(NOTEFLIP_CLAP_PATH, NOTEFLIP_CLAP_ID)) << opened.error;
+    for (const char *state : {"", "map 3\n", "noteflip-state 1\nmap 3\n"}) {
+        EXPECT_FALSE(opened.loadState(state)) << state;
+        double map = -1;
+        ASSERT_TRUE(opened.parameter(ParameterMap, map));
+        EXPECT_EQ(map, MapBuiltIn) << state;
+    }
+}
+
+} // namespace

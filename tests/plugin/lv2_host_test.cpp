@@ -227,11 +227,13 @@ TEST_F(Lv2, EveryCycleOfTheTableComesOutAsItMust) {
 
 // --- State ---------------------------------------------------------------------------
 
+const char *const kControlSymbols[] = {"map", "key", "bends", "enabled"};
+
 const void *portValue(const char *symbol, void *data, uint32_t *size, uint32_t *type) {
     static float value;
     auto *p = static_cast<Lv2Plugin *>(data);
-    const char *symbols[] = {"map", "key", "bends"};
-    for (int i = 0; i < 3; ++i)
+    const char *const *symbols = kControlSymbols;
+    for (int i = 0; i < 4; ++i)
         if (std::strcmp(symbol, symbols[i]) == 0) {
             value = p->controls[i];
             *size = sizeof value;
@@ -244,10 +246,62 @@ const void *portValue(const char *symbol, void *data, uint32_t *size, uint32_t *
 
 void setPortValue(const char *symbol, void *data, const void *value, uint32_t, uint32_t) {
     auto *p = static_cast<Lv2Plugin *>(data);
-    const char *symbols[] = {"map", "key", "bends"};
-    for (int i = 0; i < 3; ++i)
-        if (std::strcmp(symbol, symbols[i]) == 0)
+    for (int i = 0; i < 4; ++i)
+        if (std::strcmp(symbol, kControlSymbols[i]) == 0)
             p->controls[i] = *static_cast<const float *>(value);
+}
+
+// The instance's state as a host keeps it: turtle.
+std::string savedState(Lv2Plugin &p) {
+    LilvState *state =
+        lilv_state_new_from_instance(p.plugin, p.instance, &uridMap, nullptr, nullptr, nullptr,
+                                     nullptr, portValue, &p, 0, features);
+    if (!state) return "";
+    char *text = lilv_state_to_string(p.world, &uridMap, &uridUnmap, state,
+                                      "urn:noteflip:test-state", nullptr);
+    std::string saved = text ? text : "";
+    lilv_free(text);
+    lilv_state_free(state);
+    return saved;
+}
+
+bool restoreState(Lv2Plugin &p, const std::string &saved) {
+    LilvState *state = lilv_state_new_from_string(p.world, &uridMap, saved.c_str());
+    if (!state) return false;
+    lilv_state_restore(state, p.instance, setPortValue, &p, 0, features);
+    lilv_state_free(state);
+    return true;
+}
+
+TEST(Lv2State, EveryParameterAndTheUsersMapRestore) {
+    UserFolder folder(kSavedUserMap);
+    std::string saved;
+    {
+        Lv2Plugin made;
+        ASSERT_TRUE(made.open());
+        made.controls[ParameterMap] = MapUser;
+        made.controls[ParameterKey] = KeyD;
+        made.controls[ParameterBends] = 1;
+        made.run({}, 100);
+        saved = savedState(made);
+    }
+    folder.empty();
+    for (const StateCase &c : stateCases()) {
+        Lv2Plugin opened;
+        ASSERT_TRUE(opened.open());
+        ASSERT_TRUE(restoreState(opened, edited(saved, c))) << c.what;
+        EXPECT_EQ(opened.controls[ParameterMap], MapUser) << c.what;
+        EXPECT_EQ(opened.controls[ParameterKey], KeyD) << c.what;
+        EXPECT_EQ(opened.controls[ParameterBends], 1) << c.what;
+        EXPECT_EQ(opened.run({{1, hex("90 3C 64")}}, 100), (std::vector<TimedBytes>{{1, c.played}}))
+            << c.what;
+        EXPECT_EQ(opened.told[1], c.status) << c.what;
+        // Saved again, the map is as the user wrote it, mistake and all.
+        std::string again = savedState(opened);
+        std::string map = c.from ? edited(kSavedUserMap, c) : kSavedUserMap;
+        EXPECT_EQ(again.find("transpose") == std::string::npos, map.empty()) << again;
+        EXPECT_NE(again.find(map), std::string::npos) << c.what << ": " << again;
+    }
 }
 
 // A project made where the user's NOTEMAP.DAT says "1: transpose 12", its

@@ -7,7 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <ostream>
+#include <string>
 #include <vector>
 
 // The plugin's parameters, by index, as every format numbers them.
@@ -74,3 +76,36 @@ Bytes sysexOf(size_t length);
 
 // The table, which every format plays alike.
 std::vector<Cycle> pluginCycles();
+
+// A state saved with Map "Your map", Key D and Bends kept where the user's
+// map is "1: transpose 12", then edited as the case says before it is
+// restored on a machine without a NOTEMAP.DAT: what a C4 struck on channel
+// 1 plays, and what the Your map parameter tells.
+struct StateCase {
+    const char *what;
+    const char *from; // replaced by to in the saved state; null: as saved
+    const char *to;
+    Bytes played;
+    int status;
+    const char *told; // found in the parameter's text (CLAP), or null
+};
+
+constexpr const char *kSavedUserMap = "1: transpose 12\n";
+
+inline std::vector<StateCase> stateCases() {
+    return {
+        {"as saved", nullptr, nullptr, hex("90 48 64"), UserMapPlays, "Your map plays"},
+        {"a mistake in the saved map: the built-in map plays, and why", "transpose 12",
+         "transpose 200", hex("90 43 64"), UserMapMistake, "line 1"},
+        {"no map saved: the built-in map plays, and says so", "1: transpose 12\n", "",
+         hex("90 43 64"), UserMapNoneSaved, "No map saved"},
+    };
+}
+
+// text with its first from replaced by to.
+inline std::string edited(std::string text, const StateCase &c) {
+    if (!c.from) return text;
+    size_t at = text.find(c.from);
+    if (at != std::string::npos) text.replace(at, std::strlen(c.from), c.to);
+    return text;
+}
