@@ -86,9 +86,13 @@ bool readInput(void *input, uint32_t index, LiveEvent &ev) {
 bool writeOutput(void *output, uint32_t frame, const unsigned char *bytes, size_t size) {
     auto events = static_cast<const clap_output_events_t *>(output);
     if (size <= 3 && bytes[0] != 0xF0) {
-        clap_event_midi_t midi = {};
+        clap_event_midi_t midi;
         midi.header = {sizeof midi, frame, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_MIDI, 0};
-        std::memcpy(midi.data, bytes, size);
+        midi.port_index = 0;
+        // Three bytes always, the ones past the message zero.
+        midi.data[0] = bytes[0];
+        midi.data[1] = size > 1 ? bytes[1] : 0;
+        midi.data[2] = size > 2 ? bytes[2] : 0;
         return events->try_push(events, &midi.header);
     }
     clap_event_midi_sysex_t sysex = {};
