@@ -1,5 +1,5 @@
-// NOTEFLIP as a plugin: the live filter (live/live_filter) run by the DISTRHO
-// Plugin Framework as LV2, CLAP, VST3 and a JACK program. The audio thread
+// NOTEFLIP as a VST3 plugin: the live filter (live/live_filter) run by the
+// DISTRHO Plugin Framework (LV2 and CLAP have their own files). The audio thread
 // only filters: every map it may switch to is built beforehand, and the
 // user's map, which the host may change from its own thread, comes through a
 // spare image handed over by one atomic index, as noteflip-live's reload does.
@@ -99,7 +99,7 @@ class NoteflipPlugin : public Plugin {
         return "Flips the notes played through a note map and mirrors pitch bends.";
     }
     const char *getMaker() const override { return "NOTEFLIP"; }
-    const char *getLicense() const override { return "ISC"; }
+    const char *getLicense() const override { return "MIT"; }
     uint32_t getVersion() const override {
         return d_version(NOTEFLIP_VERSION_MAJOR, NOTEFLIP_VERSION_MINOR, NOTEFLIP_VERSION_PATCH);
     }
