@@ -35,6 +35,17 @@
 
 namespace {
 
+// The results that are HRESULTs on Windows, as the int they are there.
+constexpr v3_result asResult(long long code) {
+    return static_cast<v3_result>(static_cast<uint32_t>(code));
+}
+constexpr v3_result kOk = V3_OK;
+constexpr v3_result kNotImplemented = asResult(V3_NOT_IMPLEMENTED);
+constexpr v3_result kInvalidArgument = asResult(V3_INVALID_ARG);
+constexpr v3_result kInternalError = asResult(V3_INTERNAL_ERR);
+constexpr v3_result kNoInterface = asResult(V3_NO_INTERFACE);
+constexpr v3_result kNoMemory = asResult(V3_NOMEM);
+
 #define NOTEFLIP_V3_ID(ids) V3_ID(ids)
 const v3_tuid kClassId = NOTEFLIP_V3_ID(NOTEFLIP_VST3_CLASS);
 
@@ -310,7 +321,7 @@ v3_result terminate(void *) {
 // --- IComponent ---
 
 v3_result controllerClassId(void *, v3_tuid) {
-    return V3_NOT_IMPLEMENTED; // the component is its own controller
+    return kNotImplemented; // the component is its own controller
 }
 v3_result setIoMode(void *, int32_t) {
     return V3_OK;
@@ -319,7 +330,7 @@ int32_t busCount(void *, int32_t media, int32_t) {
     return media == V3_EVENT ? 1 : 0;
 }
 v3_result busInfo(void *, int32_t media, int32_t direction, int32_t index, v3_bus_info *info) {
-    if (media != V3_EVENT || index != 0) return V3_INVALID_ARG;
+    if (media != V3_EVENT || index != 0) return kInvalidArgument;
     std::memset(info, 0, sizeof *info);
     info->media_type = V3_EVENT;
     info->direction = direction;
@@ -330,7 +341,7 @@ v3_result busInfo(void *, int32_t media, int32_t direction, int32_t index, v3_bu
     return V3_OK;
 }
 v3_result routingInfo(void *, v3_routing_info *, v3_routing_info *) {
-    return V3_NOT_IMPLEMENTED;
+    return kNotImplemented;
 }
 v3_result activateBus(void *, int32_t, int32_t, int32_t, v3_bool) {
     return V3_OK;
@@ -351,14 +362,14 @@ v3_result streamWrite(v3_bstream **stream, const char *data, int32_t size) {
     for (int32_t at = 0; at < size;) {
         int32_t wrote = 0;
         if (write(stream, const_cast<char *>(data + at), size - at, &wrote) != V3_OK || wrote <= 0)
-            return V3_INTERNAL_ERR;
+            return kInternalError;
         at += wrote;
     }
     return V3_OK;
 }
 
 v3_result setState(void *self, v3_bstream **stream) {
-    if (!stream) return V3_INVALID_ARG;
+    if (!stream) return kInvalidArgument;
     auto s = *reinterpret_cast<v3_funknown **>(stream);
     auto read = reinterpret_cast<const v3_bstream *>(reinterpret_cast<const char *>(s) +
                                                      sizeof(v3_funknown))
@@ -369,16 +380,16 @@ v3_result setState(void *self, v3_bstream **stream) {
         int32_t got = 0;
         if (read(stream, buffer, sizeof buffer, &got) != V3_OK || got <= 0) break;
         text.append(buffer, static_cast<size_t>(got));
-        if (text.size() > kUserTextMax + 256) return V3_INVALID_ARG;
+        if (text.size() > kUserTextMax + 256) return kInvalidArgument;
     }
-    return readPluginState(of(self).engine, text.data(), text.size()) ? V3_OK : V3_INVALID_ARG;
+    return readPluginState(of(self).engine, text.data(), text.size()) ? kOk : kInvalidArgument;
 }
 
 v3_result getState(void *self, v3_bstream **stream) {
-    if (!stream) return V3_INVALID_ARG;
+    if (!stream) return kInvalidArgument;
     std::string text(kUserTextMax + 256, '\0');
     int n = writePluginState(of(self).engine, &text[0], text.size());
-    return n < 0 ? V3_INTERNAL_ERR : streamWrite(stream, text.data(), n);
+    return n < 0 ? kInternalError : streamWrite(stream, text.data(), n);
 }
 
 // --- IAudioProcessor ---
@@ -388,7 +399,7 @@ v3_result setBusArrangements(void *, v3_speaker_arrangement *, int32_t inputs,
     return inputs == 0 && outputs == 0 ? V3_OK : V3_FALSE;
 }
 v3_result busArrangement(void *, int32_t, int32_t, v3_speaker_arrangement *) {
-    return V3_INVALID_ARG;
+    return kInvalidArgument;
 }
 v3_result canProcessSampleSize(void *, int32_t) {
     return V3_OK;
@@ -504,7 +515,7 @@ int32_t parameterCount(void *) {
 }
 
 v3_result parameterInfo(void *, int32_t index, v3_param_info *info) {
-    if (index < 0 || index >= kPluginParameterCount) return V3_INVALID_ARG;
+    if (index < 0 || index >= kPluginParameterCount) return kInvalidArgument;
     const PluginParameterInfo &p = kPluginParameterInfo[index];
     std::memset(info, 0, sizeof *info);
     info->param_id = static_cast<v3_param_id>(index);
@@ -528,7 +539,7 @@ int plainOf(v3_param_id id, double normalised) {
 }
 
 v3_result stringForValue(void *self, v3_param_id id, double normalised, v3_str_128 out) {
-    if (id >= static_cast<v3_param_id>(kPluginParameterCount)) return V3_INVALID_ARG;
+    if (id >= static_cast<v3_param_id>(kPluginParameterCount)) return kInvalidArgument;
     char text[kUserProblemMax + 64];
     int choice = plainOf(id, normalised);
     if (id == PluginParameterUserMap && choice == of(self).engine.userStatus.load())
@@ -540,14 +551,14 @@ v3_result stringForValue(void *self, v3_param_id id, double normalised, v3_str_1
 }
 
 v3_result valueForString(void *, v3_param_id id, int16_t *input, double *out) {
-    if (id >= static_cast<v3_param_id>(kPluginParameterCount) || !input) return V3_INVALID_ARG;
+    if (id >= static_cast<v3_param_id>(kPluginParameterCount) || !input) return kInvalidArgument;
     char text[kUserProblemMax];
     int i = 0;
     for (; i < static_cast<int>(sizeof text) - 1 && input[i]; ++i)
         text[i] = input[i] < 128 ? static_cast<char>(input[i]) : '?';
     text[i] = '\0';
     int choice = pluginChoiceOf(static_cast<int>(id), text);
-    if (choice < 0) return V3_INVALID_ARG;
+    if (choice < 0) return kInvalidArgument;
     int most = kPluginParameterInfo[id].count - 1;
     *out = most > 0 ? static_cast<double>(choice) / most : 0.0;
     return V3_OK;
@@ -631,7 +642,7 @@ v3_result queryInterface(void *self, const v3_tuid iid, void **object) {
     else if (sameId(iid, v3_process_context_requirements_iid))
         face = &in.requirements;
     *object = face;
-    if (!face) return V3_NO_INTERFACE;
+    if (!face) return kNoInterface;
     ++in.references;
     return V3_OK;
 }
@@ -664,7 +675,7 @@ v3_result factoryQuery(void *self, const v3_tuid iid, void **object) {
         return V3_OK;
     }
     *object = nullptr;
-    return V3_NO_INTERFACE;
+    return kNoInterface;
 }
 uint32_t factoryRef(void *) {
     return 1; // one for the module's life
@@ -681,7 +692,7 @@ int32_t classCount(void *) {
     return 1;
 }
 v3_result classInfo(void *, int32_t index, v3_class_info *info) {
-    if (index != 0) return V3_INVALID_ARG;
+    if (index != 0) return kInvalidArgument;
     std::memset(info, 0, sizeof *info);
     std::memcpy(info->class_id, kClassId, sizeof(v3_tuid));
     info->cardinality = 0x7FFFFFFF;
@@ -690,7 +701,7 @@ v3_result classInfo(void *, int32_t index, v3_class_info *info) {
     return V3_OK;
 }
 v3_result classInfo2(void *, int32_t index, v3_class_info_2 *info) {
-    if (index != 0) return V3_INVALID_ARG;
+    if (index != 0) return kInvalidArgument;
     std::memset(info, 0, sizeof *info);
     std::memcpy(info->class_id, kClassId, sizeof(v3_tuid));
     info->cardinality = 0x7FFFFFFF;
@@ -704,15 +715,15 @@ v3_result classInfo2(void *, int32_t index, v3_class_info_2 *info) {
 }
 v3_result createInstance(void *, const v3_tuid classId, const v3_tuid iid, void **object) {
     *object = nullptr;
-    if (!sameId(classId, kClassId)) return V3_NO_INTERFACE;
+    if (!sameId(classId, kClassId)) return kNoInterface;
     Instance *in = makeInstance();
-    if (!in) return V3_NOMEM;
+    if (!in) return kNoMemory;
     v3_result r = queryInterface(&in->component, iid, object);
     unref(&in->component); // the reference the query took is the caller's
     return r;
 }
 v3_result unicodeInfo(void *, int32_t, v3_class_info_3 *) {
-    return V3_NOT_IMPLEMENTED;
+    return kNotImplemented;
 }
 v3_result hostContext(void *, v3_funknown **) {
     return V3_OK;
