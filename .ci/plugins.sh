@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # CI: the NOTEFLIP plugins for Windows, cross-built with MinGW-w64 for x86_64
-# (the Linux ones are built and played through the project's LV2 and CLAP
-# hosts by the main ctest): the VST3 bundle and the .clap are built as they
+# (the Linux ones are built and played through the project's LV2, CLAP and
+# VST3 hosts by the main ctest): the VST3 bundle and the .clap are built as they
 # ship (a release build, stripped), and their exports, the DLLs they need and
 # their version blocks checked as a Windows DAW and Explorer look at them.
 set -euo pipefail
@@ -16,9 +16,9 @@ if [ ! -f /usr/share/dpf/cmake/DPF-plugin.cmake ]; then
 fi
 
 dir=build-win64
-cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DNOTEFLIP_TESTS=OFF \
+cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DNOTEFLIP_TESTS=ON \
   -DCMAKE_BUILD_TYPE=Release
-cmake --build "$dir" -j "$jobs" --target NoteFlip-vst3 NoteFlip-clap
+cmake --build "$dir" -j "$jobs" --target NoteFlip-vst3 NoteFlip-clap clap_host_tests vst3_host_tests
 vst3="$dir/bin/NoteFlip.vst3/Contents/x86_64-win/NoteFlip.vst3"
 sh tests/plugin/exports.sh "$vst3" GetPluginFactory InitDll ExitDll
 sh tests/plugin/exports.sh "$dir/bin/NoteFlip.clap" clap_entry
@@ -44,3 +44,17 @@ for module in "$vst3" "$dir/bin/NoteFlip.clap"; do
   fi
   echo "$module: version block $version, stripped, $(stat -c %s "$module") bytes"
 done
+# The same table of cycles and states through the project's CLAP and VST3
+# hosts, built for Windows and run under Wine, in a prefix of its own.
+scratch=$(mktemp -d /tmp/noteflip-ci-plugins.XXXXXX)
+export WINEPREFIX=$scratch/prefix
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+cleanup() {
+  [ -d "$WINEPREFIX" ] && wineserver -k 2>/dev/null || true
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+wineboot -i >/dev/null 2>&1
+wineserver -w
+ctest --test-dir "$dir" --output-on-failure -j 4 -R '^(Clap|Vst3|PluginBundles)'

@@ -1,8 +1,7 @@
 #include "plugin/clap_host.h"
 
 #include "plugin/clap_midi.h"
-
-#include <dlfcn.h>
+#include "plugin/host_module.h"
 
 #include <cstring>
 
@@ -48,9 +47,9 @@ bool ClapHost::open(const char *path, const char *id) {
     host.request_restart = nothing;
     host.request_process = nothing;
     host.request_callback = nothing;
-    library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-    if (!library) return error = dlerror(), false;
-    entry = static_cast<const clap_plugin_entry_t *>(dlsym(library, "clap_entry"));
+    library = openModule(path, error);
+    if (!library) return false;
+    entry = static_cast<const clap_plugin_entry_t *>(moduleSymbol(library, "clap_entry"));
     if (!entry) return error = "no clap_entry", false;
     if (!entry->init(path)) return error = "clap_entry.init failed", false;
     auto factory =
@@ -74,7 +73,7 @@ void ClapHost::close() {
         entry = nullptr;
     }
     if (library) {
-        dlclose(library);
+        closeModule(library);
         library = nullptr;
     }
 }

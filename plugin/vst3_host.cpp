@@ -1,5 +1,6 @@
 #include "plugin/vst3_host.h"
 
+#include "plugin/host_module.h"
 #include "plugin/plugin_ids.h"
 
 #include "travesty/audio_processor.h"
@@ -8,8 +9,6 @@
 #include "travesty/edit_controller.h"
 #include "travesty/events.h"
 #include "travesty/factory.h"
-
-#include <dlfcn.h>
 
 #include <cmath>
 #include <cstring>
@@ -240,12 +239,17 @@ Vst3Host::~Vst3Host() {
 
 bool Vst3Host::open(const char *path) {
     Parts &p = *parts;
-    p.library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-    if (!p.library) return error = dlerror(), false;
-    auto entry = reinterpret_cast<bool (*)(void *)>(dlsym(p.library, "ModuleEntry"));
-    auto getFactory = reinterpret_cast<void *(*)()>(dlsym(p.library, "GetPluginFactory"));
-    if (!entry || !getFactory) return error = "no ModuleEntry or GetPluginFactory", false;
-    if (!entry(p.library)) return error = "ModuleEntry failed", false;
+    p.library = openModule(path, error);
+    if (!p.library) return false;
+#if defined(_WIN32)
+    auto init = reinterpret_cast<bool (*)()>(moduleSymbol(p.library, "InitDll"));
+    bool entered = init && init();
+#else
+    auto entry = reinterpret_cast<bool (*)(void *)>(moduleSymbol(p.library, "ModuleEntry"));
+    bool entered = entry && entry(p.library);
+#endif
+    auto getFactory = reinterpret_cast<void *(*)()>(moduleSymbol(p.library, "GetPluginFactory"));
+    if (!entered || !getFactory) return error = "the module's entry or factory failed", false;
     void *factory = getFactory();
     auto f = table<v3_plugin_factory_cpp>(factory);
     if (f->v1.num_classes(factory) != 1) return error = "not one class", false;
@@ -279,9 +283,13 @@ void Vst3Host::close() {
         p.component = nullptr;
     }
     if (p.library) {
-        auto exitModule = reinterpret_cast<bool (*)()>(dlsym(p.library, "ModuleExit"));
+#if defined(_WIN32)
+        auto exitModule = reinterpret_cast<bool (*)()>(moduleSymbol(p.library, "ExitDll"));
+#else
+        auto exitModule = reinterpret_cast<bool (*)()>(moduleSymbol(p.library, "ModuleExit"));
+#endif
         if (exitModule) exitModule();
-        dlclose(p.library);
+        closeModule(p.library);
         p.library = nullptr;
     }
 }
