@@ -16,6 +16,14 @@
 
 namespace {
 
+// The results that are HRESULTs on Windows, as the int they are there.
+constexpr v3_result asResult(long long code) {
+    return static_cast<v3_result>(static_cast<uint32_t>(code));
+}
+constexpr v3_result kInvalidArgument = asResult(V3_INVALID_ARG);
+constexpr v3_result kNoInterface = asResult(V3_NO_INTERFACE);
+constexpr v3_result kNoMemory = asResult(V3_NOMEM);
+
 #define HOST_V3_ID(ids) V3_ID(ids)
 const v3_tuid kClassId = HOST_V3_ID(NOTEFLIP_VST3_CLASS);
 
@@ -46,20 +54,20 @@ v3_result listQuery(void *self, const v3_tuid iid, void **object) {
         return V3_OK;
     }
     *object = nullptr;
-    return V3_NO_INTERFACE;
+    return kNoInterface;
 }
 uint32_t listCount(void *self) {
     return static_cast<uint32_t>(static_cast<EventList *>(self)->events.size());
 }
 v3_result listGet(void *self, int32_t index, v3_event *event) {
     auto &l = *static_cast<EventList *>(self);
-    if (index < 0 || static_cast<size_t>(index) >= l.events.size()) return V3_INVALID_ARG;
+    if (index < 0 || static_cast<size_t>(index) >= l.events.size()) return kInvalidArgument;
     *event = l.events[static_cast<size_t>(index)];
     return V3_OK;
 }
 v3_result listAdd(void *self, v3_event *event) {
     auto &l = *static_cast<EventList *>(self);
-    if (l.events.size() >= l.room) return V3_NOMEM;
+    if (l.events.size() >= l.room) return kNoMemory;
     l.events.push_back(*event);
     return V3_OK;
 }
@@ -79,7 +87,7 @@ v3_result queueQuery(void *self, const v3_tuid iid, void **object) {
         return V3_OK;
     }
     *object = nullptr;
-    return V3_NO_INTERFACE;
+    return kNoInterface;
 }
 v3_param_id queueId(void *self) {
     return static_cast<Queue *>(self)->id;
@@ -89,7 +97,7 @@ int32_t queuePoints(void *self) {
 }
 v3_result queuePoint(void *self, int32_t index, int32_t *offset, double *value) {
     auto &q = *static_cast<Queue *>(self);
-    if (index < 0 || static_cast<size_t>(index) >= q.points.size()) return V3_INVALID_ARG;
+    if (index < 0 || static_cast<size_t>(index) >= q.points.size()) return kInvalidArgument;
     *offset = q.points[static_cast<size_t>(index)].first;
     *value = q.points[static_cast<size_t>(index)].second;
     return V3_OK;
@@ -126,7 +134,7 @@ v3_result changesQuery(void *self, const v3_tuid iid, void **object) {
         return V3_OK;
     }
     *object = nullptr;
-    return V3_NO_INTERFACE;
+    return kNoInterface;
 }
 int32_t changesCount(void *self) {
     return static_cast<int32_t>(static_cast<Changes *>(self)->queues.size());
@@ -166,7 +174,7 @@ v3_result streamQuery(void *self, const v3_tuid iid, void **object) {
         return V3_OK;
     }
     *object = nullptr;
-    return V3_NO_INTERFACE;
+    return kNoInterface;
 }
 v3_result streamRead(void *self, void *buffer, int32_t size, int32_t *read) {
     auto &s = *static_cast<Stream *>(self);
