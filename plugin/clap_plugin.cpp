@@ -72,15 +72,38 @@ bool midiOf(const clap_event_header_t *h, LiveEvent &ev) {
     return false;
 }
 
+// The cycle's input list, and whether a parameter change was met in it.
+struct Input {
+    const clap_input_events_t *events;
+    PluginEngine *engine;
+    bool parametersMoved;
+};
+
+void takeParameter(PluginEngine &engine, const clap_event_header_t *h) {
+    auto p = reinterpret_cast<const clap_event_param_value_t *>(h);
+    setPluginParameter(engine, static_cast<int>(p->param_id), p->value);
+}
+
+bool isParameter(const clap_event_header_t *h) {
+    return h->space_id == CLAP_CORE_EVENT_SPACE_ID && h->type == CLAP_EVENT_PARAM_VALUE;
+}
+
 uint32_t inputCount(void *input) {
-    auto events = static_cast<const clap_input_events_t *>(input);
+    auto events = static_cast<Input *>(input)->events;
     return events->size(events);
 }
 
+// A parameter change is taken where it stands among the events.
 bool readInput(void *input, uint32_t index, LiveEvent &ev) {
-    auto events = static_cast<const clap_input_events_t *>(input);
-    const clap_event_header_t *h = events->get(events, index);
-    return h && midiOf(h, ev);
+    Input &in = *static_cast<Input *>(input);
+    const clap_event_header_t *h = in.events->get(in.events, index);
+    if (!h) return false;
+    if (isParameter(h)) {
+        takeParameter(*in.engine, h);
+        in.parametersMoved = true;
+        return false;
+    }
+    return midiOf(h, ev);
 }
 
 bool writeOutput(void *output, uint32_t frame, const unsigned char *bytes, size_t size) {
@@ -104,14 +127,12 @@ bool writeOutput(void *output, uint32_t frame, const unsigned char *bytes, size_
 
 const LivePorts kPorts = {inputCount, readInput, writeOutput};
 
+// Outside process: every change of the list at once.
 void takeParameters(Instance &in, const clap_input_events_t *events) {
     uint32_t count = events->size(events);
     for (uint32_t i = 0; i < count; ++i) {
         const clap_event_header_t *h = events->get(events, i);
-        if (h && h->space_id == CLAP_CORE_EVENT_SPACE_ID && h->type == CLAP_EVENT_PARAM_VALUE) {
-            auto p = reinterpret_cast<const clap_event_param_value_t *>(h);
-            setPluginParameter(in.engine, static_cast<int>(p->param_id), p->value);
-        }
+        if (h && isParameter(h)) takeParameter(in.engine, h);
     }
 }
 
@@ -143,11 +164,11 @@ void tellChanges(Instance &in, const clap_output_events_t *out, uint32_t frame) 
 
 clap_process_status process(const clap_plugin_t *plugin, const clap_process_t *p) {
     Instance &in = of(plugin);
-    takeParameters(in, p->in_events);
     bool known = p->transport != nullptr;
     bool playing = known && (p->transport->flags & CLAP_TRANSPORT_IS_PLAYING);
-    PluginOutput out = {&kPorts, const_cast<clap_input_events_t *>(p->in_events),
-                        const_cast<clap_output_events_t *>(p->out_events), SIZE_MAX, nullptr};
+    Input input = {p->in_events, &in.engine, false};
+    PluginOutput out = {&kPorts,  &input,  const_cast<clap_output_events_t *>(p->out_events),
+                        SIZE_MAX, nullptr, &input.parametersMoved};
     runPluginCycle(in.engine, out, playing, known);
     tellChanges(in, p->out_events, p->frames_count ? p->frames_count - 1 : 0);
     return CLAP_PROCESS_CONTINUE;

@@ -136,7 +136,7 @@ void run(LV2_Handle handle, uint32_t) {
                         ? capacity - static_cast<uint32_t>(sizeof(LV2_Atom_Sequence_Body))
                         : 0;
     Output output = {in.out, body, &in.urids};
-    PluginOutput out = {&kPorts, &input, &output, body, eventCost};
+    PluginOutput out = {&kPorts, &input, &output, body, eventCost, nullptr};
     bool playing = in.playing;
     bool known = transportOf(in, playing);
     if (known) in.playing = playing;

@@ -411,7 +411,12 @@ void runPluginCycle(PluginEngine &e, const PluginOutput &out, bool playing, bool
     uint32_t count = out.ports->eventCount(out.input);
     for (uint32_t i = 0; i < count; ++i) {
         LiveEvent ev;
-        if (out.ports->readEvent(out.input, i, ev)) filterOne(e, w, ev);
+        bool midi = out.ports->readEvent(out.input, i, ev);
+        if (out.parametersMoved && *out.parametersMoved) {
+            *out.parametersMoved = false;
+            if (parametersChanged(e)) applyMap(e);
+        }
+        if (midi) filterOne(e, w, ev);
     }
     if (w.lost) e.lost.fetch_add(w.lost, std::memory_order_relaxed);
 }

@@ -113,9 +113,14 @@ struct PluginOutput {
     void *output;
     size_t room;
     size_t (*cost)(size_t size); // null: the size itself
+    // Set by readEvent when the input held a parameter change, which then
+    // applies from that point of the cycle on (null: parameters come
+    // before the cycle only).
+    bool *parametersMoved;
 };
 
-// One cycle: the parameters and the user's map taken; at a transport stop
+// One cycle: the parameters and the user's map taken (again after each
+// change the input holds); at a transport stop
 // (playing false after true) or after a deactivation the pedals and notes
 // sounding ended at frame 0; then every input event filtered to the output
 // in order. When the room is short, note-offs, pedal-ups and the channel

@@ -484,7 +484,7 @@ v3_result process(void *self, v3_process_data *data) {
     rewind(in.input);
     bool known = data->ctx != nullptr;
     bool playing = known && (data->ctx->state & V3_PROCESS_CTX_PLAYING);
-    PluginOutput out = {&kPorts, &in.input, data->output_events, SIZE_MAX, nullptr};
+    PluginOutput out = {&kPorts, &in.input, data->output_events, SIZE_MAX, nullptr, nullptr};
     runPluginCycle(in.engine, out, playing, known);
     int32_t last = data->nframes > 0 ? data->nframes - 1 : 0;
     unsigned lost = in.engine.lost.load();
