@@ -1,4 +1,5 @@
 // NOTEFLIP.clap through a CLAP host of the project's own.
+#include "noteflip_version.h"
 #include "plugin/clap_host.h"
 #include "plugin/plugin_ids.h"
 #include "plugin_cycles.h"
@@ -27,12 +28,15 @@ class Clap : public ::testing::Test {
     ClapHost host;
 };
 
-TEST_F(Clap, TheDescriptorNamesOneNoteEffect) {
+TEST_F(Clap, TheDescriptorNamesOneNoteEffectWithItsVersionAndPages) {
     EXPECT_STREQ(host.descriptor->name, "NOTEFLIP");
     bool noteEffect = false;
     for (const char *const *f = host.descriptor->features; *f; ++f)
         noteEffect = noteEffect || std::strcmp(*f, "note-effect") == 0;
     EXPECT_TRUE(noteEffect);
+    EXPECT_STREQ(host.descriptor->version, NOTEFLIP_VERSION);
+    EXPECT_STRNE(host.descriptor->url, "");
+    EXPECT_STRNE(host.descriptor->manual_url, "");
 }
 
 TEST_F(Clap, EveryCycleOfTheTableComesOutAsItMust) {

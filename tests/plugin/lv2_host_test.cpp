@@ -12,6 +12,7 @@
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/midi/midi.h>
 #include <lv2/options/options.h>
+#include <lv2/resize-port/resize-port.h>
 #include <lv2/time/time.h>
 #include <lv2/urid/urid.h>
 #include <lv2/worker/worker.h>
@@ -204,6 +205,24 @@ TEST_F(Lv2, TheTurtleTellsAMidiPluginWithItsParameters) {
     EXPECT_TRUE(lilv_world_ask(p.world, lilv_plugin_get_uri(p.plugin), type, midiPlugin));
     lilv_node_free(type);
     lilv_node_free(midiPlugin);
+    LilvNode *license = lilv_new_uri(p.world, "http://usefulinc.com/ns/doap#license");
+    LilvNode *mit = lilv_new_uri(p.world, "http://opensource.org/licenses/mit");
+    EXPECT_TRUE(lilv_world_ask(p.world, lilv_plugin_get_uri(p.plugin), license, mit));
+    lilv_node_free(license);
+    lilv_node_free(mit);
+    // Room in the atom ports for a dense cycle whatever the host's default.
+    LilvNode *minimumSize = lilv_new_uri(p.world, LV2_RESIZE_PORT__minimumSize);
+    for (const char *symbol : {"lv2_events_in", "lv2_events_out"}) {
+        LilvNode *name = lilv_new_string(p.world, symbol);
+        const LilvPort *port = lilv_plugin_get_port_by_symbol(p.plugin, name);
+        lilv_node_free(name);
+        ASSERT_NE(port, nullptr) << symbol;
+        LilvNodes *sizes = lilv_port_get_value(p.plugin, port, minimumSize);
+        ASSERT_NE(sizes, nullptr) << symbol;
+        EXPECT_GE(lilv_node_as_int(lilv_nodes_get_first(sizes)), 530 * 24) << symbol;
+        lilv_nodes_free(sizes);
+    }
+    lilv_node_free(minimumSize);
 }
 
 TEST_F(Lv2, EveryCycleOfTheTableComesOutAsItMust) {
