@@ -87,7 +87,7 @@ export function barsOf(song) {
 
 // Each note's start and end in seconds, the notes sorted into one list per
 // channel and kind (mirrored or kept) for drawing, and per row (pitch, or
-// drum note) in time for finding the one under the pointer, worked out once
+// drum note) for finding the one under the pointer, worked out once
 // a song and choice: a redraw for a new width, zoom or scheme only scales
 // them, and a move of the pointer looks at a handful of notes.
 const layouts = new WeakMap();
@@ -234,7 +234,7 @@ function drawKeys(g, at, colour) {
   const left = GUTTER - KEYS;
   g.fillStyle = colour('--roll-key', '#fff');
   g.fillRect(left, at.keysTop, KEYS, at.keysHeight);
-  g.fillStyle = colour('--roll-text', '#555');
+  g.fillStyle = colour('--roll-key-black', '#555');
   for (let n = at.low; n <= at.high; n++) {
     if (isBlack(n)) g.fillRect(left, at.yOf(n), KEYS * 0.65, at.rowHeight);
     else if (n % 12 === 0 || n % 12 === 5) g.fillRect(left, at.yOf(n) + at.rowHeight - 0.5, KEYS, 0.5);

@@ -638,6 +638,17 @@ test('a note pointed at is told beside the pointer, and where it went is marked 
       assert.equal(await fresh.$eval('#results > li .tip', (e) => e.hidden), true);
       assert.deepEqual(await fresh.$$eval('#results > li .mark', (m) => m.map((e) => e.hidden)), [true, true]);
     }
+    // For people to look at: a note pointed at while the song plays.
+    await fresh.click('#results > li .play-after');
+    for (const [width, scheme] of [[320, 'light'], [1280, 'light'], [320, 'dark'], [1280, 'dark']]) {
+      await fresh.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
+      await fresh.setViewport({ width, height: 800 });
+      await fresh.evaluate(() => window.noteflipPage.songs.forEach(window.noteflipPage.draw));
+      await fresh.$eval('#results > li figure', (f) => f.scrollIntoView({ block: 'center' }));
+      assert.ok(await pointAtNote(fresh, 'before'), `${width}: no note found`);
+      await fresh.screenshot({ path: path.join(shots, `rolls-${width}-${scheme}.png`) });
+    }
+    await fresh.click('#results > li .stop');
     assert.deepEqual(errors, []);
   } finally {
     await close();
