@@ -751,6 +751,12 @@ test('only what the visitor chose is remembered: not the browser\'s language, no
     assert.equal(await fresh.$eval('#map-problems', (e) => e.hidden), true);
     await fresh.select('#language', 'en');
     assert.equal((await kept()).language, 'en');
+    // A broken map of one's own kept by an older page is not taken back.
+    await fresh.evaluate(() => localStorage.setItem('noteflip.choices', JSON.stringify({ map: 'own', mapText: '1: mirrr 60\n' })));
+    await fresh.reload();
+    await fresh.waitForSelector('body[data-ready]');
+    assert.equal(await fresh.$eval('#map-choice', (s) => s.value), 'built-in');
+    assert.equal(await fresh.$eval('#map-problems', (e) => e.hidden), true);
   } finally {
     await close();
   }
