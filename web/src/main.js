@@ -1,7 +1,7 @@
 // The page's wiring: songs in, choices read, each song flipped by the C++
 // job, drawn before and after, played, and offered for download.
 import { loadCore, secondsOf } from './bridge.js';
-import { barsOf, drawRoll, pitchRange, rollHeight, timeOrder } from './roll.js';
+import { barsOf, drawRoll, pitchRange, readyForPointer, rollHeight, timeOrder } from './roll.js';
 import { choices, remember, remembered, restoreChoices } from './choices.js';
 import { placeOverlays, setZoom, wireRoll } from './rollview.js';
 import { prepare, serveEvents } from './playlist.js';
@@ -181,6 +181,9 @@ function draw(song) {
   const drawnBefore = drawRoll(canvases.before, song.before, view);
   const drawnAfter = drawRoll(canvases.after, song.after, view);
   placeOverlays(song, page);
+  // The rows the pointer looks in, made while the page has nothing to do.
+  const idle = window.requestIdleCallback ?? ((f) => setTimeout(f, 200));
+  for (const notes of [song.before, song.after]) idle(() => { if (song.result) readyForPointer(notes, viewOf(song)); });
   // The caption says what was done: the song's tracks and those mirrored.
   const { tracks, tracksMirrored } = song.result.report;
   const what = tracks === 1 ? t('mirroredOnly') : tracksMirrored > 1 ? t('mirroredAll', tracksMirrored) : t('mirroredFirst', tracks);

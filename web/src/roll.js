@@ -127,6 +127,12 @@ function rowsOf(laid) {
   return laid.byRow;
 }
 
+/** Readies the song's rows for the pointer, so that its first move over
+ * the roll finds them made (the page calls it when idle). */
+export function readyForPointer(song, view) {
+  rowsOf(layOut(song, view));
+}
+
 const rowOf = (n) => (n.channel === DRUMS ? 128 : 0) + n.note;
 
 const drums = new WeakMap();
