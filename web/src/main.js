@@ -230,7 +230,8 @@ function eventsFor(song, side) {
 // Plays a side from Start at; a song already playing the other side goes
 // on from where it is, and a paused one resumes.
 async function playSide(song, side) {
-  if (!song.result || song.stale) return;
+  // A song shown as not current still plays what is shown.
+  if (!song.result) return;
   const switching = playingSong === song;
   if (switching && song.side === side && player.paused()) { togglePause(song); return; }
   const time = $('.from-text', song.item);
