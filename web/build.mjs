@@ -80,8 +80,8 @@ for (const file of fs.readdirSync(dist)) {
   console.log(`${file.padEnd(12)} ${size.toLocaleString('en-US').padStart(9)} bytes`);
 }
 console.log(`${'total'.padEnd(12)} ${total.toLocaleString('en-US').padStart(9)} bytes`);
-// The bound was 300 KB until the page played from anywhere, paused and
-// pointed at notes (11 KB of script, a worker's reading of songs among it).
+// A bound on what a visitor downloads, a few KB above what the page weighs,
+// so that a heavy new dependency shows here rather than on a slow line.
 if (total > 320 * 1024) {
   console.error('build.mjs: the page is heavier than 320 KB');
   process.exit(1);
