@@ -12,34 +12,42 @@
 
 // The failure texts of one kind: the one-line texts, or a dialog's
 // sentences in one language. Each kind takes the same arguments in the
-// same order.
+// same order. The texts are held as characters, not pointers, so that the
+// tables hold no address to relocate.
+constexpr int kSentenceMax = 256;
 struct FailureSentences {
-    const char *cannotOpen;     // %s the system's error text
-    const char *cannotRead;     // %s the system's error text
-    const char *tooShort;       // %d the shortest song file
-    const char *tooLargeUntold; // %s the room; a pipe or device has no size
-    const char *tooLarge;       // %s the file's size, %s the room
-    const char *noHeader;
-    const char *badChunk;
-    const char *noTrack;
-    const char *missingTracks;  // %d the tracks found, %d the header's count
-    const char *headerTooLong;  // %s the header's length, grouped
-    const char *headerTooShort; // %d the header's length
-    const char *tooManyTracks;  // %d the limit, %d the header's count
-    const char *nothingWritten; // after every load failure
-    const char *couldNotSave;   // %s the failed step, with the system's error text
-    const char *couldNotCreate; // the same, where no file of the output's name was there
-    const char *pathTooLong;    // %s the longest path taken
+    char cannotOpen[kSentenceMax];     // %s the system's error text
+    char cannotRead[kSentenceMax];     // %s the system's error text
+    char tooShort[kSentenceMax];       // %d the shortest song file
+    char tooLargeUntold[kSentenceMax]; // %s the room; a pipe or device has no size
+    char tooLarge[kSentenceMax];       // %s the file's size, %s the room
+    char noHeader[kSentenceMax];
+    char badChunk[kSentenceMax];
+    char noTrack[kSentenceMax];
+    char missingTracks[kSentenceMax];  // %d the tracks found, %d the header's count
+    char headerTooLong[kSentenceMax];  // %s the header's length, grouped
+    char headerTooShort[kSentenceMax]; // %d the header's length
+    char tooManyTracks[kSentenceMax];  // %d the limit, %d the header's count
+    char nothingWritten[kSentenceMax]; // after every load failure
+    char couldNotSave[kSentenceMax];   // %s the failed step, with the system's error text
+    char couldNotCreate[kSentenceMax]; // the same, where no file of the output's name was there
+    char pathTooLong[kSentenceMax];    // %s the longest path taken
     // A song saved whose track could not be read to its end: %d the track,
     // %s the bytes read and %s its length, grouped. The one-line texts tell
     // this in the done line instead.
-    const char *stoppedShort;
-    // By ReplaceStep, from ReplaceResolve; the last for any other step.
-    const char *const *saveSteps;
+    char stoppedShort[kSentenceMax];
+    // The words of the ReplaceSteps: kSaveStepsEnglish or kSaveStepsJapanese.
+    int saveSteps;
     bool groupsSizes; // sizes read as "2,097,152" rather than "2097152"
 };
 
-static const char *const kEnglishSaveSteps[] = {
+// By ReplaceStep, from ReplaceResolve; the last for any other step.
+constexpr int kSaveStepCount = 9;
+constexpr int kSaveStepMax = 96;
+constexpr int kSaveStepsEnglish = 0;
+constexpr int kSaveStepsJapanese = 1;
+
+static constexpr char kEnglishSaveSteps[kSaveStepCount][kSaveStepMax] = {
     "cannot resolve the output path",
     "the output exists and is not a regular file",
     "cannot create a temporary file beside it",
@@ -51,7 +59,7 @@ static const char *const kEnglishSaveSteps[] = {
     "failed",
 };
 
-static const char *const kJapaneseSaveSteps[] = {
+static constexpr char kJapaneseSaveSteps[kSaveStepCount][kSaveStepMax] = {
     // 出力先のパスを解決できません
     "\x8F\x6F\x97\xCD\x90\xE6\x82\xCC\x83\x70\x83\x58\x82\xF0\x89\xF0\x8C\x88\x82\xC5\x82"
     "\xAB\x82\xDC\x82\xB9\x82\xF1",
@@ -81,7 +89,7 @@ static const char *const kJapaneseSaveSteps[] = {
 };
 
 // The one-line texts, after the path and a colon.
-static const FailureSentences kLineTexts = {
+static constexpr FailureSentences kLineTexts = {
     "cannot open: %s",
     "cannot read: %s",
     "not a Standard MIDI File (shorter than %d bytes)",
@@ -99,11 +107,11 @@ static const FailureSentences kLineTexts = {
     "could not save: %s",
     "the path is longer than %s bytes",
     "",
-    kEnglishSaveSteps,
+    kSaveStepsEnglish,
     false,
 };
 
-static const FailureSentences kFailureSentences[2] = {
+static constexpr FailureSentences kFailureSentences[2] = {
     {
         "Cannot open the file (%s).",
         "Cannot read the file (%s).",
@@ -123,7 +131,7 @@ static const FailureSentences kFailureSentences[2] = {
         "The path is longer than %s bytes.\nNothing was written.",
         "Track %d was mirrored only up to byte %s of %s.\nThe rest could not be read and is "
         "left as it was.",
-        kEnglishSaveSteps,
+        kSaveStepsEnglish,
         true,
     },
     {
@@ -203,7 +211,7 @@ static const FailureSentences kFailureSentences[2] = {
         "\x83\x6F\x83\x43\x83\x67\x81\x6A\x81\x42\n\x8E\x63\x82\xE8\x82\xCD\x93\xC7\x82\xDD\x8E\xE6"
         "\x82\xEA\x82\xC8\x82\xA2\x82\xBD\x82\xDF\x81\x41\x8C\xB3\x82\xCC\x82\xDC\x82\xDC\x82\xC5"
         "\x82\xB7\x81\x42",
-        kJapaneseSaveSteps,
+        kSaveStepsJapanese,
         true,
     },
 };
@@ -213,8 +221,10 @@ static const FailureSentences &sentencesIn(int language) {
 }
 
 static const char *saveStepText(int step, const FailureSentences &s) {
-    const char *const *steps = s.saveSteps;
-    return step >= ReplaceResolve && step <= ReplaceMode ? steps[step - ReplaceResolve] : steps[8];
+    const char(*steps)[kSaveStepMax] =
+        s.saveSteps == kSaveStepsJapanese ? kJapaneseSaveSteps : kEnglishSaveSteps;
+    return step >= ReplaceResolve && step <= ReplaceMode ? steps[step - ReplaceResolve]
+                                                         : steps[kSaveStepCount - 1];
 }
 
 // "2,548": the number grouped by commas, as every count is told.
@@ -239,23 +249,21 @@ static void formatPathTooLong(const FailureSentences &s, char *text, int size) {
     std::snprintf(text, size, s.pathTooLong, longest);
 }
 
-const char *mapProblemsListed = nullptr;
-
 // The first problem of the chosen map, and how many more there are.
 // After a map's only problem: the song was left alone.
 static const char kMapNothingWritten[] = "%s; nothing was written";
 
-static void formatMapFailure(char *text, int size) {
+static void formatMapFailure(const JobReport &report, char *text, int size) {
     char line[kJobMessageMax];
-    formatMapProblem(mapProblems[0], jobOptions.mapPath, line, sizeof line);
-    if (mapProblemCount <= 1)
+    formatMapProblem(report.mapProblem, report.mapPath, line, sizeof line);
+    int more = report.mapProblemCount - 1;
+    if (more <= 0)
         std::snprintf(text, size, kMapNothingWritten, line);
-    else if (mapProblemsListed)
-        std::snprintf(text, size, "%s; nothing was written (and %d more: %s)", line,
-                      mapProblemCount - 1, mapProblemsListed);
+    else if (report.problemsListed)
+        std::snprintf(text, size, "%s; nothing was written (and %d more: %s)", line, more,
+                      report.problemsListed);
     else
-        std::snprintf(text, size, "%s; nothing was written (and %d more)", line,
-                      mapProblemCount - 1);
+        std::snprintf(text, size, "%s; nothing was written (and %d more)", line, more);
 }
 
 void formatMapFileFailureLine(const char *path, int mapError, const char *systemText, char *text,
@@ -269,13 +277,14 @@ bool formatJobFailure(const JobReport &report, char *text, int size) {
     text[0] = '\0';
     switch (report.outcome) {
     case JobLoadFailed:
-        formatLoadFailureLine(report.inputPath, report.loadResult, nullptr, text, size);
+        formatLoadFailureLine(report.inputPath, report.loadResult, report.load, nullptr, text,
+                              size);
         return true;
     case JobSaveFailed:
-        formatSaveFailureLine(report.outputPath, saveFailure.step, saveFailure.systemError, nullptr,
+        formatSaveFailureLine(report.outputPath, report.save.step, report.save.systemError, nullptr,
                               text, size);
         return true;
-    case JobMapFailed: formatMapFailure(text, size); return true;
+    case JobMapFailed: formatMapFailure(report, text, size); return true;
     case JobPathTooLong: formatPathTooLong(kLineTexts, text, size); return true;
     default: return false;
     }
@@ -297,8 +306,9 @@ const char *failedPath(const JobReport &report) {
 
 // errorText is the platform's words for the system error, or null for the C
 // library's.
-static void formatLoadSentence(int loadResult, const FailureSentences &s, const char *errorText,
-                               char *text, int size) {
+static void formatLoadSentence(int loadResult, const LoadDetail &loadDetail,
+                               const FailureSentences &s, const char *errorText, char *text,
+                               int size) {
     const char *why = errorText ? errorText : std::strerror(loadDetail.systemError);
     char room[48];
     putSize(s, room, sizeof room, loadDetail.room);
@@ -351,10 +361,10 @@ static void formatStep(const FailureSentences &s, int step, int systemError, con
 
 // outputExisted chooses between "the file is as it was" and "nothing was
 // written".
-static void formatSaveSentence(const FailureSentences &s, const char *errorText, bool outputExisted,
-                               char *text, int size) {
+static void formatSaveSentence(const FailureSentences &s, const SaveFailure &failure,
+                               const char *errorText, bool outputExisted, char *text, int size) {
     char step[512]; // a step's words and the system's: a line, never more
-    formatStep(s, saveFailure.step, saveFailure.systemError, errorText, step, sizeof step);
+    formatStep(s, failure.step, failure.systemError, errorText, step, sizeof step);
     std::snprintf(text, size, outputExisted ? s.couldNotSave : s.couldNotCreate, step);
 }
 
@@ -375,23 +385,20 @@ const char *saveStepWords(int step) {
     return saveStepText(step, kLineTexts);
 }
 
-void formatLoadReason(int loadResult, int language, char *text, int size) {
-    formatLoadSentence(loadResult, sentencesIn(language), nullptr, text, size);
+void formatLoadReason(int loadResult, const LoadDetail &detail, int language, char *text,
+                      int size) {
+    formatLoadSentence(loadResult, detail, sentencesIn(language), nullptr, text, size);
 }
 
-void formatLoadFailure(int loadResult, char *text, int size) {
-    formatLoadSentence(loadResult, kLineTexts, nullptr, text, size);
+void formatLoadFailure(int loadResult, const LoadDetail &detail, char *text, int size) {
+    formatLoadSentence(loadResult, detail, kLineTexts, nullptr, text, size);
 }
 
-void formatLoadFailureLine(const char *input, int loadResult, const char *errorText, char *text,
-                           int size) {
+void formatLoadFailureLine(const char *input, int loadResult, const LoadDetail &detail,
+                           const char *errorText, char *text, int size) {
     char reason[kJobMessageMax];
-    formatLoadSentence(loadResult, kLineTexts, errorText, reason, sizeof reason);
+    formatLoadSentence(loadResult, detail, kLineTexts, errorText, reason, sizeof reason);
     std::snprintf(text, size, "%s: %s", input, reason);
-}
-
-void formatSaveFailure(char *text, int size) {
-    formatSaveSentence(kLineTexts, nullptr, true, text, size);
 }
 
 bool formatFailureSentence(const JobReport &report, int language, const char *systemErrorText,
@@ -400,15 +407,15 @@ bool formatFailureSentence(const JobReport &report, int language, const char *sy
     text[0] = '\0';
     switch (report.outcome) {
     case JobLoadFailed: {
-        formatLoadSentence(report.loadResult, s, systemErrorText, text, size);
+        formatLoadSentence(report.loadResult, report.load, s, systemErrorText, text, size);
         size_t used = std::strlen(text);
         std::snprintf(text + used, size - used, "%s", s.nothingWritten);
         return true;
     }
     case JobSaveFailed:
-        formatSaveSentence(s, systemErrorText, report.outputExisted, text, size);
+        formatSaveSentence(s, report.save, systemErrorText, report.outputExisted, text, size);
         return true;
-    case JobMapFailed: formatMapFailure(text, size); return true;
+    case JobMapFailed: formatMapFailure(report, text, size); return true;
     case JobPathTooLong: formatPathTooLong(s, text, size); return true;
     case JobWritten: {
         if (!savedInPart(report)) return false;

@@ -76,6 +76,8 @@ pthread_t mainThread;
 
 // The image a map is built in before it goes to the spare map.
 unsigned char image[kNoteMapSize];
+// What reading the map found: its problems and its bends line.
+MapContext maps;
 
 // A name that is no regular expression (such as "in[") is still a name.
 bool addPort(int &count, const char *name, bool input) {
@@ -158,14 +160,14 @@ const char *noteMapFilePath(bool &found) {
 bool buildImage() {
     if (options.mapPath) {
         std::snprintf(mapSource, sizeof mapSource, "%s", options.mapPath);
-        if (loadMapFile(image, options.mapPath, nullptr) == MapOk) return true;
-        printMapProblems(options.mapPath);
+        if (loadMapFile(maps, image, options.mapPath, nullptr) == MapOk) return true;
+        printMapProblems(maps.problems, options.mapPath);
         return false;
     }
     bool found = false;
     const char *path = noteMapFilePath(found);
     long length = 0;
-    int kind = loadNoteMapFile(image, path, length);
+    int kind = loadNoteMapFile(maps, image, path, length);
     char note[160];
     if (formatNoteMapFileNote(kind, length, note, sizeof note))
         std::fprintf(stderr, "noteflip-live: %s\n", note);
@@ -192,7 +194,7 @@ const char *emptyMapFile() {
 // The bends choice for the map just built: --bends when given, else what a
 // text map's "bends:" line says (the -m file's or NOTEMAP.DAT's), else mirror.
 int bendsInPlay() {
-    return runBends(options.bends, options.bendsGiven);
+    return runBends(maps, options.bends, options.bendsGiven);
 }
 
 void sleepMilliseconds(int milliseconds) {
@@ -346,6 +348,7 @@ int connectWanted() {
 
 int main(int argc, char **argv) {
     shellProgram = "noteflip-live";
+    startMapContext(maps);
     int early = parseOptions(argc, argv);
     if (early >= 0) return early;
     if (!buildImage()) return kExitFailed;

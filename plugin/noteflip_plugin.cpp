@@ -55,10 +55,11 @@ unsigned char builtMaps[kPluginMapChoices][kPluginKeyChoices][kNoteMapSize];
 std::once_flag mapsBuilt;
 
 void buildEveryMap() {
+    static MapContext maps; // under the once flag: one thread at a time
     for (int m = 0; m < kPluginMapChoices; ++m)
         for (int k = 0; k < kPluginKeyChoices; ++k)
             if (m != PluginMapUser && (k == 0 || pluginMapKeyed(m)))
-                buildPluginMap(builtMaps[m][k], m, k);
+                buildPluginMap(maps, builtMaps[m][k], m, k);
 }
 
 // --- The pedals and notes the filter ends, to the framework's output --------
@@ -155,7 +156,7 @@ class NoteflipPlugin : public Plugin {
         size_t length = std::strlen(value);
         if (length >= kUserTextMax) return;
         startMapImage(scratch);
-        if (compileMapText(scratch, value) != 0) return;
+        if (compileMapText(maps, scratch, value) != 0) return;
         if (!handOverUserMap(scratch)) return;
         std::memcpy(userText, value, length + 1);
     }
@@ -213,7 +214,7 @@ class NoteflipPlugin : public Plugin {
         char path[kPlaceMax + sizeof kNoteMapFileName];
         if (!userNoteMapPath(path, sizeof path)) return;
         long length = 0;
-        int kind = loadNoteMapFile(scratch, path, length);
+        int kind = loadNoteMapFile(maps, scratch, path, length);
         if (kind == NoteMapAbsent || kind == NoteMapUnreadable) return;
         bool kept = kind != NoteMapText
                         ? writeMapRowsAsText(scratch, userText, sizeof userText) >= 0
@@ -281,6 +282,7 @@ class NoteflipPlugin : public Plugin {
     bool userChanged = false;
     char userText[kUserTextMax];
     unsigned char scratch[kNoteMapSize]; // the main thread's, for a map being read
+    MapContext maps;                     // and what reading it found
 
     DISTRHO_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(NoteflipPlugin)
 };

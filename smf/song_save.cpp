@@ -2,51 +2,49 @@
 
 #include "store/song_store.h"
 
-SaveFailure saveFailure;
-
 // Writes the chunk at data position d whole: tag, length and data.
-static int writeChunk(position d) {
-    int32_t size = chunkLength(d) + kChunkHeadSize;
-    return replaceWrite(songStore.bytes + d - kChunkHeadSize, size);
+static int writeChunk(const SongStore &store, position d) {
+    int32_t size = chunkLength(store, d) + kChunkHeadSize;
+    return replaceWrite(store.bytes + d - kChunkHeadSize, size);
 }
 
 // Writes the kept part i of the slot's song, if it holds anything.
-static int writeKept(const SongSlot &slot, int i) {
+static int writeKept(const SongStore &store, const SongSlot &slot, int i) {
     if (slot.keptSize[i] == 0) return ReplaceOk;
-    return replaceWrite(songStore.bytes + slot.keptPos[i], slot.keptSize[i]);
+    return replaceWrite(store.bytes + slot.keptPos[i], slot.keptSize[i]);
 }
 
-static int fail(int step) {
-    saveFailure.step = step;
-    saveFailure.systemError = replaceSystemError();
+static int fail(SaveFailure &failure, int step) {
+    failure.step = step;
+    failure.systemError = replaceSystemError();
     return 1;
 }
 
-int checkSaveTarget(const char *path) {
-    saveFailure = SaveFailure{ReplaceOk, 0};
+int checkSaveTarget(SaveFailure &failure, const char *path) {
+    failure = SaveFailure{ReplaceOk, 0};
     int step = replaceCheckTarget(path);
-    return step == ReplaceOk ? 0 : fail(step);
+    return step == ReplaceOk ? 0 : fail(failure, step);
 }
 
-int saveSong(const char *path) {
-    saveFailure = SaveFailure{ReplaceOk, 0};
+int saveSong(const SongStore &store, SaveFailure &failure, const char *path) {
+    failure = SaveFailure{ReplaceOk, 0};
     int step = replaceBegin(path);
-    if (step != ReplaceOk) return fail(step);
-    const SongSlot &slot = songSlots[currentSlot];
-    step = writeChunk(slot.headerPos);
-    for (int i = 0; i < trackCount && step == ReplaceOk; ++i) {
-        step = writeKept(slot, i);
-        if (step == ReplaceOk) step = writeChunk(slot.trackPos[i]);
+    if (step != ReplaceOk) return fail(failure, step);
+    const SongSlot &slot = store.slots[store.currentSlot];
+    step = writeChunk(store, slot.headerPos);
+    for (int i = 0; i < store.trackCount && step == ReplaceOk; ++i) {
+        step = writeKept(store, slot, i);
+        if (step == ReplaceOk) step = writeChunk(store, slot.trackPos[i]);
     }
     // The parts after the last track; past trackCount they are empty unless
     // a track was cleared from under its part.
-    for (int i = trackCount; i < kKeptParts && step == ReplaceOk; ++i)
-        step = writeKept(slot, i);
+    for (int i = store.trackCount; i < kKeptParts && step == ReplaceOk; ++i)
+        step = writeKept(store, slot, i);
     if (step != ReplaceOk) {
-        int failed = fail(step);
+        int failed = fail(failure, step);
         replaceAbandon();
         return failed;
     }
     step = replaceCommit();
-    return step == ReplaceOk ? 0 : fail(step);
+    return step == ReplaceOk ? 0 : fail(failure, step);
 }

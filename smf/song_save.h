@@ -4,18 +4,18 @@
 #pragma once
 
 #include "replace/file_replace.h"
-
-// 0 on success, 1 on any failure. The output is replaced whole or not at all:
-// on failure an existing file keeps its bytes. saveFailure tells which step
-// failed and the system's error number.
-int saveSong(const char *path);
-
-// Checks that path may be replaced (nothing there, or a regular file),
-// without opening it. 0 when it may, else 1 with saveFailure set.
-int checkSaveTarget(const char *path);
+#include "store/song_store.h"
 
 struct SaveFailure {
     int step;        // a ReplaceStep
     int systemError; // errno (or the platform's error code)
 };
-extern SaveFailure saveFailure;
+
+// 0 on success, 1 on any failure. The output is replaced whole or not at all:
+// on failure an existing file keeps its bytes. failure tells which step
+// failed and the system's error number.
+int saveSong(const SongStore &store, SaveFailure &failure, const char *path);
+
+// Checks that path may be replaced (nothing there, or a regular file),
+// without opening it. 0 when it may, else 1 with failure set.
+int checkSaveTarget(SaveFailure &failure, const char *path);
