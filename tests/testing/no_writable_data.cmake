@@ -1,0 +1,17 @@
+# Fails when the static library LIBRARY holds a writable data symbol (nm's
+# B, b, D or d): the core keeps no state of its own, every table it has is
+# constant, and all a job changes lives in the caller's context.
+# Run: cmake -DNM=nm -DLIBRARY=libnoteflip_core.a -P no_writable_data.cmake
+execute_process(COMMAND ${NM} -C ${LIBRARY} OUTPUT_VARIABLE symbols RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${NM} could not read ${LIBRARY}")
+endif()
+# A library nm read must name the job's own function, or the check saw nothing.
+if(NOT symbols MATCHES "runJob")
+  message(FATAL_ERROR "no runJob among the symbols of ${LIBRARY}: not the core?")
+endif()
+string(REGEX MATCHALL "[^\n]* [BbDd] [^\n]*" writable "${symbols}")
+if(writable)
+  list(JOIN writable "\n" lines)
+  message(FATAL_ERROR "writable data in ${LIBRARY}:\n${lines}")
+endif()
