@@ -203,10 +203,10 @@ void tellNoteMap() {
             std::fprintf(stderr, "noteflip: note map: built-in; bends: %s\n", bends);
         return;
     }
-    long length = 0;
-    int kind = loadNoteMapFile(flip.maps, flip.noteMap, path, length);
+    ResolvedNoteMap found = resolveNoteMap(flip.maps, flip.noteMap, nullptr, path);
+    int kind = found.kind;
     char note[160];
-    if (formatNoteMapFileNote(kind, length, note, sizeof note))
+    if (formatNoteMapFileNote(kind, found.length, note, sizeof note))
         std::fprintf(stderr, "noteflip: %s\n", note);
     if (options.verbose)
         std::fprintf(stderr, "noteflip: note map: %s at %s%s; bends: %s\n", kNoteMapFileName,

@@ -67,14 +67,13 @@ static bool formOutputPath(FlipContext &ctx) {
 // problems say why.
 static bool useNoteMap(FlipContext &ctx) {
     const char *chosen = ctx.options.mapPath;
-    if (chosen) return loadMapFile(ctx.maps, ctx.noteMap, chosen, nullptr) == MapOk;
-    char folder[kMaxPath];
     char path[kMaxPath + sizeof kNoteMapFileName];
-    bool known = ctx.platform->noteMapFolder(folder, kMaxPath);
-    noteMapPathIn(known ? folder : nullptr, path, sizeof path);
-    long length = 0;
-    loadNoteMapFile(ctx.maps, ctx.noteMap, path, length);
-    return true;
+    if (!chosen) {
+        char folder[kMaxPath];
+        bool known = ctx.platform->noteMapFolder(folder, kMaxPath);
+        noteMapPathIn(known ? folder : nullptr, path, sizeof path);
+    }
+    return resolveNoteMap(ctx.maps, ctx.noteMap, chosen, chosen ? nullptr : path).usable;
 }
 
 // Notes in the tracks a plain run leaves alone (in a format 1 song often all

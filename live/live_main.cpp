@@ -160,16 +160,15 @@ const char *noteMapFilePath(bool &found) {
 bool buildImage() {
     if (options.mapPath) {
         std::snprintf(mapSource, sizeof mapSource, "%s", options.mapPath);
-        if (loadMapFile(maps, image, options.mapPath, nullptr) == MapOk) return true;
+        if (resolveNoteMap(maps, image, options.mapPath, nullptr).usable) return true;
         printMapProblems(maps.problems, options.mapPath);
         return false;
     }
     bool found = false;
     const char *path = noteMapFilePath(found);
-    long length = 0;
-    int kind = loadNoteMapFile(maps, image, path, length);
+    ResolvedNoteMap resolved = resolveNoteMap(maps, image, nullptr, path);
     char note[160];
-    if (formatNoteMapFileNote(kind, length, note, sizeof note))
+    if (formatNoteMapFileNote(resolved.kind, resolved.length, note, sizeof note))
         std::fprintf(stderr, "noteflip-live: %s\n", note);
     if (found)
         std::snprintf(mapSource, sizeof mapSource, "%s", path);

@@ -10,6 +10,7 @@
 #include "maps/map_compile.h"
 #include "maps/map_file.h"
 #include "maps/map_problems.h"
+#include "maps/map_resolve.h"
 #include "maps/map_rules.h"
 #include "mirror/mirror_track.h"
 #include "noteflip_version.h"
@@ -213,8 +214,7 @@ class NoteflipPlugin : public Plugin {
     void readUserNoteMap() {
         char path[kPlaceMax + sizeof kNoteMapFileName];
         if (!userNoteMapPath(path, sizeof path)) return;
-        long length = 0;
-        int kind = loadNoteMapFile(maps, scratch, path, length);
+        int kind = resolveNoteMap(maps, scratch, nullptr, path).kind;
         if (kind == NoteMapAbsent || kind == NoteMapUnreadable) return;
         bool kept = kind != NoteMapText
                         ? writeMapRowsAsText(scratch, userText, sizeof userText) >= 0

@@ -246,4 +246,49 @@ TEST(MapExamples, TheDefaultsWrittenOutAreTheBuiltInMap) {
     EXPECT_EQ(std::memcmp(image, builtIn, kNoteMapSize), 0);
 }
 
+// The one choice every program makes: the named file over NOTEMAP.DAT,
+// NOTEMAP.DAT over the built-in map, and only a named file can fail.
+TEST_F(MapFiles, TheNamedFileComesBeforeNoteMapDatAndTheBuiltInMapLast) {
+    std::string named = folder + "named.txt";
+    std::string broken = folder + "broken.txt";
+    std::string dat = folder + "NOTEMAP.DAT";
+    std::string missing = folder + "missing.txt";
+    writeFile(named, hex("31 3A 20 74 72 61 6E 73 70 6F 73 65 20 32 0A")); // "1: transpose 2\n"
+    writeFile(broken, hex("31 3A 20 6E 6F 6E 65 0A"));                     // "1: none\n"
+    writeFile(
+        dat,
+        hex("62 65 6E 64 73 3A 20 6B 65 65 70 0A 31 3A 20 6B 65 65 70 0A")); // "bends: keep\n1:
+                                                                             // keep\n"
+    struct Case {
+        const char *what;
+        const char *named;
+        const char *noteMap;
+        bool usable;
+        int note60; // what channel 1's note 60 becomes; a map not usable is not played
+        int bends;
+        int problems;
+        int kind;
+    } cases[] = {
+        {"the named file", named.c_str(), dat.c_str(), true, 62, -1, 0, NoteMapAbsent},
+        {"a named file with a problem", broken.c_str(), dat.c_str(), false, -1, -1, 1,
+         NoteMapAbsent},
+        {"a named file not there", missing.c_str(), dat.c_str(), false, -1, -1, 1, NoteMapAbsent},
+        {"NOTEMAP.DAT as text", nullptr, dat.c_str(), true, 60, BendsKeep, 0, NoteMapText},
+        {"no NOTEMAP.DAT", nullptr, missing.c_str(), true, 67, -1, 1, NoteMapAbsent},
+        {"nowhere to look", nullptr, nullptr, true, 67, -1, 0, NoteMapAbsent},
+    };
+    for (const Case &c : cases) {
+        std::memset(image, 0x55, kNoteMapSize); // what a map before left
+        ResolvedNoteMap found = resolveNoteMap(maps, image, c.named, c.noteMap);
+        EXPECT_EQ(found.usable, c.usable) << c.what;
+        EXPECT_EQ(found.named, c.named != nullptr) << c.what;
+        EXPECT_EQ(found.kind, c.kind) << c.what;
+        if (c.note60 >= 0) {
+            EXPECT_EQ(entry(1, 60), c.note60) << c.what;
+        }
+        EXPECT_EQ(maps.bends, c.bends) << c.what;
+        EXPECT_EQ(maps.problems.count, c.problems) << c.what;
+    }
+}
+
 } // namespace
