@@ -79,8 +79,9 @@ struct JobOptions {
 // Everything one flip needs and finds, held by whoever runs the job: the
 // song store, the note map and what chose it, the transform's counts, the
 // options, the report and the platform. Contexts share nothing, so two jobs
-// on two contexts may run at once. Over 5 MiB: a shell keeps one in static
-// storage or allocates it, never on a thread's stack.
+// on two contexts may run at once. Over 5 MiB (8 MiB of address space where
+// the store is aligned to a large page, most of it never touched): a shell
+// keeps one in static storage or allocates it, never on a thread's stack.
 struct FlipContext {
     SongStore store; // first, for its alignment
     LoadDetail loadDetail;

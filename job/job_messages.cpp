@@ -12,30 +12,29 @@
 
 // The failure texts of one kind: the one-line texts, or a dialog's
 // sentences in one language. Each kind takes the same arguments in the
-// same order. The texts are held as characters, not pointers, so that the
-// tables hold no address to relocate.
-constexpr int kSentenceMax = 256;
+// same order. Each kind is made when it is asked for: a table of pointers
+// kept in the program would be data to relocate, written at load time.
 struct FailureSentences {
-    char cannotOpen[kSentenceMax];     // %s the system's error text
-    char cannotRead[kSentenceMax];     // %s the system's error text
-    char tooShort[kSentenceMax];       // %d the shortest song file
-    char tooLargeUntold[kSentenceMax]; // %s the room; a pipe or device has no size
-    char tooLarge[kSentenceMax];       // %s the file's size, %s the room
-    char noHeader[kSentenceMax];
-    char badChunk[kSentenceMax];
-    char noTrack[kSentenceMax];
-    char missingTracks[kSentenceMax];  // %d the tracks found, %d the header's count
-    char headerTooLong[kSentenceMax];  // %s the header's length, grouped
-    char headerTooShort[kSentenceMax]; // %d the header's length
-    char tooManyTracks[kSentenceMax];  // %d the limit, %d the header's count
-    char nothingWritten[kSentenceMax]; // after every load failure
-    char couldNotSave[kSentenceMax];   // %s the failed step, with the system's error text
-    char couldNotCreate[kSentenceMax]; // the same, where no file of the output's name was there
-    char pathTooLong[kSentenceMax];    // %s the longest path taken
+    const char *cannotOpen;     // %s the system's error text
+    const char *cannotRead;     // %s the system's error text
+    const char *tooShort;       // %d the shortest song file
+    const char *tooLargeUntold; // %s the room; a pipe or device has no size
+    const char *tooLarge;       // %s the file's size, %s the room
+    const char *noHeader;
+    const char *badChunk;
+    const char *noTrack;
+    const char *missingTracks;  // %d the tracks found, %d the header's count
+    const char *headerTooLong;  // %s the header's length, grouped
+    const char *headerTooShort; // %d the header's length
+    const char *tooManyTracks;  // %d the limit, %d the header's count
+    const char *nothingWritten; // after every load failure
+    const char *couldNotSave;   // %s the failed step, with the system's error text
+    const char *couldNotCreate; // the same, where no file of the output's name was there
+    const char *pathTooLong;    // %s the longest path taken
     // A song saved whose track could not be read to its end: %d the track,
     // %s the bytes read and %s its length, grouped. The one-line texts tell
     // this in the done line instead.
-    char stoppedShort[kSentenceMax];
+    const char *stoppedShort;
     // The words of the ReplaceSteps: kSaveStepsEnglish or kSaveStepsJapanese.
     int saveSteps;
     bool groupsSizes; // sizes read as "2,097,152" rather than "2097152"
@@ -43,7 +42,7 @@ struct FailureSentences {
 
 // By ReplaceStep, from ReplaceResolve; the last for any other step.
 constexpr int kSaveStepCount = 9;
-constexpr int kSaveStepMax = 96;
+constexpr int kSaveStepMax = 64;
 constexpr int kSaveStepsEnglish = 0;
 constexpr int kSaveStepsJapanese = 1;
 
@@ -89,30 +88,32 @@ static constexpr char kJapaneseSaveSteps[kSaveStepCount][kSaveStepMax] = {
 };
 
 // The one-line texts, after the path and a colon.
-static constexpr FailureSentences kLineTexts = {
-    "cannot open: %s",
-    "cannot read: %s",
-    "not a Standard MIDI File (shorter than %d bytes)",
-    "too large: more than %s bytes",
-    "too large: %s bytes, the limit is %s bytes",
-    "not a Standard MIDI File (no MThd header)",
-    "the file ends in the middle of a chunk: cut short, or damaged?",
-    "holds no track (a header chunk and nothing else)",
-    "the file ends after %d of its %d tracks: cut short, or damaged?",
-    "the MThd header claims %s bytes, more than the file holds: damaged?",
-    "the MThd header is %d bytes long, too short for its track count",
-    "more than %d tracks (%d); nothing was written",
-    "",
-    "could not save: %s",
-    "could not save: %s",
-    "the path is longer than %s bytes",
-    "",
-    kSaveStepsEnglish,
-    false,
-};
+static FailureSentences lineTexts() {
+    return {
+        "cannot open: %s",
+        "cannot read: %s",
+        "not a Standard MIDI File (shorter than %d bytes)",
+        "too large: more than %s bytes",
+        "too large: %s bytes, the limit is %s bytes",
+        "not a Standard MIDI File (no MThd header)",
+        "the file ends in the middle of a chunk: cut short, or damaged?",
+        "holds no track (a header chunk and nothing else)",
+        "the file ends after %d of its %d tracks: cut short, or damaged?",
+        "the MThd header claims %s bytes, more than the file holds: damaged?",
+        "the MThd header is %d bytes long, too short for its track count",
+        "more than %d tracks (%d); nothing was written",
+        "",
+        "could not save: %s",
+        "could not save: %s",
+        "the path is longer than %s bytes",
+        "",
+        kSaveStepsEnglish,
+        false,
+    };
+}
 
-static constexpr FailureSentences kFailureSentences[2] = {
-    {
+static FailureSentences englishSentences() {
+    return {
         "Cannot open the file (%s).",
         "Cannot read the file (%s).",
         "Not a Standard MIDI File (shorter than %d bytes).",
@@ -133,8 +134,11 @@ static constexpr FailureSentences kFailureSentences[2] = {
         "left as it was.",
         kSaveStepsEnglish,
         true,
-    },
-    {
+    };
+}
+
+static FailureSentences japaneseSentences() {
+    return {
         // ファイルを開けません（%s）。
         "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xF0\x8A\x4A\x82\xAF\x82\xDC\x82\xB9\x82\xF1\x81\x69%"
         "s\x81\x6A\x81\x42",
@@ -213,11 +217,11 @@ static constexpr FailureSentences kFailureSentences[2] = {
         "\x82\xB7\x81\x42",
         kSaveStepsJapanese,
         true,
-    },
-};
+    };
+}
 
-static const FailureSentences &sentencesIn(int language) {
-    return kFailureSentences[language == kLanguageJapanese ? 1 : 0];
+static FailureSentences sentencesIn(int language) {
+    return language == kLanguageJapanese ? japaneseSentences() : englishSentences();
 }
 
 static const char *saveStepText(int step, const FailureSentences &s) {
@@ -285,7 +289,7 @@ bool formatJobFailure(const JobReport &report, char *text, int size) {
                               text, size);
         return true;
     case JobMapFailed: formatMapFailure(report, text, size); return true;
-    case JobPathTooLong: formatPathTooLong(kLineTexts, text, size); return true;
+    case JobPathTooLong: formatPathTooLong(lineTexts(), text, size); return true;
     default: return false;
     }
 }
@@ -371,18 +375,18 @@ static void formatSaveSentence(const FailureSentences &s, const SaveFailure &fai
 void formatSaveFailureLine(const char *output, int step, int systemError, const char *errorText,
                            char *text, int size) {
     char words[512]; // a step's words and the system's: a line, never more
-    formatStep(kLineTexts, step, systemError, errorText, words, sizeof words);
+    formatStep(lineTexts(), step, systemError, errorText, words, sizeof words);
     char reason[640];
-    std::snprintf(reason, sizeof reason, kLineTexts.couldNotSave, words);
+    std::snprintf(reason, sizeof reason, lineTexts().couldNotSave, words);
     std::snprintf(text, size, "%s: %s; nothing was changed", output, reason);
 }
 
 void formatSaveStep(int step, int systemError, char *text, int size) {
-    formatStep(kLineTexts, step, systemError, nullptr, text, size);
+    formatStep(lineTexts(), step, systemError, nullptr, text, size);
 }
 
 const char *saveStepWords(int step) {
-    return saveStepText(step, kLineTexts);
+    return saveStepText(step, lineTexts());
 }
 
 void formatLoadReason(int loadResult, const LoadDetail &detail, int language, char *text,
@@ -391,13 +395,13 @@ void formatLoadReason(int loadResult, const LoadDetail &detail, int language, ch
 }
 
 void formatLoadFailure(int loadResult, const LoadDetail &detail, char *text, int size) {
-    formatLoadSentence(loadResult, detail, kLineTexts, nullptr, text, size);
+    formatLoadSentence(loadResult, detail, lineTexts(), nullptr, text, size);
 }
 
 void formatLoadFailureLine(const char *input, int loadResult, const LoadDetail &detail,
                            const char *errorText, char *text, int size) {
     char reason[kJobMessageMax];
-    formatLoadSentence(loadResult, detail, kLineTexts, errorText, reason, sizeof reason);
+    formatLoadSentence(loadResult, detail, lineTexts(), errorText, reason, sizeof reason);
     std::snprintf(text, size, "%s: %s", input, reason);
 }
 

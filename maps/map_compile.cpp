@@ -365,6 +365,7 @@ void finishMapLines(MapContext &maps, unsigned char *image) {
 void startMapContext(MapContext &maps) {
     clearMapProblems(maps.problems);
     maps.bends = -1;
+    maps.search.scalesFilled = false;
 }
 
 int compileMapText(MapContext &maps, unsigned char *image, const char *text) {

@@ -27,13 +27,37 @@ struct MapPairs {
     unsigned char to[kNotesPerChannel * 2];
 };
 
-// One row being matched: its entries, the closest rule so far, and the
-// scales whose mirrors were tried for it.
+// Scale degrees by mode and by note above the tonic (-11 to 127), the same
+// taken by whole octaves (0-6, or -1 outside the scale), and the notes of the
+// degrees an axis can send them to, for the rule search's scale mirrors.
+constexpr int kAboveLow = -11;
+constexpr int kAboveCount = kNotesPerChannel - kAboveLow;
+// An axis in degrees runs from -14 to 153 and a note's degree from -7 to 76,
+// so the degree a note is sent to runs from -90 to 160.
+constexpr int kDegreeLow = -100;
+constexpr int kDegreeCount = 300;
+// foldNote of every value a scale mirror can reach before it is folded: the
+// notes of degrees -90 to 160 lie from -156 to 286 above a tonic of 0 to 11.
+constexpr int kFoldLow = -320;
+constexpr int kFoldCount = 720;
+
+struct ScaleTables {
+    int degrees[ModeCount][kAboveCount];
+    signed char degreeClasses[ModeCount][kAboveCount];
+    int degreeNotes[ModeCount][kDegreeCount];
+    unsigned scaleMasks[ModeCount][12]; // bit p for each pitch class p of the key's scale
+    unsigned char folded[kFoldCount];
+};
+
+// One row being matched: its entries, the closest rule so far, the scales
+// whose mirrors were tried for it, and the tables of the search.
 struct RowSearch {
     int row[kNotesPerChannel];
     RowMatch best;
     unsigned scalesMet[ModeCount * 12];
     int scalesMetCount;
+    ScaleTables scales;
+    bool scalesFilled; // false until the first search of a started context fills them
 };
 
 // The closest rule of each channel, and the lines that describe its row,
@@ -58,5 +82,6 @@ struct MapContext {
     MapDescriptions descriptions;
 };
 
-// No problems and no bends line, as before any map was read.
+// No problems and no bends line, as before any map was read; the search's
+// tables to be filled by its first search.
 void startMapContext(MapContext &maps);

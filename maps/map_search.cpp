@@ -58,30 +58,10 @@ void tryTranspositions(RowSearch &search) {
     }
 }
 
-// Scale degrees by mode and by note above the tonic (-11 to 127), the same
-// taken by whole octaves (0-6, or -1 outside the scale), and the notes of the
-// degrees an axis can send them to: worked out when the program is built.
-constexpr int kAboveLow = -11;
-constexpr int kAboveCount = kNotesPerChannel - kAboveLow;
-// An axis in degrees runs from -14 to 153 and a note's degree from -7 to 76,
-// so the degree a note is sent to runs from -90 to 160.
-constexpr int kDegreeLow = -100;
-constexpr int kDegreeCount = 300;
-// foldNote of every value a scale mirror can reach before it is folded: the
-// notes of degrees -90 to 160 lie from -156 to 286 above a tonic of 0 to 11.
-constexpr int kFoldLow = -320;
-constexpr int kFoldCount = 720;
-
-struct ScaleTables {
-    int degrees[ModeCount][kAboveCount];
-    signed char degreeClasses[ModeCount][kAboveCount];
-    int degreeNotes[ModeCount][kDegreeCount];
-    unsigned scaleMasks[ModeCount][12]; // bit p for each pitch class p of the key's scale
-    unsigned char folded[kFoldCount];
-};
-
-constexpr ScaleTables makeScaleTables() {
-    ScaleTables t{};
+// The tables of the scale mirrors (map_context.h), worked out in the
+// search's scratch: kept in the program they would weigh on the page that
+// carries it.
+void fillScaleTables(ScaleTables &t) {
     for (int value = kFoldLow; value < kFoldLow + kFoldCount; ++value)
         t.folded[value - kFoldLow] = static_cast<unsigned char>(foldNote(value));
     for (int mode = 0; mode < ModeCount; ++mode) {
@@ -99,18 +79,14 @@ constexpr ScaleTables makeScaleTables() {
                 t.scaleMasks[mode][tonic] |= 1u << ((tonic + scaleNote(step, 0, mode)) % 12);
         }
     }
-    return t;
 }
 
-constexpr ScaleTables kScales = makeScaleTables();
-constexpr const unsigned char *folded = kScales.folded;
-
-int degreeOf(int note, int tonic, int mode) {
-    return kScales.degrees[mode][note - tonic - kAboveLow];
+int degreeOf(const ScaleTables &t, int note, int tonic, int mode) {
+    return t.degrees[mode][note - tonic - kAboveLow];
 }
 
-int degreeClassOf(int note, int tonic, int mode) {
-    return kScales.degreeClasses[mode][note - tonic - kAboveLow];
+int degreeClassOf(const ScaleTables &t, int note, int tonic, int mode) {
+    return t.degreeClasses[mode][note - tonic - kAboveLow];
 }
 
 // A scale mirror sends a note of the scale to a note of the scale whose
@@ -121,10 +97,10 @@ int sharedAxisResidue(RowSearch &search, int tonic, int mode) {
     int counts[14] = {};
     int inScale = 0;
     for (int n = 0; n < kNotesPerChannel; ++n) {
-        int degree = degreeClassOf(n, tonic, mode);
+        int degree = degreeClassOf(search.scales, n, tonic, mode);
         if (degree < 0) continue;
         ++inScale;
-        int entryDegree = degreeClassOf(search.row[n], tonic, mode);
+        int entryDegree = degreeClassOf(search.scales, search.row[n], tonic, mode);
         if (entryDegree >= 0) ++counts[degree + entryDegree];
     }
     for (int residue = 0; residue < 7; ++residue)
@@ -135,19 +111,20 @@ int sharedAxisResidue(RowSearch &search, int tonic, int mode) {
 // The scale mirror's entries as ruleEntry gives them, from the tables.
 void tryScaleMirror(RowSearch &search, const MapRule &rule, int axisDegrees) {
     int sum = rule.axisLow + rule.axisHigh;
-    const int *notes = kScales.degreeNotes[rule.mode];
+    const ScaleTables &t = search.scales;
+    const int *notes = t.degreeNotes[rule.mode];
     int axis = axisDegrees - kDegreeLow;
     tryEntries(search, rule, [&](int n) {
-        int degree = degreeOf(n, rule.tonic, rule.mode);
-        if (degree == kNotInScale) return static_cast<int>(folded[sum - n - kFoldLow]);
-        return static_cast<int>(folded[rule.tonic + notes[axis - degree] - kFoldLow]);
+        int degree = degreeOf(t, n, rule.tonic, rule.mode);
+        if (degree == kNotInScale) return static_cast<int>(t.folded[sum - n - kFoldLow]);
+        return static_cast<int>(t.folded[rule.tonic + notes[axis - degree] - kFoldLow]);
     });
 }
 
 // Each axis of the key's mode: a note of the scale, or it and the next.
 void tryScaleMirrors(RowSearch &search, int tonic, int mode, int residue) {
     for (int low = 0; low <= 127; ++low) {
-        int degree = degreeOf(low, tonic, mode);
+        int degree = degreeOf(search.scales, low, tonic, mode);
         if (degree == kNotInScale) continue;
         if (positiveMod(2 * degree, 7) == residue)
             tryScaleMirror(search, MapRule{RuleScaleMirror, low, low, tonic, mode, 0}, 2 * degree);
@@ -184,7 +161,7 @@ void tryAllRules(RowSearch &search) {
     // as a major one.
     for (int mode = 0; mode < ModeCount; ++mode)
         for (int tonic = 0; tonic < 12; ++tonic)
-            if (firstOfItsScale(search, kScales.scaleMasks[mode][tonic])) {
+            if (firstOfItsScale(search, search.scales.scaleMasks[mode][tonic])) {
                 int residue = sharedAxisResidue(search, tonic, mode);
                 if (residue >= 0) tryScaleMirrors(search, tonic, mode, residue);
             }
@@ -215,6 +192,10 @@ int sameRowBefore(const unsigned char *image, int c) {
 } // namespace
 
 void findRowRules(RowSearch &search, const unsigned char *image, RowMatch *matches) {
+    if (!search.scalesFilled) {
+        fillScaleTables(search.scales);
+        search.scalesFilled = true;
+    }
     for (int c = 0; c < kNoteMapChannels; ++c) {
         // The rules do not depend on the channel: a row seen before matches as it did.
         int same = sameRowBefore(image, c);
