@@ -11,8 +11,11 @@ if(NOT symbols MATCHES "runJob")
   message(FATAL_ERROR "no runJob among the symbols of ${LIBRARY}: not the core?")
 endif()
 string(REGEX MATCHALL "[^\n]* [BbDd] [^\n]*" writable "${symbols}")
-# What the sanitizers add to check the code is theirs, not the core's.
+# What the sanitizers add to check the code is theirs, not the core's; and a
+# COFF object names its sections (.bss, .data), empty or not, where any
+# variable in them would be named too.
 list(FILTER writable EXCLUDE REGEX " [BbDd] (__odr_asan|__asan|__sancov|__ubsan)")
+list(FILTER writable EXCLUDE REGEX " [BbDd] \\.(bss|data)(\\$.*)?$")
 if(writable)
   list(JOIN writable "\n" lines)
   message(FATAL_ERROR "writable data in ${LIBRARY}:\n${lines}")
