@@ -112,6 +112,24 @@ static void mirrorSong(FlipContext &ctx) {
     countNotesLeftAlone(store, report);
 }
 
+// Asks before what is at the output's name is replaced, then saves the song
+// through replacement. Returns the JobOutcome.
+static int saveOutput(FlipContext &ctx, FileReplacement &replacement) {
+    JobReport &report = ctx.report;
+    // A folder, device or pipe of the output's name is never replaced, and
+    // opening a pipe to see whether it exists would wait for ever.
+    // A refused target is something that is there; so is one whose path
+    // cannot be resolved, as far as the user can tell.
+    report.outputExisted = true;
+    if (checkSaveTarget(ctx.saveFailure, replacement, report.outputPath) != 0) return JobSaveFailed;
+    report.outputExisted = !ctx.options.outputIsStream && replaceTargetExists(report.outputPath);
+    if (report.outputExisted &&
+        !ctx.platform->askYesNo(report.outputPath, replaceMessage(ctx.language)))
+        return JobDeclined;
+    int saved = saveSong(ctx.store, ctx.saveFailure, replacement, report.outputPath);
+    return saved == 0 ? JobWritten : JobSaveFailed;
+}
+
 int loadJobSong(FlipContext &ctx, const char *path) {
     initSongs(ctx.store);
     return loadSong(ctx.store, ctx.loadDetail, path);
@@ -158,17 +176,7 @@ const JobReport &runJob(FlipContext &ctx, const char *argument) {
     if (!useNoteMap(ctx)) return finishJob(ctx, JobMapFailed);
     mirrorSong(ctx);
     if (!formOutputPath(ctx)) return finishJob(ctx, JobPathTooLong);
-    // A folder, device or pipe of the output's name is never replaced, and
-    // opening a pipe to see whether it exists would wait for ever.
-    // A refused target is something that is there; so is one whose path
-    // cannot be resolved, as far as the user can tell.
-    report.outputExisted = true;
-    if (checkSaveTarget(ctx.saveFailure, report.outputPath) != 0)
-        return finishJob(ctx, JobSaveFailed);
-    report.outputExisted = !options.outputIsStream && replaceTargetExists(report.outputPath);
-    if (report.outputExisted &&
-        !ctx.platform->askYesNo(report.outputPath, replaceMessage(ctx.language)))
-        return finishJob(ctx, JobDeclined);
-    int saved = saveSong(ctx.store, ctx.saveFailure, report.outputPath);
-    return finishJob(ctx, saved == 0 ? JobWritten : JobSaveFailed);
+    if (options.replacement) return finishJob(ctx, saveOutput(ctx, *options.replacement));
+    FileReplacement plain;
+    return finishJob(ctx, saveOutput(ctx, plain));
 }

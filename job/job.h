@@ -70,6 +70,9 @@ struct JobOptions {
     // that name.
     const char *outputPath;
     bool outputIsStream; // the output is a stream (standard output): nothing to ask about
+    // The replacement the song is saved through, with its modes, which the
+    // caller reads afterwards; null: a plain one of the job's own.
+    FileReplacement *replacement;
     // Where the shell's user finds every problem of a note map, such as "a
     // map checker lists them", said after the count of those a map failure
     // leaves untold: "(and 2 more: WHERE)". Null gives the count alone.

@@ -36,6 +36,13 @@ inline int statusChannel(unsigned char status) {
     return status & 0x0F;
 }
 
+// A channel message's length with its status byte: 2 for program change and
+// channel pressure (0xC0..0xDF), which carry one data byte, 3 for the others.
+// Computed, not looked up: every event of every walk passes here.
+inline int channelMessageLength(unsigned char status) {
+    return 3 - ((status & 0xE0) == kProgramChange);
+}
+
 // A note-on of a velocity above 0 sounds a note; one of velocity 0 is a
 // note-off. The notes counted are those that sound.
 inline bool isNoteOn(unsigned char status) {

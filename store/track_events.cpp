@@ -1,12 +1,5 @@
 #include "store/track_events.h"
 
-// Program change and channel pressure (0xC0..0xDF) carry one data byte, all
-// other channel messages two. Computed, not looked up: every event of every
-// walk passes here.
-static inline int messageLength(unsigned char status) {
-    return 3 - ((status & 0xE0) == kProgramChange);
-}
-
 TrackCursor startTrackWalk(const SongStore &store, position d) {
     return TrackCursor{store.bytes, d, chunkEnd(store, d), 0, 0, 0};
 }
@@ -68,9 +61,9 @@ static WALK_INLINE int32_t scan(TrackCursor &c) {
     int metaType = 0;
     if (s < 0x80) {
         // Running status: the data bytes of the last channel status seen.
-        length = messageLength(c.runningStatus) - 1;
+        length = channelMessageLength(c.runningStatus) - 1;
     } else if (s < 0xF0) {
-        length = messageLength(s);
+        length = channelMessageLength(s);
     } else if (hasLengthField(s)) {
         length = scanSystemEvent(bytes, at, end, metaType);
         if (length == kNoEvent) return kNoEvent;

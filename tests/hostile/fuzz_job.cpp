@@ -157,7 +157,9 @@ void removeFolder() {
 
 // The song loaded from the output, saved again, is the output byte for byte.
 void checkSavedAgain(long saved) {
-    check(saveSong(store, saveFailure, againPath) == 0, "the output cannot be saved again");
+    FileReplacement replacement;
+    check(saveSong(store, saveFailure, replacement, againPath) == 0,
+          "the output cannot be saved again");
     long again = readWhole(againPath, savedAgain, sizeof savedAgain);
     check(again == saved && readWhole(outputPath, readBack, sizeof readBack) == saved &&
               std::memcmp(readBack, savedAgain, static_cast<size_t>(saved)) == 0,
