@@ -82,11 +82,10 @@ bool takeDeferred(const std::string &data, Held &entry) {
 
 // The line a save that failed at its own turn would have given.
 void tellFailedRename(const Held &entry, int step, int error) {
-    saveFailure.step = step;
-    saveFailure.systemError = error;
     static JobReport failed;
     failed = JobReport{};
     failed.outcome = JobSaveFailed;
+    failed.save = SaveFailure{step, error};
     std::snprintf(failed.outputPath, sizeof failed.outputPath, "%s", entry.outputName.c_str());
     char line[kJobMessageMax];
     formatJobFailure(failed, line, sizeof line);

@@ -42,6 +42,13 @@ struct CliOptions {
 };
 CliOptions options = {false, false, false, 0, OutputBeside, std::string()};
 
+// The choices the command line made for every job.
+JobOptions jobOptions = {};
+
+// The context the jobs run on, one after another; each is started afresh.
+// (A worker process runs on its own copy.)
+FlipContext flip;
+
 // The line for a saved song, with its line end. A symbolic link at the
 // output's name was replaced by the song: the line says so, since the file
 // the link named is not the one that changed.
@@ -122,10 +129,11 @@ void makeOutputFolders(const std::string &output) {
 
 // Runs one job in a fresh state and says how it ended; returns its exit status.
 int runOne(const CliJob &job) {
-    resetProcessState();
-    prepareJob();
-    jobOptions.songPath = job.fromStdin ? kStandardInputName : nullptr;
-    jobOptions.outputPath = job.output.empty() ? nullptr : job.output.c_str();
+    startFlipContext(flip);
+    prepareJob(flip);
+    flip.options = jobOptions;
+    flip.options.songPath = job.fromStdin ? kStandardInputName : nullptr;
+    flip.options.outputPath = job.output.empty() ? nullptr : job.output.c_str();
     if (options.outputKind == OutputFolder && !job.output.empty()) makeOutputFolders(job.output);
     cliQuestionDeferred = false;
     // The song goes down standard output when the run says so; a batch's
@@ -133,10 +141,10 @@ int runOne(const CliJob &job) {
     FileReplacement replacement;
     replacement.options.intoStandardOutput = jobOptions.outputIsStream;
     replacement.options.deferCommit = cliDeferring;
-    jobOptions.replacement = &replacement;
-    adviseStoreMemory(job.fromStdin ? nullptr : job.argument.c_str());
-    const JobReport &report = runJob(job.argument.c_str());
-    jobOptions.replacement = nullptr;
+    flip.options.replacement = &replacement;
+    adviseStoreMemory(flip.store, job.fromStdin ? nullptr : job.argument.c_str());
+    const JobReport &report = runJob(flip, job.argument.c_str());
+    flip.options.replacement = nullptr;
     if (cliDeferQuestions && cliQuestionDeferred) return kExitAsk;
     int status = tell(report, replacement);
     return cliInputHeldSong ? kExitFailed : status;
@@ -159,16 +167,15 @@ void tellNoteMap() {
         if (options.verbose) std::fprintf(stderr, "noteflip: %s\n", line);
         return;
     }
-    static unsigned char image[kNoteMapSize];
-    long length = 0;
-    int kind = loadNoteMapFile(image, path, length);
+    ResolvedNoteMap found = resolveNoteMap(flip.maps, flip.noteMap, nullptr, path);
+    int kind = found.kind;
     char note[160];
-    if (formatNoteMapFileNote(kind, length, note, sizeof note))
+    if (formatNoteMapFileNote(kind, found.length, note, sizeof note))
         std::fprintf(stderr, "noteflip: %s\n", note);
     if (options.verbose)
         std::fprintf(stderr, "noteflip: note map: %s at %s%s; bends: %s\n", kNoteMapFileName,
                      shown(path), kind == NoteMapText ? " (a text map)" : "",
-                     bendsChoiceName(runBends(jobOptions.bends, jobOptions.bendsGiven)));
+                     bendsChoiceName(runBends(flip.maps, jobOptions.bends, jobOptions.bendsGiven)));
 }
 
 // --readme: the installed documentation sits in share/doc/noteflip beside
@@ -307,8 +314,8 @@ int main(int argc, char **argv) {
     char *const *files = argv + optind;
     early = chooseOutput(fileCount, files);
     if (early >= 0) return early;
-    setJobPlatform(&cliPlatform());
-    mapProblemsListed = kNotemapListsProblems;
+    setJobPlatform(flip, &cliPlatform());
+    jobOptions.mapProblemsListed = kNotemapListsProblems;
     removeTemporaryFileOnSignals();
     tellNoteMap();
     if (fileCount == 0) {

@@ -116,7 +116,7 @@ const JobPlatform &cliPlatform() {
     return kCliPlatform;
 }
 
-void adviseStoreMemory(const char *songPath) {
+void adviseStoreMemory(SongStore &store, const char *songPath) {
     // The advice counts only before the store's first touch, that is before
     // the process's first job; a small song is better served by the few small
     // pages it touches than by a large page zeroed whole.
@@ -128,6 +128,6 @@ void adviseStoreMemory(const char *songPath) {
 #ifdef MADV_HUGEPAGE
     // Only a store aligned to a large page can be backed by one; elsewhere
     // the advice changes nothing, and it is only advice.
-    madvise(songStore.bytes, sizeof songStore.bytes, MADV_HUGEPAGE);
+    madvise(store.bytes, sizeof store.bytes, MADV_HUGEPAGE);
 #endif
 }

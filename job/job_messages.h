@@ -8,11 +8,6 @@
 // Room for the longest line: two paths and a sentence.
 constexpr int kJobMessageMax = 2 * kMaxPath + 256;
 
-// Where the shell's user finds every problem of a note map, such as "a map
-// checker lists them", said after the count of those a map failure leaves
-// untold: "(and 2 more: WHERE)". Null, as at the start, gives the count alone.
-extern const char *mapProblemsListed;
-
 // The line for a job that ended in JobLoadFailed, JobSaveFailed, JobMapFailed
 // or JobPathTooLong, such as "song.mid: not a Standard MIDI File (no MThd
 // header)", into text (always NUL-terminated). Returns false, with text
@@ -30,22 +25,18 @@ void formatJobDone(const JobReport &report, const char *input, const char *outpu
                    const char *remedy, char *text, int size);
 
 // The reason a load failed, such as "more than 32 tracks (40)", without the path.
-void formatLoadFailure(int loadResult, char *text, int size);
+void formatLoadFailure(int loadResult, const LoadDetail &detail, char *text, int size);
 
 // The reason a load failed as a sentence in language (a kLanguage... of
 // job_texts.h), such as "More than 32 tracks (40).", without the path and
 // without saying that nothing was written. The Japanese ones are Shift-JIS.
-void formatLoadReason(int loadResult, int language, char *text, int size);
-
-// The reason a save failed, such as "could not save: write failed: No space
-// left on device", without the path.
-void formatSaveFailure(char *text, int size);
+void formatLoadReason(int loadResult, const LoadDetail &detail, int language, char *text, int size);
 
 // The line for a failed load of input, as formatJobFailure has it, with
 // errorText as the platform's words for the system's error (null: the C
 // library's), for a shell that read the file itself. Always NUL-terminated.
-void formatLoadFailureLine(const char *input, int loadResult, const char *errorText, char *text,
-                           int size);
+void formatLoadFailureLine(const char *input, int loadResult, const LoadDetail &detail,
+                           const char *errorText, char *text, int size);
 
 // The line for a note map file that could not be used as a whole (a
 // MapError such as MapCannotOpen), with the platform's words for why, for a
@@ -84,7 +75,7 @@ const char *failedPath(const JobReport &report);
 // was." where a file of the output's name was there, else in "Nothing was
 // written.". systemErrorText is the platform's text, in language, for the
 // failure's system error (the failed open's or read's, or the save's
-// saveFailure.systemError); null takes the C library's, which is right where
+// save.systemError); null takes the C library's, which is right where
 // that number is an errno (a platform whose files report other codes passes
 // its own text). Returns false, with text empty, for an outcome that is no
 // failure. A song saved with a track the mirror could not read to its end is

@@ -12,5 +12,5 @@ extern const char kReplaceMessageJapanese[]; // the same question in Japanese
 // The question's caption, in both languages: "メッセージ" ("message").
 extern const char kQuestionCaption[];
 
-// The message for uiLanguage.
+// The message for language.
 const char *replaceMessage(int language);

@@ -6,12 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
-MapProblem mapProblems[kMaxMapProblems];
-int mapProblemCount;
-
 namespace {
 
-const char *const kErrorTexts[MapErrorCount] = {
+// Texts, not pointers to them: the table holds no address to relocate.
+constexpr char kErrorTexts[MapErrorCount][112] = {
     "no problem",
     "expected CHANNELS: RULE, such as 1-5: mirror 63.5",
     "no channels before the colon",
@@ -95,13 +93,14 @@ int formatMapProblem(const MapProblem &problem, const char *path, char *text, in
     return n + formatMapProblemReason(problem, text + n, size - n);
 }
 
-void clearMapProblems() {
-    mapProblemCount = 0;
+void clearMapProblems(MapProblems &problems) {
+    problems.count = 0;
 }
 
-void addMapProblem(int error, int line, int column, const char *word, int wordLength) {
-    if (mapProblemCount < kMaxMapProblems) {
-        MapProblem &problem = mapProblems[mapProblemCount];
+void addMapProblem(MapProblems &problems, int error, int line, int column, const char *word,
+                   int wordLength) {
+    if (problems.count < kMaxMapProblems) {
+        MapProblem &problem = problems.list[problems.count];
         problem.error = error;
         problem.line = line;
         problem.column = column;
@@ -115,13 +114,13 @@ void addMapProblem(int error, int line, int column, const char *word, int wordLe
         }
         problem.word[keep] = '\0';
     }
-    ++mapProblemCount;
+    ++problems.count;
 }
 
-void addMapFileProblem(int error, int systemError) {
-    addMapProblem(error, 0, 0, "", 0);
-    if (mapProblemCount <= kMaxMapProblems)
-        mapProblems[mapProblemCount - 1].systemError = systemError;
+void addMapFileProblem(MapProblems &problems, int error, int systemError) {
+    addMapProblem(problems, error, 0, 0, "", 0);
+    if (problems.count <= kMaxMapProblems)
+        problems.list[problems.count - 1].systemError = systemError;
 }
 
 void groupDigits(long long number, char *grouped) {

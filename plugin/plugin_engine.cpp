@@ -3,6 +3,7 @@
 #include "maps/map_compile.h"
 #include "maps/map_file.h"
 #include "maps/map_problems.h"
+#include "maps/map_resolve.h"
 #include "mirror/mirror_track.h"
 #include "place/map_place.h"
 #include "plugin/plugin_maps.h"
@@ -43,10 +44,11 @@ unsigned char throughMap[kNoteMapSize];
 std::once_flag mapsBuilt;
 
 void buildEveryMap() {
+    static MapContext maps; // under the once flag: one thread at a time
     for (int m = 0; m < kPluginMapChoices; ++m)
         for (int k = 0; k < kPluginKeyChoices; ++k)
             if (m != PluginMapUser && (k == 0 || pluginMapKeyed(m)))
-                buildPluginMap(builtMaps[m][k], m, k);
+                buildPluginMap(maps, builtMaps[m][k], m, k);
     for (int i = 0; i < kNoteMapEntries; ++i)
         throughMap[i] = static_cast<unsigned char>(i % kNotesPerChannel);
 }
@@ -83,8 +85,7 @@ void readUserNoteMap(PluginEngine &e) {
     setUserStatus(e, UserMapNoneSaved, "");
     char path[kPlaceMax + sizeof kNoteMapFileName];
     if (!userNoteMapPath(path, sizeof path)) return;
-    long length = 0;
-    int kind = loadNoteMapFile(e.scratch, path, length);
+    int kind = resolveNoteMap(e.maps, e.scratch, nullptr, path).kind;
     if (kind == NoteMapAbsent || kind == NoteMapUnreadable) return;
     bool kept = kind != NoteMapText
                     ? writeMapRowsAsText(e.scratch, e.userText, sizeof e.userText) >= 0
@@ -305,12 +306,12 @@ bool setUserMapText(PluginEngine &e, const char *text, size_t length) {
     char problem[kUserProblemMax] = "";
     if (length == 0) {
         status = UserMapNoneSaved;
-    } else if (compileMapText(e.scratch, copy) != 0) {
+    } else if (compileMapText(e.maps, e.scratch, copy) != 0) {
         // The built-in map plays; the text stays as saved, for the user to mend.
         status = UserMapMistake;
         char reason[kUserProblemMax - 24];
-        formatMapProblemReason(mapProblems[0], reason, sizeof reason);
-        std::snprintf(problem, sizeof problem, "line %d: %s", mapProblems[0].line, reason);
+        formatMapProblemReason(e.maps.problems.list[0], reason, sizeof reason);
+        std::snprintf(problem, sizeof problem, "line %d: %s", e.maps.problems.list[0].line, reason);
         startMapImage(e.scratch);
     }
     if (!handOverUserMap(e, e.scratch)) return false;

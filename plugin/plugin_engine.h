@@ -6,6 +6,7 @@
 #pragma once
 
 #include "live/live_filter.h"
+#include "maps/map_context.h"
 #include "mirror/note_map.h"
 
 #include <atomic>
@@ -77,6 +78,7 @@ struct PluginEngine {
     char userText[kUserTextMax];
     char userProblem[kUserProblemMax];
     unsigned char scratch[kNoteMapSize]; // the main thread's, for a map being read
+    MapContext maps;                     // and what reading it found
     char textScratch[kUserTextMax];      // and its text
 };
 

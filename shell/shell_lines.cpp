@@ -55,15 +55,16 @@ bool readYesNo() {
     return !tooLong && isYesAnswer(answer);
 }
 
-void printMapProblems(const char *path) {
+void printMapProblems(const MapProblems &problems, const char *path) {
     // A long path and the compiler's words, with room to spare.
     static char line[8192];
-    int kept = mapProblemCount < kMaxMapProblems ? mapProblemCount : kMaxMapProblems;
+    int count = problems.count;
+    int kept = count < kMaxMapProblems ? count : kMaxMapProblems;
     for (int i = 0; i < kept; ++i) {
-        formatMapProblem(mapProblems[i], path, line, sizeof line);
+        formatMapProblem(problems.list[i], path, line, sizeof line);
         std::fprintf(stderr, "%s: %s\n", shellProgram, shown(line));
     }
-    if (mapProblemCount > kept)
+    if (count > kept)
         std::fprintf(stderr, "%s: %s: and %d more problems\n", shellProgram, shown(path),
-                     mapProblemCount - kept);
+                     count - kept);
 }

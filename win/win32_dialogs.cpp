@@ -100,8 +100,8 @@ const JobPlatform platform = {chooseInputFile, askYesNo, openReadme, detectUiLan
 // The system's words, in language, for the error behind a failed job; null
 // for a failure that has none.
 const char *failureErrorText(const JobReport &report, int language) {
-    if (report.outcome == JobSaveFailed && saveFailure.systemError != 0)
-        return systemErrorText(static_cast<DWORD>(saveFailure.systemError), language);
+    if (report.outcome == JobSaveFailed && report.save.systemError != 0)
+        return systemErrorText(static_cast<DWORD>(report.save.systemError), language);
     if (report.outcome != JobLoadFailed) return nullptr;
     if (report.loadResult == LoadCannotOpen)
         return systemErrorText(static_cast<DWORD>(openFailureCode()), language);
@@ -133,8 +133,8 @@ const JobPlatform &win32Platform() {
     return platform;
 }
 
-void showJobFailure(const JobReport &report) {
-    bool composed = uiLanguage == kLanguageJapanese && composeFailure(report, kLanguageJapanese);
+void showJobFailure(const JobReport &report, int language) {
+    bool composed = language == kLanguageJapanese && composeFailure(report, kLanguageJapanese);
     // English, or Japanese on a system without code page 932, where the
     // English sentence says the same.
     if (!composed) composed = composeFailure(report, kLanguageEnglish);
