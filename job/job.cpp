@@ -2,6 +2,7 @@
 
 #include "job/job_texts.h"
 #include "job/song_name.h"
+#include "maps/map_resolve.h"
 #include "maps/map_text.h"
 #include "mirror/mirror_track.h"
 #include "mirror/note_map.h"
@@ -147,11 +148,40 @@ static const JobReport &finishJob(FlipContext &ctx, int outcome) {
     return finish(report, outcome);
 }
 
-const JobReport &runJob(FlipContext &ctx, const char *argument) {
-    JobReport &report = ctx.report;
-    report = JobReport{};
+// Every job starts from an empty report and no failure.
+static void startReport(FlipContext &ctx) {
+    ctx.report = JobReport{};
     ctx.loadDetail = LoadDetail{0, -1, 0, 0, 0, 0};
     ctx.saveFailure = SaveFailure{};
+}
+
+// Keeps name, cut to fit, in one of the report's paths.
+static void keepName(char *path, const char *name) {
+    std::strncpy(path, name, kMaxPath - 1);
+    path[kMaxPath - 1] = '\0';
+}
+
+const JobReport &flipSongBytes(FlipContext &ctx, const char *name, const unsigned char *song,
+                               int64_t size, const unsigned char *map, long mapSize) {
+    JobReport &report = ctx.report;
+    startReport(ctx);
+    keepName(report.inputPath, name);
+    if (ctx.options.outputPath)
+        keepName(report.outputPath, ctx.options.outputPath);
+    else if (!formOutputName(report.inputPath, report.outputPath, kMaxPath))
+        keepName(report.outputPath, name);
+    initSongs(ctx.store);
+    report.loadResult = loadSongBytes(ctx.store, ctx.loadDetail, song, size);
+    if (report.loadResult != LoadLinked) return finishJob(ctx, JobLoadFailed);
+    if (!resolveNoteMapBytes(ctx.maps, ctx.noteMap, map, mapSize).usable)
+        return finishJob(ctx, JobMapFailed);
+    mirrorSong(ctx);
+    return finishJob(ctx, JobWritten);
+}
+
+const JobReport &runJob(FlipContext &ctx, const char *argument) {
+    JobReport &report = ctx.report;
+    startReport(ctx);
 
     bool cancelled = false;
     if (!takeInputPath(ctx, argument, cancelled)) return finishJob(ctx, JobPathTooLong);
