@@ -2,13 +2,11 @@
 // song flipped where the core holds it and copied out once, and every line
 // in the core's own words.
 #include "lib/noteflip.h"
+#include "lib/noteflip_context.h"
 
-#include "job/job.h"
-#include "job/job_messages.h"
 #include "job/job_texts.h"
 #include "job/shown_name.h"
 #include "maps/map_file.h"
-#include "maps/map_show.h"
 #include "noteflip_version.h"
 #include "smf/song_save.h"
 
@@ -41,19 +39,6 @@ constexpr char kUnnamedMap[] = "note map";
 constexpr char kCommandLineRemedy[] = "-a mirrors them";
 
 } // namespace
-
-struct noteflip_context {
-    FlipContext flip;
-    unsigned char data[kStoreCapacity]; // the last flipped song
-    unsigned char mapImage[kNoteMapSize];
-    bool mapRead; // mapImage holds the map noteflip_map_read last read
-    char line[kJobMessageMax];
-    char shownLine[shownRoom(kJobMessageMax)];
-    char problemText[kJobMessageMax];
-    char problemReason[kJobMessageMax];
-    char shownProblem[2][shownRoom(kJobMessageMax)];
-    char description[kMapShowMax];
-};
 
 extern "C" {
 
