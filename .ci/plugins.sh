@@ -5,7 +5,7 @@
 # exports checked as a Windows DAW looks them up.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc)
+jobs=${NOTEFLIP_CI_JOBS:-$(nproc)}
 [ "$jobs" -gt 8 ] && jobs=8
 
 bash scripts/setup.sh
