@@ -216,13 +216,15 @@ int showReadme() {
     if (programFolder(folder, sizeof folder)) {
         std::snprintf(doc, sizeof doc, "%s../share/doc/noteflip", folder);
         if (realpath(doc, real) && isFolder(real)) {
-            std::printf("The documentation is in %s:\n"
-                        "  %s/README.md         the whole program\n"
-                        "  %s/readme.htm        the same as a web page\n"
-                        "  %s/docs/             note maps, bad input, fuzzing\n"
-                        "  %s/examples/maps/    example note maps\n"
-                        "and in the manual pages: man noteflip, man notemap.\n",
-                        real, real, real, real, real);
+            std::printf(
+                "The documentation is in %s:\n"
+                "  %s/README.md         what it does, and where to start\n"
+                "  %s/readme.htm        the Windows program's page\n"
+                "  %s/docs/             a page for each part: the command line, note maps,\n"
+                "                       live, plugins, the desktop, Windows, the web page\n"
+                "  %s/examples/maps/    example note maps\n"
+                "and in the manual pages: man noteflip, man notemap.\n",
+                real, real, real, real, real);
             return printed();
         }
     }
