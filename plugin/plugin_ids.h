@@ -22,6 +22,11 @@
 // The state key of the user's note map, kept as map text.
 #define NOTEFLIP_STATE_USER_MAP "usermap"
 
-// Where a DAW's plugin list sends the user for the plugin and its manual.
-#define NOTEFLIP_PLUGIN_URL "https://noteflip.org/"
-#define NOTEFLIP_PLUGIN_MANUAL_URL "https://noteflip.org/manual/#plugins"
+// Where a DAW's plugin list sends the user for the plugin and its manual:
+// the pages installed with it (the build names their folder), since the
+// project has no web address of its own to give.
+#ifndef NOTEFLIP_PLUGIN_DOCS
+#define NOTEFLIP_PLUGIN_DOCS "file:///usr/share/doc/noteflip/docs"
+#endif
+#define NOTEFLIP_PLUGIN_URL NOTEFLIP_PLUGIN_DOCS "/plugins.md"
+#define NOTEFLIP_PLUGIN_MANUAL_URL NOTEFLIP_PLUGIN_DOCS "/plugins.md"
