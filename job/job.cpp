@@ -155,21 +155,22 @@ static void startReport(FlipContext &ctx) {
     ctx.saveFailure = SaveFailure{};
 }
 
-// Keeps name, cut to fit, in one of the report's paths.
-static void keepName(char *path, const char *name) {
-    std::strncpy(path, name, kMaxPath - 1);
-    path[kMaxPath - 1] = '\0';
+// Keeps name in one of the report's paths; false when it does not fit.
+static bool keepName(char *path, const char *name) {
+    if (std::strlen(name) >= static_cast<size_t>(kMaxPath)) return false;
+    std::strcpy(path, name);
+    return true;
 }
 
 const JobReport &flipSongBytes(FlipContext &ctx, const char *name, const unsigned char *song,
                                int64_t size, const unsigned char *map, long mapSize) {
     JobReport &report = ctx.report;
     startReport(ctx);
-    keepName(report.inputPath, name);
-    if (ctx.options.outputPath)
-        keepName(report.outputPath, ctx.options.outputPath);
-    else if (!formOutputName(report.inputPath, report.outputPath, kMaxPath))
-        keepName(report.outputPath, name);
+    if (!keepName(report.inputPath, name)) return finishJob(ctx, JobPathTooLong);
+    const char *output = ctx.options.outputPath;
+    bool named = output ? keepName(report.outputPath, output)
+                        : formOutputName(name, report.outputPath, kMaxPath);
+    if (!named) return finishJob(ctx, JobPathTooLong);
     initSongs(ctx.store);
     report.loadResult = loadSongBytes(ctx.store, ctx.loadDetail, song, size);
     if (report.loadResult != LoadLinked) return finishJob(ctx, JobLoadFailed);

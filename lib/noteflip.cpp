@@ -84,7 +84,7 @@ bool takeOptions(const noteflip_options *given, noteflip_options &options) {
     noteflip_options_init(&options);
     if (!given) return true;
     // The first version's members are the least a caller passes.
-    if (given->size < offsetof(noteflip_options, remedy) + sizeof(const char *) ||
+    if (given->size < offsetof(noteflip_options, problems_listed) + sizeof(const char *) ||
         given->size > sizeof options)
         return false;
     std::memcpy(&options, given, given->size);
@@ -99,6 +99,7 @@ void setJobOptions(FlipContext &flip, const noteflip_options &options) {
     job.bendsGiven = options.bends >= 0 && options.bends < kBendsChoiceCount;
     job.bends = job.bendsGiven ? options.bends : BendsMirror;
     job.mapPath = options.map_name ? options.map_name : kUnnamedMap;
+    job.mapProblemsListed = options.problems_listed;
     // A song without a name came from a stream and goes to one.
     job.outputPath =
         options.output_name ? options.output_name : (options.name ? nullptr : kUnnamedOutput);
@@ -108,6 +109,7 @@ int outcomeOf(const JobReport &report) {
     switch (report.outcome) {
     case JobWritten: return NOTEFLIP_OK;
     case JobMapFailed: return NOTEFLIP_BAD_MAP;
+    case JobPathTooLong: return NOTEFLIP_BAD_ARGUMENT;
     default: return NOTEFLIP_BAD_SONG;
     }
 }

@@ -55,6 +55,10 @@ typedef struct noteflip_options {
     /* The words that end the line when tracks left alone hold notes, for
      * how to flip them too; NULL: the command line's, "-a mirrors them". */
     const char *remedy;
+    /* Where the user finds every problem of a map, said after the count of
+     * those a failed flip's line leaves untold: "(and 2 more: WHERE)". NULL:
+     * the count alone. */
+    const char *problems_listed;
 } noteflip_options;
 
 NOTEFLIP_API void noteflip_options_init(noteflip_options *options);

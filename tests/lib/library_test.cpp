@@ -207,6 +207,11 @@ TEST(Library, AFlipWithABadMapWritesNothingAndKeepsTheProblems) {
                               "negative, transpose, scale-mirror, map): \"frobnicate\"; nothing "
                               "was written (and 2 more)");
     EXPECT_EQ(noteflip_problem_count(ctx.get()), 3);
+    options.problems_listed = "notemap check lists them";
+    EXPECT_EQ(noteflip_flip(ctx.get(), song.data(), song.size(), &options, &result),
+              NOTEFLIP_BAD_MAP);
+    EXPECT_NE(std::strstr(result.line, "(and 2 more: notemap check lists them)"), nullptr)
+        << result.line;
 }
 
 TEST(Library, AMapShownReadsBackToTheSameMap) {
@@ -251,6 +256,15 @@ TEST(Library, RefusesWhatItCannotUse) {
     EXPECT_EQ(noteflip_flip(ctx.get(), song.data(), song.size(), nullptr, nullptr),
               NOTEFLIP_BAD_ARGUMENT);
     EXPECT_EQ(noteflip_map_read(ctx.get(), nullptr, 5, nullptr), -1);
+    // A name too long for a line is refused, not cut.
+    std::string longName(5000, 'n');
+    longName += ".mid";
+    options.size = sizeof options;
+    options.name = longName.c_str();
+    EXPECT_EQ(noteflip_flip(ctx.get(), song.data(), song.size(), &options, &result),
+              NOTEFLIP_BAD_ARGUMENT);
+    EXPECT_EQ(result.data, nullptr);
+    EXPECT_STRNE(result.line, "");
     // After all that the context flips as a fresh one does.
     ASSERT_EQ(noteflip_flip(ctx.get(), song.data(), song.size(), nullptr, &result), NOTEFLIP_OK);
     EXPECT_EQ(dataOf(result), hex(kFlipped));
