@@ -54,11 +54,6 @@ int nf_flip(const char *name, const unsigned char *song, int size, int allTracks
     noteflip_context &ctx = library();
     message[0] = '\0';
     lastResult = noteflip_result{};
-    if (mapSize == kMapUnreadable) {
-        formatMapFileFailureLine(mapName, MapCannotOpen, nullptr, message, sizeof message);
-        showInPlace(message, sizeof message);
-        return JobMapFailed;
-    }
     static char unquoted[kMaxPath];
     noteflip_options options;
     noteflip_options_init(&options);
@@ -73,7 +68,17 @@ int nf_flip(const char *name, const unsigned char *song, int size, int allTracks
     if (fromStream) options.output_name = "standard output";
     int outcome =
         noteflip_flip(&ctx, song, size < 0 ? 0 : static_cast<size_t>(size), &options, &lastResult);
-    if (outcome != NOTEFLIP_OK) std::snprintf(message, sizeof message, "%s", lastResult.line);
+    if (outcome != NOTEFLIP_OK) {
+        std::snprintf(message, sizeof message, "%s", lastResult.line);
+        return ctx.flip.report.outcome;
+    }
+    // The song loads before the map is read, so its failure is told first.
+    if (mapSize == kMapUnreadable) {
+        lastResult = noteflip_result{};
+        formatMapFileFailureLine(mapName, MapCannotOpen, nullptr, message, sizeof message);
+        showInPlace(message, sizeof message);
+        return JobMapFailed;
+    }
     return ctx.flip.report.outcome;
 }
 
