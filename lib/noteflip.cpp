@@ -11,8 +11,8 @@
 #include "smf/song_save.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -47,17 +47,22 @@ const char *noteflip_version(void) {
 }
 
 noteflip_context *noteflip_new(void) {
-    // calloc: the large tables are zero pages the system hands in untouched.
-    void *room = std::calloc(1, sizeof(noteflip_context));
-    if (!room) return nullptr;
-    noteflip_context *ctx = static_cast<noteflip_context *>(room);
+    // The store is aligned to its own size where the build says so, which
+    // calloc does not promise: new does. The large tables are left as the
+    // system hands them in, untouched until a song needs them; the context's
+    // start sets everything a flip reads before it writes.
+    noteflip_context *ctx = new (std::nothrow) noteflip_context;
+    if (!ctx) return nullptr;
+    ctx->mapRead = false;
+    ctx->line[0] = '\0';
+    ctx->flip.report = JobReport{};
     startFlipContext(ctx->flip);
     setJobPlatform(ctx->flip, &kLibraryPlatform);
     return ctx;
 }
 
 void noteflip_free(noteflip_context *ctx) {
-    std::free(ctx);
+    delete ctx;
 }
 
 void noteflip_options_init(noteflip_options *options) {
