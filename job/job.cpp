@@ -155,7 +155,8 @@ const JobReport &runJob(const char *argument) {
     report.outputExisted = true;
     if (checkSaveTarget(report.outputPath) != 0) return finish(JobSaveFailed);
     report.outputExisted = !jobOptions.outputIsStream && replaceTargetExists(report.outputPath);
-    if (report.outputExisted && !platform->askYesNo(report.outputPath, replaceMessage(uiLanguage)))
+    if (report.outputExisted &&
+        !platform->askYesNo(report.outputPath, replaceMessage(uiLanguage), uiLanguage))
         return finish(JobDeclined);
     return finish(saveSong(report.outputPath) == 0 ? JobWritten : JobSaveFailed);
 }

@@ -34,7 +34,7 @@ void formatLoadFailure(int loadResult, char *text, int size);
 
 // The reason a load failed as a sentence in language (a kLanguage... of
 // job_texts.h), such as "More than 32 tracks (40).", without the path and
-// without saying that nothing was written. The Japanese ones are Shift-JIS.
+// without saying that nothing was written.
 void formatLoadReason(int loadResult, int language, char *text, int size);
 
 // The reason a save failed, such as "could not save: write failed: No space
@@ -78,8 +78,8 @@ const char *failedPath(const JobReport &report);
 
 // The reason in language (a kLanguage... of job_texts.h), such as "More than
 // 32 tracks (40).\nNothing was written.", into text (always NUL-terminated).
-// The Japanese sentences are Shift-JIS bytes; a system error text inside them
-// stays as the platform gives it, and a note map's problem stays in English.
+// The texts are UTF-8; a system error text inside them stays as the platform
+// gives it, and a note map's problem stays in English.
 // Sizes are grouped by commas. A failed save ends in "The file is as it
 // was." where a file of the output's name was there, else in "Nothing was
 // written.". systemErrorText is the platform's text, in language, for the

@@ -39,14 +39,6 @@ export function bindNoteflip(m) {
     return decoder.decode(heap.subarray(pointer, end));
   }
 
-  // The job's Japanese sentences are Shift-JIS bytes (code page 932).
-  function shiftJis(pointer) {
-    const heap = m.HEAPU8;
-    let end = pointer;
-    while (heap[end] !== 0) end++;
-    return new TextDecoder('shift_jis').decode(heap.subarray(pointer, end));
-  }
-
   // The job's numbers by name, from the module itself.
   const names = JSON.parse(text(m._nf_names()));
   const shapeNames = Object.fromEntries(Object.entries(names.shapes).map(([k, v]) => [v, k]));
@@ -207,7 +199,7 @@ export function bindNoteflip(m) {
     if (result !== names.loadLinked) {
       const error = new Error(`${name}: ${text(m._nf_message())}`);
       // The reason alone, as a sentence in English and in Japanese.
-      error.reason = { en: text(m._nf_load_reason(0)), ja: shiftJis(m._nf_load_reason(1)) };
+      error.reason = { en: text(m._nf_load_reason(0)), ja: text(m._nf_load_reason(1)) };
       throw error;
     }
     const count = m._nf_note_count();

@@ -1,7 +1,5 @@
 // The failure as the Windows message box tells it: which file it names, and
-// the reason in English and in Japanese. The Japanese texts are written here
-// in UTF-8 and turned into Shift-JIS by the system's own converter, so that a
-// wrong byte in the program's tables shows up.
+// the reason in English and in Japanese (UTF-8, as the job keeps it).
 #include "job/job.h"
 #include "job/job_messages.h"
 #include "job/job_texts.h"
@@ -16,37 +14,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <iconv.h>
-#endif
-
 namespace {
-
-// UTF-8 text as code page 932 bytes.
-std::string shiftJis(const std::string &utf8) {
-#ifdef _WIN32
-    wchar_t wide[1024];
-    int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, wide, 1024);
-    char bytes[2048];
-    int m =
-        n > 0 ? WideCharToMultiByte(932, 0, wide, -1, bytes, sizeof bytes, nullptr, nullptr) : 0;
-    return m > 0 ? std::string(bytes, m - 1) : "(no conversion)";
-#else
-    iconv_t converter = iconv_open("CP932", "UTF-8");
-    if (converter == reinterpret_cast<iconv_t>(-1)) return "(no conversion)";
-    std::string in = utf8;
-    char bytes[2048];
-    char *from = &in[0];
-    char *to = bytes;
-    size_t left = in.size();
-    size_t room = sizeof bytes;
-    size_t done = iconv(converter, &from, &left, &to, &room);
-    iconv_close(converter);
-    return done == static_cast<size_t>(-1) ? "(no conversion)" : std::string(bytes, to);
-#endif
-}
 
 class FailureSentence : public ::testing::Test {
   protected:
@@ -126,7 +94,7 @@ TEST_F(FailureSentence, ALoadFailureNamesTheSongAndWhyInBothLanguages) {
         ASSERT_EQ(report.outcome, JobLoadFailed);
         EXPECT_EQ(std::string(failedPath(report)), path);
         EXPECT_EQ(sentence(report, kLanguageEnglish), c.english);
-        EXPECT_EQ(sentence(report, kLanguageJapanese), shiftJis(c.japanese));
+        EXPECT_EQ(sentence(report, kLanguageJapanese), c.japanese);
         if (!c.file.empty()) {
             EXPECT_EQ(readFile(path), c.file);
         }
@@ -152,8 +120,8 @@ TEST_F(FailureSentence, ASongTooLargeForTheStoreTellsItsSizeAndTheLimitGrouped) 
     EXPECT_EQ(sentence(report, kLanguageEnglish), "Too large (2,200,000 bytes; the limit is " +
                                                       limit + " bytes).\nNothing was written.");
     EXPECT_EQ(sentence(report, kLanguageJapanese),
-              shiftJis("ファイルが大きすぎます（2,200,000 バイト、上限は " + limit +
-                       " バイトです）。\n何も書き込みませんでした。"));
+              "ファイルが大きすぎます（2,200,000 バイト、上限は " + limit +
+                  " バイトです）。\n何も書き込みませんでした。");
 }
 
 // The platform's words for a failed open replace the C library's, which on
@@ -161,10 +129,8 @@ TEST_F(FailureSentence, ASongTooLargeForTheStoreTellsItsSizeAndTheLimitGrouped) 
 TEST_F(FailureSentence, AFailedOpenTakesThePlatformsWords) {
     const JobReport &report = runJob((folder + "/none.mid").c_str());
     ASSERT_EQ(report.outcome, JobLoadFailed);
-    EXPECT_EQ(sentence(report, kLanguageJapanese,
-                       "\x8C\xA9\x82\xC2\x82\xA9\x82\xE8\x82\xDC"
-                       "\x82\xB9\x82\xF1"), // 見つかりません
-              shiftJis("ファイルを開けません（見つかりません）。\n何も書き込みませんでした。"));
+    EXPECT_EQ(sentence(report, kLanguageJapanese, "見つかりません"),
+              "ファイルを開けません（見つかりません）。\n何も書き込みませんでした。");
 }
 
 // A save that fails where no file of the output's name was: nothing was
@@ -182,8 +148,8 @@ TEST_F(FailureSentence, ASaveFailureWithoutAnOldFileSaysNothingWasWritten) {
               "Could not save (cannot create a temporary file beside it: No such folder).\n"
               "Nothing was written.");
     EXPECT_EQ(sentence(report, kLanguageJapanese, "No such folder"),
-              shiftJis("保存できませんでした（一時ファイルを作成できません: No such "
-                       "folder）。\n何も書き込みませんでした。"));
+              "保存できませんでした（一時ファイルを作成できません: No such "
+              "folder）。\n何も書き込みませんでした。");
 }
 
 // An output name that is a folder: the save is refused before anything is written.
@@ -199,8 +165,8 @@ TEST_F(FailureSentence, ASaveFailureNamesTheOutputAndTheStep) {
     std::string japanese = sentence(report, kLanguageJapanese, "Access is denied");
     EXPECT_EQ(english, "Could not save (the output exists and is not a regular file: Access is "
                        "denied).\nThe file is as it was.");
-    EXPECT_EQ(japanese, shiftJis("保存できませんでした（出力先が通常のファイルではありません: "
-                                 "Access is denied）。\nファイルは元のままです。"));
+    EXPECT_EQ(japanese, "保存できませんでした（出力先が通常のファイルではありません: "
+                        "Access is denied）。\nファイルは元のままです。");
     // Without a text of its own, the C library's.
     EXPECT_NE(sentence(report, kLanguageEnglish).find(std::strerror(saveFailure.systemError)),
               std::string::npos);
@@ -269,8 +235,8 @@ TEST_F(FailureSentence, ASongSavedWithATrackCutShortIsToldInBothLanguages) {
               "Track 1 was mirrored only up to byte 1,204 of 3,310.\nThe rest could not be read "
               "and is left as it was.");
     EXPECT_EQ(sentence(report, kLanguageJapanese),
-              shiftJis("トラック 1 は 1,204 バイト目まで反転しました（全 3,310 バイト）。\n"
-                       "残りは読み取れないため、元のままです。"));
+              "トラック 1 は 1,204 バイト目まで反転しました（全 3,310 バイト）。\n"
+              "残りは読み取れないため、元のままです。");
     char text[kJobMessageMax];
     EXPECT_FALSE(formatFailureSentence(counts(1, 12, 0, 0, 0), kLanguageEnglish, nullptr, text,
                                        sizeof text));
@@ -285,7 +251,7 @@ TEST_F(FailureSentence, ATooLongPathNamesNoFile) {
     EXPECT_EQ(sentence(report, kLanguageEnglish),
               "The path is longer than 4,095 bytes.\nNothing was written.");
     EXPECT_EQ(sentence(report, kLanguageJapanese),
-              shiftJis("パスが 4,095 バイトを超えています。\n何も書き込みませんでした。"));
+              "パスが 4,095 バイトを超えています。\n何も書き込みませんでした。");
 }
 
 TEST_F(FailureSentence, AJobThatDidNotFailHasNoSentence) {
