@@ -6,6 +6,7 @@
 #include "cli/cli_words.h"
 #include "job/job.h"
 #include "job/job_messages.h"
+#include "job/job_texts.h"
 #include "job/shown_name.h"
 #include "job/song_name.h"
 #include "maps/map_text.h"
@@ -88,8 +89,8 @@ CliOptions options = {false, false, false, 0, OutputBeside, std::string()};
 // the link named is not the one that changed.
 std::string writtenLine(const JobReport &report) {
     static char line[kJobMessageMax];
-    formatJobDone(report, shown(report.inputPath), shown(report.outputPath), "-a mirrors them",
-                  line, sizeof line);
+    formatJobDone(report, kLanguageEnglish, shown(report.inputPath), shown(report.outputPath),
+                  "-a mirrors them", line, sizeof line);
     std::string told = line;
     if (replaceReplacedLink()) told += kLinkReplaced;
     return told + "\n";

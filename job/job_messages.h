@@ -25,8 +25,11 @@ bool formatJobFailure(const JobReport &report, char *text, int size);
 // mirrored up to byte 1,204 of 3,310 (...); the rest could not be read and is
 // left as it was"); when tracks left alone hold notes, it says so and ends
 // with remedy, the shell's words for how to mirror them too. Counts of 1,000
-// and more are grouped by commas. Always NUL-terminated.
-void formatJobDone(const JobReport &report, const char *input, const char *output,
+// and more are grouped by commas. In language (a kLanguage... of
+// job_texts.h): the Japanese line ("song.mid → song.MID：トラック 1 を反転
+// しました（ノート 412、ピッチベンド 30）。") tells the same. Always
+// NUL-terminated.
+void formatJobDone(const JobReport &report, int language, const char *input, const char *output,
                    const char *remedy, char *text, int size);
 
 // The reason a load failed, such as "more than 32 tracks (40)", without the path.

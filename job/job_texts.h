@@ -3,8 +3,7 @@
 // its own boundary where it speaks another encoding.
 #pragma once
 
-constexpr int kLanguageEnglish = 0;
-constexpr int kLanguageJapanese = 1;
+#include "texts/languages.h"
 
 // Appended to the output path for the question.
 extern const char kReplaceMessageEnglish[];  // "\n\nReplace file ?"

@@ -77,6 +77,11 @@ const char *nf_names() {
     jsonText("stdoutIsTerminal", kStdoutIsTerminal);
     jsonClose();
     jsonNumber("loadLinked", LoadLinked);
+    // The languages the texts come in, by the page's names for them.
+    jsonOpen("languages");
+    jsonNumber("en", kLanguageEnglish);
+    jsonNumber("ja", kLanguageJapanese);
+    jsonClose();
     jsonOpen("exitStatus");
     jsonNumber("ok", kExitOk);
     jsonNumber("failed", kExitFailed);

@@ -220,8 +220,55 @@ TEST(DoneLine, SaysWhatTheMirrorDidHowFarItGotAndWhatItLeftAlone) {
     };
     for (const DoneCase &c : cases) {
         char line[kJobMessageMax];
-        formatJobDone(c.report, "a.mid", "a.MID", "-a mirrors them", line, sizeof line);
+        formatJobDone(c.report, kLanguageEnglish, "a.mid", "a.MID", "-a mirrors them", line,
+                      sizeof line);
         EXPECT_STREQ(line, c.line) << c.what;
+    }
+}
+
+// The same lines in Japanese, as the page shows them; the remedy is the
+// shell's, whatever its language.
+TEST(DoneLine, SaysTheSameInJapanese) {
+    static const DoneCase cases[] = {
+        {"plain", counts(1, 412, 30, 0, 0),
+         "a.mid → a.MID：トラック 1 を反転しました（ノート 412、ピッチベンド 30）。"},
+        {"notes elsewhere too", counts(1, 8, 0, 2, 16),
+         "a.mid → a.MID：トラック 1 を反転しました（ノート 8、ピッチベンド 0）。"
+         "ほかの 2 トラック（ノート 16）はそのままです。-a mirrors them。"},
+        {"all tracks", counts(3, 2548, 1, 0, 0),
+         "a.mid → a.MID：全 3 トラックを反転しました（ノート 2,548、ピッチベンド 1）。"},
+        {"cut short", counts(1, 12, 0, 0, 0, 1, 0, 1204, 3310),
+         "a.mid → a.MID：トラック 1 を反転しました（ノート 12、ピッチベンド 0）。"
+         "トラック 1 はバイト 1,204 / 3,310 までしか読めず、残りはそのままです。"},
+        {"cut short, notes elsewhere", counts(1, 1, 0, 1, 5, 1, 0, 4, 9),
+         "a.mid → a.MID：トラック 1 を反転しました（ノート 1、ピッチベンド 0）。"
+         "トラック 1 はバイト 4 / 9 までしか読めず、残りはそのままです。"
+         "ほかの 1 トラック（ノート 5）はそのままです。-a mirrors them。"},
+        {"all tracks, two cut short", counts(4, 30, 2, 0, 0, 2, 2, 100, 2000),
+         "a.mid → a.MID：全 4 トラックを反転しました（ノート 30、ピッチベンド 2）。"
+         "トラック 3 はバイト 100 / 2,000 までしか読めず、残りはそのままです"
+         "（ほかに 1 トラックも途中までしか読めませんでした）。"},
+        {"counts grouped", counts(1, 1234567, 1000, 1000, 2000000),
+         "a.mid → a.MID：トラック 1 を反転しました（ノート 1,234,567、ピッチベンド 1,000）。"
+         "ほかの 1,000 トラック（ノート 2,000,000）はそのままです。-a mirrors them。"},
+    };
+    for (const DoneCase &c : cases) {
+        char line[kJobMessageMax];
+        formatJobDone(c.report, kLanguageJapanese, "a.mid", "a.MID", "-a mirrors them", line,
+                      sizeof line);
+        EXPECT_STREQ(line, c.line) << c.what;
+    }
+}
+
+// A line too long for its room is cut, never run past it.
+TEST(DoneLine, StaysWithinItsRoomInBothLanguages) {
+    JobReport report = counts(4, 30, 2, 3, 9, 2, 2, 100, 2000);
+    for (int language : {kLanguageEnglish, kLanguageJapanese}) {
+        char line[40];
+        std::memset(line, 'x', sizeof line);
+        formatJobDone(report, language, "a.mid", "a.MID", "-a mirrors them", line, 24);
+        EXPECT_EQ(std::strlen(line), 23u) << language;
+        EXPECT_EQ(line[30], 'x') << language;
     }
 }
 
