@@ -49,11 +49,10 @@ const char *const kErrorTextsJapanese[MapErrorCount] = {
     "チャンネルが範囲外です（MIDI のチャンネルは 1 から 16）",
     "チャンネルの範囲が逆になっています",
     "コロンの後にルールがありません",
-    "不明なルールです（keep, default, mirror, octave-mirror, negative, transpose, scale-mirror, "
-    "map）",
-    ("ルールの引数が足りません（mirror AXIS, negative KEY, transpose N, scale-mirror KEY MODE "
-     "AXIS, "
-     "map FROM=TO）"),
+    ("不明なルールです（keep, default, mirror, octave-mirror, negative, transpose, "
+     "scale-mirror, map）"),
+    ("ルールの引数が足りません（mirror AXIS, negative KEY, transpose N, "
+     "scale-mirror KEY MODE AXIS, map FROM=TO）"),
     "ルールの後に余分な文字があります",
     "ノートではありません（0 から 127 の数、または C4, F#3, Bb5 のような名前）",
     "ノートが範囲外です（0 から 127、C-1 から G9）",
