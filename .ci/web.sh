@@ -13,7 +13,7 @@ if [ ! -x build/noteflip ] || [ ! -x build/notemap ]; then
   cmake --build build -j "$jobs"
 fi
 
-# The module, the package's copy and the page, as the README builds them.
+# The module, the package's copy and the page, as docs/web.md builds them.
 bash scripts/web.sh
 
 export PUPPETEER_SKIP_DOWNLOAD=1 PUPPETEER_SKIP_CHROMIUM_DOWNLOAD=1

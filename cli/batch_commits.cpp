@@ -70,7 +70,7 @@ int syncPlaceOf(const char *path) {
     int error = syncfs(fd) == 0 ? 0 : errno;
 #else
     // A file system that cannot sync a folder says EINVAL, which is no failure.
-    int error = (fsync(fd) == 0 || errno == EINVAL) ? 0 : errno;
+    int error = (replaceSyncToDisk(fd) == 0 || errno == EINVAL) ? 0 : errno;
 #endif
     close(fd);
     return error;
@@ -80,7 +80,7 @@ int syncPlaceOf(const char *path) {
 int syncOne(const char *path) {
     int fd = open(path, O_RDONLY);
     if (fd < 0) return errno;
-    int error = fsync(fd) == 0 ? 0 : errno;
+    int error = replaceSyncToDisk(fd) == 0 ? 0 : errno;
     close(fd);
     return error;
 }
@@ -133,6 +133,7 @@ int keepForGroup(int group, const char *temp, const char *target) {
         std::free(tempCopy);
         std::free(targetCopy);
         unlink(temp);
+        keepFileOnSignal(temp);
         return -1;
     }
     Kept &entry = into.kept[into.count];
@@ -146,7 +147,9 @@ int keepForGroup(int group, const char *temp, const char *target) {
     entry.renamed = 0;
     // The entry is whole before a signal's handler can count it.
     std::atomic_signal_fence(std::memory_order_release);
-    return into.count++;
+    int index = into.count++;
+    keepFileOnSignal(temp);
+    return index;
 }
 
 void syncGroups() {

@@ -1,6 +1,6 @@
 // A batch's commits: the sync of each saved file, the one step whose cost
 // grows with every file, is made once for a group of them. Each file is
-// written and closed unsynced beside its output (replaceDeferCommits); the
+// written and closed unsynced beside its output (ReplaceOptions::deferCommit); the
 // program keeps it here in one of two groups and, group after group, syncs
 // each file system once, renames the group's files over their outputs in
 // turn, and leaves the renames for the next sync, which the next group's
@@ -9,7 +9,9 @@
 // one at any moment, and a signal removes every kept file not yet renamed.
 #pragma once
 
-// Keeps a closed temporary file in group (0 or 1). Returns its index in the
+// Keeps a closed temporary file in group (0 or 1), taken over from the
+// replacement that left it: from now on the group's table removes it on a
+// signal, and the replacements' list lets it go. Returns its index in the
 // group, -1 when out of memory (the file is then removed).
 int keepForGroup(int group, const char *temp, const char *target);
 

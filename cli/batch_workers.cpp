@@ -4,7 +4,6 @@
 #include "cli/batch_workers.h"
 
 #include "cli/batch_commits.h"
-#include "replace/file_replace_posix.h"
 #include "replace/remove_on_signal.h"
 
 #include <atomic>
@@ -92,9 +91,12 @@ bool sendRecord(int out, uint32_t job, const JobRecord &record) {
         if (here[j]) continue;
         JobRecord record = runDeferred(jobs[j], capture, run);
         // Kept in this process's table too, so that a signal removes it
-        // here if it has not been renamed.
-        if (!record.deferred.empty())
-            (void)keepForGroup(0, replaceDeferredTemp(), replaceDeferredTarget());
+        // here if it has not been renamed. The record's first two fields
+        // name it and its target (sendDeferred).
+        if (!record.deferred.empty()) {
+            const char *temp = record.deferred.c_str();
+            (void)keepForGroup(0, temp, temp + std::strlen(temp) + 1);
+        }
         sent = sendRecord(out, j, record);
     }
     if (!sent || !sendRecord(out, kNoMoreJobs, JobRecord{0, std::string(), std::string()})) {

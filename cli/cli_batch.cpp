@@ -13,7 +13,6 @@
 #include "cli/batch_workers.h"
 #include "cli/cli_platform.h"
 #include "job/job_messages.h"
-#include "replace/file_replace_posix.h"
 #include "replace/remove_on_signal.h"
 #include "shell/shown.h"
 #include "smf/song_save.h"
@@ -228,7 +227,6 @@ int runInWorkers(const std::vector<CliJob> &jobs, size_t count, RunJobFunction r
 void deferSaves(bool on) {
     cliDeferring = on;
     cliDeferQuestions = on;
-    replaceDeferCommits(on);
 }
 
 // A file of the process's own that standard error goes to; -1 when none
@@ -280,8 +278,8 @@ void tellFolderNotSynced(const char *outputName, int error) {
                  shown(outputName), std::strerror(error));
 }
 
-void sendDeferred(const char *outputName, const std::string &line) {
-    for (const char *field : {replaceDeferredTemp(), replaceDeferredTarget(), outputName})
+void sendDeferred(const FileReplacement &saved, const char *outputName, const std::string &line) {
+    for (const char *field : {saved.temp, saved.target, outputName})
         deferred.append(field).push_back('\0');
     deferred.append(line).push_back('\0');
 }

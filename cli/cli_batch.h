@@ -2,6 +2,7 @@
 #pragma once
 
 #include "cli/cli_files.h"
+#include "replace/file_replace.h"
 
 #include <string>
 #include <vector>
@@ -37,9 +38,10 @@ int runJobs(const std::vector<CliJob> &jobs, int workers, RunJobFunction run);
 // others of its group.
 extern bool cliDeferring;
 
-// A batch's saved file: its temporary file, the name the user knows it by
-// and the line that tells it, for when it is renamed into place.
-void sendDeferred(const char *outputName, const std::string &line);
+// A batch's saved file, left by saved (ReplaceOptions::deferCommit): its
+// temporary file, the name the user knows it by and the line that tells it,
+// for when it is renamed into place.
+void sendDeferred(const FileReplacement &saved, const char *outputName, const std::string &line);
 
 // A saved file whose folder did not reach the disk (error, an errno; 0 says
 // nothing): told, though it is no failure of the save.

@@ -15,9 +15,8 @@
 #include "noteflip_version.h"
 #include "place/map_place.h"
 #include "replace/file_open.h"
-#include "replace/file_replace_posix.h"
+#include "replace/file_replace.h"
 #include "replace/remove_on_signal.h"
-#include "replace/standard_output.h"
 #include "shell/shell_lines.h"
 #include "shell/shown.h"
 
@@ -87,12 +86,12 @@ CliOptions options = {false, false, false, 0, OutputBeside, std::string()};
 // The line for a saved song, with its line end. A symbolic link at the
 // output's name was replaced by the song: the line says so, since the file
 // the link named is not the one that changed.
-std::string writtenLine(const JobReport &report) {
+std::string writtenLine(const JobReport &report, const FileReplacement &saved) {
     static char line[kJobMessageMax];
     formatJobDone(report, kLanguageEnglish, shown(report.inputPath), shown(report.outputPath),
                   "-a mirrors them", line, sizeof line);
     std::string told = line;
-    if (replaceReplacedLink()) told += kLinkReplaced;
+    if (saved.replacedLink) told += kLinkReplaced;
     return told + "\n";
 }
 
@@ -111,8 +110,8 @@ void tellNotASongName(const JobReport &report) {
                    isFolder(report.inputPath) ? kSkippedFolder : skipReason(SongNameNoExtension));
 }
 
-// Says how the job ended: one line, the failures even with -q.
-int tell(const JobReport &report) {
+// Says how the job ended, saved through saved: one line, the failures even with -q.
+int tell(const JobReport &report, const FileReplacement &saved) {
     static char message[kJobMessageMax];
     if (formatJobFailure(report, message, sizeof message)) {
         std::fprintf(stderr, "noteflip: %s\n", shown(message));
@@ -123,14 +122,14 @@ int tell(const JobReport &report) {
         // the song is saved, but the user must hear of it, even with -q.
         bool inPart = report.shortTracks > 0;
         int status = inPart ? kExitFailed : kExitOk;
-        std::string line = options.quiet && !inPart ? std::string() : writtenLine(report);
+        std::string line = options.quiet && !inPart ? std::string() : writtenLine(report, saved);
         // A worker's file is synced and renamed by the program that started it.
-        if (cliDeferring && !jobOptions.outputIsStream) {
-            sendDeferred(report.outputPath, line);
+        if (saved.options.deferCommit && !saved.options.intoStandardOutput) {
+            sendDeferred(saved, report.outputPath, line);
             return status;
         }
         std::fputs(line.c_str(), stderr);
-        tellFolderNotSynced(report.outputPath, replaceFolderSyncError());
+        tellFolderNotSynced(report.outputPath, saved.folderSyncError);
         return status;
     }
     if (options.quiet) return kExitOk;
@@ -170,10 +169,17 @@ int runOne(const CliJob &job) {
     jobOptions.outputPath = job.output.empty() ? nullptr : job.output.c_str();
     if (options.outputKind == OutputFolder && !job.output.empty()) makeOutputFolders(job.output);
     cliQuestionDeferred = false;
+    // The song goes down standard output when the run says so; a batch's
+    // save is left for its group.
+    FileReplacement replacement;
+    replacement.options.intoStandardOutput = jobOptions.outputIsStream;
+    replacement.options.deferCommit = cliDeferring;
+    jobOptions.replacement = &replacement;
     adviseStoreMemory(job.fromStdin ? nullptr : job.argument.c_str());
     const JobReport &report = runJob(job.argument.c_str());
+    jobOptions.replacement = nullptr;
     if (cliDeferQuestions && cliQuestionDeferred) return kExitAsk;
-    int status = tell(report);
+    int status = tell(report, replacement);
     return cliInputHeldSong ? kExitFailed : status;
 }
 
@@ -217,13 +223,15 @@ int showReadme() {
     if (programFolder(folder, sizeof folder)) {
         std::snprintf(doc, sizeof doc, "%s../share/doc/noteflip", folder);
         if (realpath(doc, real) && isFolder(real)) {
-            std::printf("The documentation is in %s:\n"
-                        "  %s/README.md         the whole program\n"
-                        "  %s/readme.htm        the same as a web page\n"
-                        "  %s/docs/             note maps, bad input, fuzzing\n"
-                        "  %s/examples/maps/    example note maps\n"
-                        "and in the manual pages: man noteflip, man notemap.\n",
-                        real, real, real, real, real);
+            std::printf(
+                "The documentation is in %s:\n"
+                "  %s/README.md         what it does, and where to start\n"
+                "  %s/readme.htm        the Windows program's page\n"
+                "  %s/docs/             a page for each part: the command line, note maps,\n"
+                "                       live, plugins, the desktop, Windows, the web page\n"
+                "  %s/examples/maps/    example note maps\n"
+                "and in the manual pages: man noteflip, man notemap.\n",
+                real, real, real, real, real);
             return printed();
         }
     }
@@ -349,11 +357,8 @@ int chooseOutput(int fileCount, char *const *files) {
         return kExitFailed;
     }
     if (!refuseTerminals(fromStdin, streams)) return kExitUsage;
-    if (streams) {
-        // The song is the only thing on standard output.
-        jobOptions.outputIsStream = true;
-        replaceIntoStandardOutput();
-    }
+    // The song is the only thing on standard output.
+    if (streams) jobOptions.outputIsStream = true;
     return -1;
 }
 

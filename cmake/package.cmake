@@ -33,7 +33,7 @@ else()
   # them the manual pages, the bash completions and the documentation.
   find_program(GZIP gzip REQUIRED)
   set(noteflip_pages)
-  foreach(page cli/noteflip.1 notemap/notemap.1)
+  foreach(page cli/noteflip.1 notemap/notemap.1 desktop/noteflip-open.1)
     get_filename_component(name ${page} NAME)
     # Compressed as Debian's policy asks; man reads them either way.
     add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/man/${name}.gz

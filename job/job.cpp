@@ -120,6 +120,22 @@ static void mirrorSong() {
     countNotesLeftAlone();
 }
 
+// Asks before what is at the output's name is replaced, then saves the song
+// through replacement. Returns the JobOutcome.
+static int saveOutput(FileReplacement &replacement) {
+    // A folder, device or pipe of the output's name is never replaced, and
+    // opening a pipe to see whether it exists would wait for ever.
+    // A refused target is something that is there; so is one whose path
+    // cannot be resolved, as far as the user can tell.
+    report.outputExisted = true;
+    if (checkSaveTarget(replacement, report.outputPath) != 0) return JobSaveFailed;
+    report.outputExisted = !jobOptions.outputIsStream && replaceTargetExists(report.outputPath);
+    if (report.outputExisted &&
+        !platform->askYesNo(report.outputPath, replaceMessage(uiLanguage), uiLanguage))
+        return JobDeclined;
+    return saveSong(replacement, report.outputPath) == 0 ? JobWritten : JobSaveFailed;
+}
+
 int loadJobSong(const char *path) {
     initSongs();
     return loadSong(path);
@@ -148,15 +164,7 @@ const JobReport &runJob(const char *argument) {
     if (!useNoteMap()) return finish(JobMapFailed);
     mirrorSong();
     if (!formOutputPath()) return finish(JobPathTooLong);
-    // A folder, device or pipe of the output's name is never replaced, and
-    // opening a pipe to see whether it exists would wait for ever.
-    // A refused target is something that is there; so is one whose path
-    // cannot be resolved, as far as the user can tell.
-    report.outputExisted = true;
-    if (checkSaveTarget(report.outputPath) != 0) return finish(JobSaveFailed);
-    report.outputExisted = !jobOptions.outputIsStream && replaceTargetExists(report.outputPath);
-    if (report.outputExisted &&
-        !platform->askYesNo(report.outputPath, replaceMessage(uiLanguage), uiLanguage))
-        return finish(JobDeclined);
-    return finish(saveSong(report.outputPath) == 0 ? JobWritten : JobSaveFailed);
+    if (jobOptions.replacement) return finish(saveOutput(*jobOptions.replacement));
+    FileReplacement plain;
+    return finish(saveOutput(plain));
 }

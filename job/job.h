@@ -5,6 +5,8 @@
 #include "mirror/mirror_track.h"
 #include <cstdint>
 
+struct FileReplacement;
+
 // Paths up to this many bytes (with the NUL) are taken; longer ones are refused.
 constexpr int kMaxPath = 4096;
 
@@ -60,6 +62,9 @@ struct JobOptions {
     // that name.
     const char *outputPath;
     bool outputIsStream; // the output is a stream (standard output): nothing to ask about
+    // The replacement the song is saved through, with its modes, which the
+    // caller reads afterwards; null: a plain one of the job's own.
+    FileReplacement *replacement;
 };
 extern JobOptions jobOptions;
 

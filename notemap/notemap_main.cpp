@@ -19,8 +19,6 @@
 #include <windows.h>
 // After windows.h, which it needs.
 #include <shellapi.h>
-#else
-#include "replace/file_replace_posix.h"
 #endif
 
 namespace {
@@ -67,23 +65,24 @@ bool askReplace(const char *path) {
 
 // Replaces path whole, so that a failure leaves the old file as it was.
 int writeMap(const unsigned char *image, const char *path) {
+    FileReplacement replacement;
 #ifndef _WIN32
     // The map is the user's own file, in their configuration folder or named
     // by them: a link there (into a folder of dotfiles) is followed and the
     // file it names replaced, as editors do.
-    replaceFollowingLinks();
+    replacement.options.followLinks = true;
 #endif
-    int step = replaceBegin(path);
+    int step = replaceBegin(replacement, path);
     if (step == ReplaceOk) {
-        step = replaceWrite(image, kNoteMapSize);
+        step = replaceWrite(replacement, image, kNoteMapSize);
         if (step != ReplaceOk)
-            replaceAbandon();
+            replaceAbandon(replacement);
         else
-            step = replaceCommit();
+            step = replaceCommit(replacement);
     }
     if (step == ReplaceOk) return kExitOk;
     char reason[512];
-    formatSaveStep(step, replaceSystemError(), reason, sizeof reason);
+    formatSaveStep(step, replacement.systemError, reason, sizeof reason);
     std::fprintf(stderr, "notemap: %s: could not write: %s; nothing was changed\n", shown(path),
                  reason);
     return kExitFailed;

@@ -9,7 +9,13 @@
 // is not a regular file is refused. A symbolic link at the target's name is
 // replaced itself, never written through: a tree of songs from elsewhere
 // cannot choose which file of the user's is written (POSIX).
+//
+// Each replacement is a FileReplacement of its own, whose options say how it
+// goes; two of them may be under way at once, and a signal removes the
+// temporary files of both (remove_on_signal.h).
 #pragma once
+
+#include <cstdint>
 
 // Which step failed; 0 is success.
 enum ReplaceStep {
@@ -24,28 +30,72 @@ enum ReplaceStep {
     ReplaceMode,       // the old file's permission bits could not be given to the new one
 };
 
+// Room for a target's path and for its temporary file's, with the NUL: the
+// longest path the job takes and the temporary file's suffix.
+constexpr int kReplacePathRoom = 4096 + 32;
+
+// How one replacement goes; all off is the plain one above. The modes are
+// POSIX ones: on Windows a replacement that asks for one fails at its first
+// step, with the system's ERROR_NOT_SUPPORTED.
+struct ReplaceOptions {
+    // A symbolic link at the target's name is followed, and the file it
+    // names is replaced while the link stays, as editors do: for a file the
+    // user keeps in a folder of their own.
+    bool followLinks = false;
+    // replaceCommit gives the new file its mode and closes it, but leaves it
+    // where it is, unsynced and not renamed, for whoever takes it over to sync
+    // and rename (a batch, for a group of files at once). temp and target
+    // name it and the file it is to replace; a signal removes it until its
+    // new keeper calls keepFileOnSignal(temp). On Linux its writing to the
+    // disk starts as it is closed.
+    bool deferCommit = false;
+    // The bytes go down standard output as they are written: the target's
+    // path is not looked at, nothing is synced or renamed, and a failed write
+    // leaves whatever the reader took.
+    bool intoStandardOutput = false;
+};
+
+// One replacement: its options, set before replaceBegin, and what the
+// replacement keeps and tells. Set up with its options and used once; it must
+// not be copied while a temporary file is open.
+struct FileReplacement {
+    ReplaceOptions options;
+    // The file replaced (the path, or with followLinks the file its links
+    // lead to) and the temporary file beside it.
+    char target[kReplacePathRoom] = {};
+    char temp[kReplacePathRoom] = {};
+    std::intptr_t handle = -1; // the open temporary file (a descriptor or a HANDLE); -1 none
+    unsigned keptMode = 0;     // the permission bits (POSIX) or attributes (Windows) it gets
+    int systemError = 0;       // the system error number of the last failed step
+    // After a commit that succeeded: whether the name was a symbolic link,
+    // replaced by the new file (POSIX).
+    bool replacedLink = false;
+    // After a commit that succeeded: the error number with which syncing the
+    // folder after the rename failed, else 0. The new file is in place either
+    // way; a crash before the folder reaches the disk may bring the old one
+    // back (POSIX).
+    int folderSyncError = 0;
+};
+
 // Whether path may be replaced, before anything else looks at it: ReplaceOk
 // when nothing is there, or a regular file or a symbolic link is, else the
 // failed step (ReplaceNotRegular for a folder, device or pipe). Opening a pipe
 // to see whether it exists would wait for a writer that never comes.
-int replaceCheckTarget(const char *path);
+int replaceCheckTarget(FileReplacement &replacement, const char *path);
 
 // Whether something is at path that a save would replace, a link that leads
 // nowhere included: the question is asked, and -n keeps it.
 bool replaceTargetExists(const char *path);
 
 // Starts replacing path. Returns ReplaceOk or the failed step.
-int replaceBegin(const char *path);
+int replaceBegin(FileReplacement &replacement, const char *path);
 
 // Writes count bytes to the temporary file. Returns ReplaceOk or ReplaceWrite.
-int replaceWrite(const unsigned char *bytes, int count);
+int replaceWrite(FileReplacement &replacement, const unsigned char *bytes, int count);
 
 // Flushes, syncs, closes and renames the temporary file over the target.
 // Returns ReplaceOk or the failed step; on failure the temporary file is gone.
-int replaceCommit();
+int replaceCommit(FileReplacement &replacement);
 
 // Closes and removes the temporary file, leaving the target as it was.
-void replaceAbandon();
-
-// The system error number of the last failed step.
-int replaceSystemError();
+void replaceAbandon(FileReplacement &replacement);

@@ -3,7 +3,6 @@
 #include "replace/file_replace_posix.h"
 #include "replace/file_replace.h"
 #include "replace/remove_on_signal.h"
-#include "replace/standard_output.h"
 
 #include <cerrno>
 #include <climits>
@@ -18,25 +17,18 @@ namespace {
 
 constexpr int kLinkHops = 40; // as the kernel's own limit on a chain of links
 constexpr char kTempSuffix[] = ".noteflip-XXXXXX";
+// A target's path as the system takes one; its temporary file's name is longer.
+constexpr size_t kTargetRoom = PATH_MAX;
+static_assert(kTargetRoom + sizeof kTempSuffix <= static_cast<size_t>(kReplacePathRoom),
+              "the temporary file's name must fit");
 
-struct Replacement {
-    char target[PATH_MAX];
-    char temp[PATH_MAX + sizeof kTempSuffix];
-    int fd;
-    mode_t mode;
-    int systemError;
-    bool link;           // the target's name is a symbolic link, replaced itself
-    int folderSyncError; // of the sync after the rename, 0 when it went well
-};
-
-Replacement current = {{0}, {0}, -1, 0, 0, false, 0};
-
-bool followLinks;
-bool deferring;
-
-int failWith(int step, int error) {
-    current.systemError = error;
+int failWith(FileReplacement &r, int step, int error) {
+    r.systemError = error;
     return step;
+}
+
+int descriptor(const FileReplacement &r) {
+    return static_cast<int>(r.handle);
 }
 
 // The length of the folder part of path, its last separator included.
@@ -45,34 +37,34 @@ size_t folderLength(const char *path) {
     return slash ? static_cast<size_t>(slash - path + 1) : 0;
 }
 
-// Follows symbolic links from current.target to the file they name, which
-// may not exist yet.
-int followTarget() {
+// Follows symbolic links from r.target to the file they name, which may not
+// exist yet.
+int followTarget(FileReplacement &r) {
     for (int hop = 0; hop < kLinkHops; ++hop) {
         struct stat info;
-        if (lstat(current.target, &info) != 0 || !S_ISLNK(info.st_mode)) return ReplaceOk;
+        if (lstat(r.target, &info) != 0 || !S_ISLNK(info.st_mode)) return ReplaceOk;
         char link[PATH_MAX];
-        ssize_t n = readlink(current.target, link, sizeof link);
-        if (n < 0) return failWith(ReplaceResolve, errno);
-        if (static_cast<size_t>(n) >= sizeof link) return failWith(ReplaceResolve, ENAMETOOLONG);
+        ssize_t n = readlink(r.target, link, sizeof link);
+        if (n < 0) return failWith(r, ReplaceResolve, errno);
+        if (static_cast<size_t>(n) >= sizeof link) return failWith(r, ReplaceResolve, ENAMETOOLONG);
         link[n] = '\0';
         // A relative link is relative to the folder that holds it.
-        size_t keep = link[0] == '/' ? 0 : folderLength(current.target);
-        if (keep + static_cast<size_t>(n) >= sizeof current.target)
-            return failWith(ReplaceResolve, ENAMETOOLONG);
-        std::memcpy(current.target + keep, link, static_cast<size_t>(n) + 1);
+        size_t keep = link[0] == '/' ? 0 : folderLength(r.target);
+        if (keep + static_cast<size_t>(n) >= kTargetRoom)
+            return failWith(r, ReplaceResolve, ENAMETOOLONG);
+        std::memcpy(r.target + keep, link, static_cast<size_t>(n) + 1);
     }
-    return failWith(ReplaceResolve, ELOOP);
+    return failWith(r, ReplaceResolve, ELOOP);
 }
 
 // The file that will be replaced: the name itself, or with links followed
 // the file they name.
-int resolveTarget(const char *path) {
-    current.link = false;
+int resolveTarget(FileReplacement &r, const char *path) {
+    r.replacedLink = false;
     size_t length = std::strlen(path);
-    if (length >= sizeof current.target) return failWith(ReplaceResolve, ENAMETOOLONG);
-    std::memcpy(current.target, path, length + 1);
-    return followLinks ? followTarget() : ReplaceOk;
+    if (length >= kTargetRoom) return failWith(r, ReplaceResolve, ENAMETOOLONG);
+    std::memcpy(r.target, path, length + 1);
+    return r.options.followLinks ? followTarget(r) : ReplaceOk;
 }
 
 // What the umask leaves of 0666, as any program creating a file would give.
@@ -88,29 +80,33 @@ mode_t newFileMode() {
 
 // The permission bits the new file gets: the old file's, or a new file's. A
 // link replaced by the song gives nothing of the file it names.
-int takeMode() {
+int takeMode(FileReplacement &r) {
     struct stat info;
-    if (lstat(current.target, &info) != 0) {
-        if (errno != ENOENT) return failWith(ReplaceResolve, errno);
-        current.mode = newFileMode();
+    if (lstat(r.target, &info) != 0) {
+        if (errno != ENOENT) return failWith(r, ReplaceResolve, errno);
+        r.keptMode = newFileMode();
         return ReplaceOk;
     }
     if (S_ISLNK(info.st_mode)) {
-        current.link = true;
-        current.mode = newFileMode();
+        r.replacedLink = true;
+        r.keptMode = newFileMode();
         return ReplaceOk;
     }
-    if (!S_ISREG(info.st_mode)) return failWith(ReplaceNotRegular, EEXIST);
-    current.mode = info.st_mode & 07777;
+    if (!S_ISREG(info.st_mode)) return failWith(r, ReplaceNotRegular, EEXIST);
+    r.keptMode = info.st_mode & 07777;
     return ReplaceOk;
 }
 
-int createTemp() {
-    size_t keep = folderLength(current.target);
-    std::memcpy(current.temp, current.target, keep);
-    std::memcpy(current.temp + keep, kTempSuffix, sizeof kTempSuffix);
-    current.fd = createRemovedOnSignal(current.temp);
-    if (current.fd < 0) return failWith(ReplaceCreate, errno);
+int createTemp(FileReplacement &r) {
+    size_t keep = folderLength(r.target);
+    std::memcpy(r.temp, r.target, keep);
+    std::memcpy(r.temp + keep, kTempSuffix, sizeof kTempSuffix);
+    int fd = createRemovedOnSignal(r.temp);
+    if (fd < 0) {
+        r.temp[0] = '\0';
+        return failWith(r, ReplaceCreate, errno);
+    }
+    r.handle = fd;
     return ReplaceOk;
 }
 
@@ -118,29 +114,30 @@ int createTemp() {
 // this returns. The new file is whole and in place whatever happens here, so
 // a failure is kept apart from the save's (whose text says nothing changed).
 // A file system that cannot sync a folder says EINVAL, which is no failure.
-void syncFolder() {
-    current.folderSyncError = 0;
-    int fd = replaceOpenFolderOf(current.target);
+void syncFolder(FileReplacement &r) {
+    r.folderSyncError = 0;
+    int fd = replaceOpenFolderOf(r.target);
     if (fd < 0) {
-        current.folderSyncError = errno;
+        r.folderSyncError = errno;
         return;
     }
-    if (fsync(fd) != 0 && errno != EINVAL) current.folderSyncError = errno;
-    if (close(fd) != 0 && current.folderSyncError == 0) current.folderSyncError = errno;
+    if (replaceSyncToDisk(fd) != 0 && errno != EINVAL) r.folderSyncError = errno;
+    if (close(fd) != 0 && r.folderSyncError == 0) r.folderSyncError = errno;
 }
 
-void removeTemp() {
-    if (current.fd >= 0) close(current.fd);
-    current.fd = -1;
-    unlink(current.temp);
-    keepFileOnSignal();
+void removeTemp(FileReplacement &r) {
+    if (r.handle >= 0) close(descriptor(r));
+    r.handle = -1;
+    if (r.temp[0] == '\0') return;
+    unlink(r.temp);
+    keepFileOnSignal(r.temp);
 }
 
 // A deferred commit: the temporary file is closed and left whole, unsynced,
 // for whoever takes it over to sync and rename. Until then a signal removes it.
-int closeForLater() {
-    int fd = current.fd;
-    current.fd = -1;
+int closeForLater(FileReplacement &r) {
+    int fd = descriptor(r);
+    r.handle = -1;
 #ifdef __linux__
     // Starts the writing to the disk now, without waiting: by the time the
     // group is synced, most of its files are there already. Only a hint; the
@@ -149,40 +146,36 @@ int closeForLater() {
 #endif
     if (close(fd) != 0) {
         int error = errno;
-        removeTemp();
-        return failWith(ReplaceClose, error);
+        removeTemp(r);
+        return failWith(r, ReplaceClose, error);
     }
     return ReplaceOk;
 }
 
 // Closes the synced temporary file and renames it over the target.
-int closeAndRename() {
-    int fd = current.fd;
-    current.fd = -1;
+int closeAndRename(FileReplacement &r) {
+    int fd = descriptor(r);
+    r.handle = -1;
     int step = ReplaceOk;
     if (close(fd) != 0) {
-        step = failWith(ReplaceClose, errno);
-    } else if (rename(current.temp, current.target) != 0) {
-        step = failWith(ReplaceRename, errno);
+        step = failWith(r, ReplaceClose, errno);
+    } else if (rename(r.temp, r.target) != 0) {
+        step = failWith(r, ReplaceRename, errno);
     } else {
-        keepFileOnSignal();
-        syncFolder();
+        keepFileOnSignal(r.temp);
+        syncFolder(r);
     }
-    if (step != ReplaceOk) removeTemp();
+    if (step != ReplaceOk) removeTemp(r);
     return step;
 }
 
 } // namespace
 
-void replaceFollowingLinks() {
-    followLinks = true;
-}
-
-int replaceCheckTarget(const char *path) {
-    current.systemError = 0;
-    if (replacingStandardOutput()) return ReplaceOk;
-    int step = resolveTarget(path);
-    return step == ReplaceOk ? takeMode() : step;
+int replaceCheckTarget(FileReplacement &r, const char *path) {
+    r.systemError = 0;
+    if (r.options.intoStandardOutput) return ReplaceOk;
+    int step = resolveTarget(r, path);
+    return step == ReplaceOk ? takeMode(r) : step;
 }
 
 bool replaceTargetExists(const char *path) {
@@ -190,80 +183,58 @@ bool replaceTargetExists(const char *path) {
     return lstat(path, &info) == 0;
 }
 
-int replaceBegin(const char *path) {
-    current.fd = -1;
-    current.systemError = 0;
-    if (replacingStandardOutput()) {
-        current.fd = STDOUT_FILENO;
+int replaceBegin(FileReplacement &r, const char *path) {
+    r.handle = -1;
+    r.temp[0] = '\0';
+    r.systemError = 0;
+    r.folderSyncError = 0;
+    if (r.options.intoStandardOutput) {
+        r.handle = STDOUT_FILENO;
         return ReplaceOk;
     }
-    int step = resolveTarget(path);
-    if (step == ReplaceOk) step = takeMode();
-    if (step == ReplaceOk) step = createTemp();
+    int step = resolveTarget(r, path);
+    if (step == ReplaceOk) step = takeMode(r);
+    if (step == ReplaceOk) step = createTemp(r);
     return step;
 }
 
-int replaceWrite(const unsigned char *bytes, int count) {
+int replaceWrite(FileReplacement &r, const unsigned char *bytes, int count) {
     while (count > 0) {
-        ssize_t n = write(current.fd, bytes, static_cast<size_t>(count));
+        ssize_t n = write(descriptor(r), bytes, static_cast<size_t>(count));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return failWith(ReplaceWrite, n < 0 ? errno : EIO);
+        if (n <= 0) return failWith(r, ReplaceWrite, n < 0 ? errno : EIO);
         bytes += n;
         count -= static_cast<int>(n);
     }
     return ReplaceOk;
 }
 
-int replaceCommit() {
-    current.folderSyncError = 0;
-    if (replacingStandardOutput()) {
-        current.fd = -1;
+int replaceCommit(FileReplacement &r) {
+    r.folderSyncError = 0;
+    if (r.options.intoStandardOutput) {
+        r.handle = -1;
         return ReplaceOk;
     }
     int step = ReplaceOk;
-    if (fchmod(current.fd, current.mode) != 0)
-        step = failWith(ReplaceMode, errno);
-    else if (deferring)
-        return closeForLater();
-    else if (fsync(current.fd) != 0)
-        step = failWith(ReplaceFlush, errno);
+    if (fchmod(descriptor(r), static_cast<mode_t>(r.keptMode)) != 0)
+        step = failWith(r, ReplaceMode, errno);
+    else if (r.options.deferCommit)
+        return closeForLater(r);
+    else if (replaceSyncToDisk(descriptor(r)) != 0)
+        step = failWith(r, ReplaceFlush, errno);
     if (step != ReplaceOk) {
-        removeTemp();
+        removeTemp(r);
         return step;
     }
-    return closeAndRename();
+    return closeAndRename(r);
 }
 
-void replaceAbandon() {
-    if (replacingStandardOutput()) {
-        current.fd = -1;
+void replaceAbandon(FileReplacement &r) {
+    if (r.options.intoStandardOutput) {
+        r.handle = -1;
         return;
     }
-    removeTemp();
-}
-
-int replaceSystemError() {
-    return current.systemError;
-}
-
-bool replaceReplacedLink() {
-    return current.link;
-}
-
-int replaceFolderSyncError() {
-    return current.folderSyncError;
-}
-
-void replaceDeferCommits(bool on) {
-    deferring = on;
-}
-
-const char *replaceDeferredTemp() {
-    return current.temp;
-}
-
-const char *replaceDeferredTarget() {
-    return current.target;
+    removeTemp(r);
 }
 
 int replaceOpenFolderOf(const char *path) {
@@ -277,4 +248,11 @@ int replaceOpenFolderOf(const char *path) {
     std::memcpy(folder, path, keep);
     folder[keep] = '\0';
     return open(folder, O_RDONLY | O_DIRECTORY);
+}
+
+int replaceSyncToDisk(int fd) {
+#ifdef F_FULLFSYNC
+    if (fcntl(fd, F_FULLFSYNC) == 0) return 0;
+#endif
+    return fsync(fd);
 }

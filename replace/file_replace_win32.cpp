@@ -3,7 +3,8 @@
 // step. On Windows the output is usually the input itself, so a save that fails
 // half-way must leave the old file as it was.
 //
-// The paths come as UTF-8 and go to the wide calls as UTF-16 (win32_paths.h).
+// The paths come as UTF-8 and go to the wide calls as UTF-16 (win32_paths.h),
+// turned again for each call from the replacement's UTF-8 ones.
 //
 // MoveFileExW, not ReplaceFileW: under Wine ReplaceFileW renames the target
 // away, deletes it and then moves the new file in, so a failure in between
@@ -19,7 +20,6 @@
 
 namespace {
 
-constexpr int kPathRoom = 4096 + 32;
 constexpr int kTempTries = 64; // names already taken by other temporary files
 
 // Attributes the replaced file keeps; read-only is left out, since a
@@ -27,147 +27,168 @@ constexpr int kTempTries = 64; // names already taken by other temporary files
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                   FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
-struct Replacement {
-    char target[kPathRoom];
-    char temp[kPathRoom];
-    wchar_t wideTarget[kWidePathRoom];
-    wchar_t wideTemp[kWidePathRoom];
-    HANDLE file;
-    DWORD attributes; // the target's, or 0 for a new file
-    int systemError;
+// A path in UTF-16 for the wide calls.
+struct WidePath {
+    wchar_t text[kWidePathRoom];
 };
 
-Replacement current = {{0}, {0}, {0}, {0}, INVALID_HANDLE_VALUE, 0, 0};
-
-int failWith(int step, DWORD error) {
-    current.systemError = static_cast<int>(error);
+int failWith(FileReplacement &r, int step, DWORD error) {
+    r.systemError = static_cast<int>(error);
     return step;
+}
+
+HANDLE fileOf(const FileReplacement &r) {
+    return reinterpret_cast<HANDLE>(r.handle);
+}
+
+void setFile(FileReplacement &r, HANDLE file) {
+    r.handle = reinterpret_cast<std::intptr_t>(file);
+}
+
+// The modes are POSIX ones: a replacement that asks for one is refused
+// rather than made another way than it asked.
+bool asksForAMode(const FileReplacement &r) {
+    const ReplaceOptions &o = r.options;
+    return o.followLinks || o.deferCommit || o.intoStandardOutput;
+}
+
+// Takes path as the replacement's target, in UTF-8 and in UTF-16.
+int takeTarget(FileReplacement &r, const char *path, WidePath &wide) {
+    size_t length = std::strlen(path);
+    if (length >= sizeof r.target) return failWith(r, ReplaceResolve, ERROR_FILENAME_EXCED_RANGE);
+    std::memcpy(r.target, path, length + 1);
+    if (!widePath(path, wide.text, kWidePathRoom))
+        return failWith(r, ReplaceResolve, ERROR_INVALID_NAME);
+    if (asksForAMode(r)) return failWith(r, ReplaceCreate, ERROR_NOT_SUPPORTED);
+    return ReplaceOk;
 }
 
 // A target that exists must be a file on a disk: not a folder, and not a
 // device such as NUL or COM1 that a name ending in .MID can still reach.
-int checkTarget() {
-    DWORD attributes = GetFileAttributesW(current.wideTarget);
+int checkTarget(FileReplacement &r, const WidePath &target) {
+    DWORD attributes = GetFileAttributesW(target.text);
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND) return ReplaceOk;
-        if (error != ERROR_PATH_NOT_FOUND) return failWith(ReplaceResolve, error);
+        if (error != ERROR_PATH_NOT_FOUND) return failWith(r, ReplaceResolve, error);
         return ReplaceOk; // the folder is missing: creating the temporary file says so
     }
     if (attributes & FILE_ATTRIBUTE_DIRECTORY)
-        return failWith(ReplaceNotRegular, ERROR_ACCESS_DENIED);
+        return failWith(r, ReplaceNotRegular, ERROR_ACCESS_DENIED);
     HANDLE existing =
-        CreateFileW(current.wideTarget, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        CreateFileW(target.text, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (existing != INVALID_HANDLE_VALUE) {
         DWORD type = GetFileType(existing);
         CloseHandle(existing);
-        if (type != FILE_TYPE_DISK) return failWith(ReplaceNotRegular, ERROR_ACCESS_DENIED);
+        if (type != FILE_TYPE_DISK) return failWith(r, ReplaceNotRegular, ERROR_ACCESS_DENIED);
     }
-    current.attributes = attributes & kKeptAttributes;
+    r.keptMode = attributes & kKeptAttributes;
     return ReplaceOk;
 }
 
 // Creates a new temporary file in the target's folder under a name no other
 // file has.
-int createTemp() {
-    int keep = folderPartLength(current.target);
-    if (keep + 32 >= kPathRoom) return failWith(ReplaceCreate, ERROR_FILENAME_EXCED_RANGE);
-    std::memcpy(current.temp, current.target, static_cast<size_t>(keep));
+int createTemp(FileReplacement &r) {
+    int keep = folderPartLength(r.target);
+    if (keep + 32 >= kReplacePathRoom)
+        return failWith(r, ReplaceCreate, ERROR_FILENAME_EXCED_RANGE);
+    std::memcpy(r.temp, r.target, static_cast<size_t>(keep));
     DWORD seed = GetCurrentProcessId() * 2654435761u ^ GetTickCount();
     DWORD error = ERROR_FILE_EXISTS;
+    WidePath wide;
     for (int attempt = 0; attempt < kTempTries; ++attempt) {
-        std::snprintf(current.temp + keep, 32, "~noteflip-%08lx.tmp",
+        std::snprintf(r.temp + keep, 32, "~noteflip-%08lx.tmp",
                       static_cast<unsigned long>(seed + static_cast<DWORD>(attempt) * 7919u));
-        if (!widePath(current.temp, current.wideTemp, kWidePathRoom))
-            return failWith(ReplaceCreate, ERROR_FILENAME_EXCED_RANGE);
-        current.file = CreateFileW(current.wideTemp, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (current.file != INVALID_HANDLE_VALUE) return ReplaceOk;
+        if (!widePath(r.temp, wide.text, kWidePathRoom)) {
+            error = ERROR_FILENAME_EXCED_RANGE;
+            break;
+        }
+        HANDLE file = CreateFileW(wide.text, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            setFile(r, file);
+            return ReplaceOk;
+        }
         error = GetLastError();
         if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) break;
     }
-    return failWith(ReplaceCreate, error);
+    r.temp[0] = '\0';
+    return failWith(r, ReplaceCreate, error);
 }
 
-void removeTemp() {
-    if (current.file != INVALID_HANDLE_VALUE) CloseHandle(current.file);
-    current.file = INVALID_HANDLE_VALUE;
-    DeleteFileW(current.wideTemp);
+void removeTemp(FileReplacement &r) {
+    if (fileOf(r) != INVALID_HANDLE_VALUE) CloseHandle(fileOf(r));
+    setFile(r, INVALID_HANDLE_VALUE);
+    WidePath wide;
+    if (r.temp[0] != '\0' && widePath(r.temp, wide.text, kWidePathRoom)) DeleteFileW(wide.text);
+}
+
+// Moves the closed temporary file over the target, with the target's kept
+// attributes.
+int moveIntoPlace(FileReplacement &r) {
+    WidePath temp, target;
+    if (!widePath(r.temp, temp.text, kWidePathRoom) ||
+        !widePath(r.target, target.text, kWidePathRoom))
+        return failWith(r, ReplaceRename, ERROR_INVALID_NAME);
+    if (r.keptMode != 0) SetFileAttributesW(temp.text, r.keptMode);
+    if (!MoveFileExW(temp.text, target.text, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return failWith(r, ReplaceRename, GetLastError());
+    return ReplaceOk;
 }
 
 } // namespace
 
-int replaceCheckTarget(const char *path) {
-    current.systemError = 0;
-    size_t length = std::strlen(path);
-    if (length >= sizeof current.target)
-        return failWith(ReplaceResolve, ERROR_FILENAME_EXCED_RANGE);
-    std::memcpy(current.target, path, length + 1);
-    if (!widePath(path, current.wideTarget, kWidePathRoom))
-        return failWith(ReplaceResolve, ERROR_INVALID_NAME);
-    return checkTarget();
+int replaceCheckTarget(FileReplacement &r, const char *path) {
+    r.systemError = 0;
+    WidePath target;
+    int step = takeTarget(r, path, target);
+    return step == ReplaceOk ? checkTarget(r, target) : step;
 }
 
-int replaceBegin(const char *path) {
-    current.file = INVALID_HANDLE_VALUE;
-    current.attributes = 0;
-    current.systemError = 0;
-    size_t length = std::strlen(path);
-    if (length >= sizeof current.target)
-        return failWith(ReplaceResolve, ERROR_FILENAME_EXCED_RANGE);
-    std::memcpy(current.target, path, length + 1);
-    current.wideTemp[0] = L'\0';
-    if (!widePath(path, current.wideTarget, kWidePathRoom))
-        return failWith(ReplaceResolve, ERROR_INVALID_NAME);
-    int step = checkTarget();
-    if (step == ReplaceOk) step = createTemp();
+int replaceBegin(FileReplacement &r, const char *path) {
+    setFile(r, INVALID_HANDLE_VALUE);
+    r.keptMode = 0;
+    r.systemError = 0;
+    r.temp[0] = '\0';
+    WidePath target;
+    int step = takeTarget(r, path, target);
+    if (step == ReplaceOk) step = checkTarget(r, target);
+    if (step == ReplaceOk) step = createTemp(r);
     return step;
 }
 
-int replaceWrite(const unsigned char *bytes, int count) {
+int replaceWrite(FileReplacement &r, const unsigned char *bytes, int count) {
     while (count > 0) {
         DWORD written = 0;
-        if (!WriteFile(current.file, bytes, static_cast<DWORD>(count), &written, nullptr))
-            return failWith(ReplaceWrite, GetLastError());
-        if (written == 0) return failWith(ReplaceWrite, ERROR_WRITE_FAULT);
+        if (!WriteFile(fileOf(r), bytes, static_cast<DWORD>(count), &written, nullptr))
+            return failWith(r, ReplaceWrite, GetLastError());
+        if (written == 0) return failWith(r, ReplaceWrite, ERROR_WRITE_FAULT);
         bytes += written;
         count -= static_cast<int>(written);
     }
     return ReplaceOk;
 }
 
-int replaceCommit() {
-    if (!FlushFileBuffers(current.file)) {
-        int step = failWith(ReplaceFlush, GetLastError());
-        removeTemp();
+int replaceCommit(FileReplacement &r) {
+    if (!FlushFileBuffers(fileOf(r))) {
+        int step = failWith(r, ReplaceFlush, GetLastError());
+        removeTemp(r);
         return step;
     }
-    HANDLE file = current.file;
-    current.file = INVALID_HANDLE_VALUE;
-    int step = ReplaceOk;
-    if (!CloseHandle(file)) {
-        step = failWith(ReplaceClose, GetLastError());
-    } else {
-        if (current.attributes != 0) SetFileAttributesW(current.wideTemp, current.attributes);
-        if (!MoveFileExW(current.wideTemp, current.wideTarget,
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-            step = failWith(ReplaceRename, GetLastError());
-    }
-    if (step != ReplaceOk) removeTemp();
+    HANDLE file = fileOf(r);
+    setFile(r, INVALID_HANDLE_VALUE);
+    int step = CloseHandle(file) ? moveIntoPlace(r) : failWith(r, ReplaceClose, GetLastError());
+    if (step != ReplaceOk) removeTemp(r);
     return step;
 }
 
-void replaceAbandon() {
-    removeTemp();
-}
-
-int replaceSystemError() {
-    return current.systemError;
+void replaceAbandon(FileReplacement &r) {
+    removeTemp(r);
 }
 
 bool replaceTargetExists(const char *path) {
-    static wchar_t wide[kWidePathRoom];
-    return widePath(path, wide, kWidePathRoom) &&
-           GetFileAttributesW(wide) != INVALID_FILE_ATTRIBUTES;
+    WidePath wide;
+    return widePath(path, wide.text, kWidePathRoom) &&
+           GetFileAttributesW(wide.text) != INVALID_FILE_ATTRIBUTES;
 }

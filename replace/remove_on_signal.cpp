@@ -2,8 +2,10 @@
 // RemoveFileOnSignal in Signals, beside its TempFile).
 #include "replace/remove_on_signal.h"
 
+#include "replace/file_replace.h"
+
+#include <atomic>
 #include <cerrno>
-#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -12,19 +14,55 @@
 
 namespace {
 
-// The name of the temporary file, as long as the handler may read it.
-char fileName[PATH_MAX + 32];
-volatile std::sig_atomic_t fileLive;
+// A slot of the list: free, being filled, or naming a file the handler removes.
+enum SlotState { SlotFree = 0, SlotFilling, SlotLive };
+
+// The handler reads a slot's state without a lock, which only a lock-free
+// atomic allows in a signal handler.
+static_assert(std::atomic<int>::is_always_lock_free, "the handler needs a lock-free state");
+
+// The states side by side, apart from the names: a look over the list reads
+// a few bytes, and the name of a slot never used is never touched.
+std::atomic<int> states[kFilesRemovedOnSignal];
+char names[kFilesRemovedOnSignal][kReplacePathRoom];
 
 void (*volatile extraCleanup)();
 
-// Only async-signal-safe calls here: the temporary file goes, then the signal
-// takes its usual course. The output is untouched until the rename.
+// Only async-signal-safe calls here: the temporary files go, then the signal
+// takes its usual course. The outputs are untouched until their renames.
 extern "C" void removeAndDie(int signalNumber) {
-    if (fileLive) unlink(fileName);
+    for (int i = 0; i < kFilesRemovedOnSignal; ++i)
+        if (states[i].load(std::memory_order_acquire) == SlotLive) unlink(names[i]);
     if (extraCleanup) extraCleanup();
     std::signal(signalNumber, SIG_DFL);
     std::raise(signalNumber);
+}
+
+// Takes a free slot for a name about to be filled in; -1 when all are taken.
+int claimSlot() {
+    for (int i = 0; i < kFilesRemovedOnSignal; ++i) {
+        int expected = SlotFree;
+        if (states[i].compare_exchange_strong(expected, SlotFilling)) return i;
+    }
+    return -1;
+}
+
+// mkstemp into a claimed slot: the name is copied before the slot goes live.
+int createInSlot(int slot, char *pattern) {
+    size_t length = std::strlen(pattern);
+    if (length >= sizeof names[slot]) {
+        states[slot].store(SlotFree);
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    int fd = mkstemp(pattern);
+    if (fd < 0) {
+        states[slot].store(SlotFree);
+        return -1;
+    }
+    std::memcpy(names[slot], pattern, length + 1);
+    states[slot].store(SlotLive, std::memory_order_release);
+    return fd;
 }
 
 } // namespace
@@ -41,27 +79,27 @@ void removeTemporaryFileOnBrokenPipe() {
 
 int createRemovedOnSignal(char *pattern) {
     // The file exists as soon as mkstemp has made it: a signal that came
-    // before its name is here would leave it behind.
+    // before its name is on the list would leave it behind.
     sigset_t endings, before;
     sigemptyset(&endings);
     for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
         sigaddset(&endings, signalNumber);
     sigprocmask(SIG_BLOCK, &endings, &before);
-    fileLive = 0;
-    int fd = mkstemp(pattern);
-    int error = errno;
-    size_t length = std::strlen(pattern);
-    if (fd >= 0 && length < sizeof fileName) {
-        std::memcpy(fileName, pattern, length + 1);
-        fileLive = 1;
-    }
+    int slot = claimSlot();
+    int fd = slot >= 0 ? createInSlot(slot, pattern) : -1;
+    int error = slot >= 0 ? errno : EMFILE;
     sigprocmask(SIG_SETMASK, &before, nullptr);
     errno = error;
     return fd;
 }
 
-void keepFileOnSignal() {
-    fileLive = 0;
+void keepFileOnSignal(const char *name) {
+    for (int i = 0; i < kFilesRemovedOnSignal; ++i)
+        if (states[i].load(std::memory_order_acquire) == SlotLive &&
+            std::strcmp(names[i], name) == 0) {
+            states[i].store(SlotFree, std::memory_order_release);
+            return;
+        }
 }
 
 void alsoOnSignal(void (*cleanup)()) {

@@ -1,7 +1,13 @@
-// The cleanup on signals: a temporary file this process is writing, or has
-// written and not yet renamed, is removed when an interrupt, a termination
-// or a hang-up ends the process, so that none is left behind.
+// The cleanup on signals: the temporary files this process is writing, or has
+// written and not yet renamed, are removed when an interrupt, a termination
+// or a hang-up ends the process, so that none is left behind. It keeps a list
+// of them, each name copied into a slot of its own, so that a replacement may
+// end (or hand its file over) without the handler reading its memory.
 #pragma once
+
+// The most temporary files the list holds at once: one for each replacement
+// under way, and one a batch has not taken over yet.
+constexpr int kFilesRemovedOnSignal = 64;
 
 // Installs the handlers for SIGINT, SIGTERM and SIGHUP.
 void removeTemporaryFileOnSignals();
@@ -11,14 +17,17 @@ void removeTemporaryFileOnSignals();
 // lines of a batch.
 void removeTemporaryFileOnBrokenPipe();
 
-// Creates a temporary file from pattern as mkstemp does, and makes it the
-// file a signal removes from now on; no signal can end the process between
-// the two. Returns its descriptor, or -1 with errno set.
+// Creates a temporary file from pattern as mkstemp does, and puts it on the
+// list; no signal can end the process between the two. Returns its
+// descriptor, or -1 with errno set (EMFILE when the list is full: no file is
+// then made that a signal would leave behind).
 int createRemovedOnSignal(char *pattern);
 
-// The file is renamed or gone: a signal leaves its name alone.
-void keepFileOnSignal();
+// The file of this name is renamed, gone, or answered for elsewhere: it
+// leaves the list, and a signal leaves it alone. A name not on the list is
+// passed over.
+void keepFileOnSignal(const char *name);
 
-// Also run by the handler, after the file above: it must make only
+// Also run by the handler, after the files above: it must make only
 // async-signal-safe calls. Files kept for a batch's group commit use it.
 void alsoOnSignal(void (*cleanup)());

@@ -10,6 +10,11 @@ notemap.ico into OUTPUT_FOLDER. Each icon holds the two 32 x 32 images of 16
 and 256 colours that every Windows shows, and 16, 48 and 256-pixel images in
 true colour for today's screens, the 256-pixel one PNG-compressed as Windows
 Vista and later take it.
+
+    python3 res/make_pictures.py --hicolor ICONS_FOLDER
+
+writes NOTEFLIP.EXE's icon as PNGs for the Linux desktop entry, one for
+each size of the icon theme: ICONS_FOLDER/NxN/apps/noteflip.png.
 """
 import os
 import struct
@@ -242,9 +247,26 @@ def icon_file(accent):
     return out + b"".join(image[0] for image in images)
 
 
+# The sizes of the desktop's icon theme (hicolor) that the Linux desktop
+# entry's icon comes in.
+HICOLOR_SIZES = (16, 32, 48, 64, 128, 256)
+
+
+def write_hicolor(folder):
+    """FOLDER/NxN/apps/noteflip.png, the picture of NOTEFLIP.EXE's icon."""
+    for size in HICOLOR_SIZES:
+        apps = os.path.join(folder, "%dx%d" % (size, size), "apps")
+        os.makedirs(apps, exist_ok=True)
+        with open(os.path.join(apps, "noteflip.png"), "wb") as f:
+            f.write(png_image(size, ACCENTS["noteflip.ico"]))
+
+
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--hicolor":
+        write_hicolor(sys.argv[2])
+        return
     if len(sys.argv) != 2:
-        sys.exit("usage: make_pictures.py OUTPUT_FOLDER")
+        sys.exit("usage: make_pictures.py OUTPUT_FOLDER | --hicolor ICONS_FOLDER")
     folder = sys.argv[1]
     os.makedirs(folder, exist_ok=True)
     pictures = [("banner.bmp", banner_bmp())]

@@ -4,14 +4,14 @@
 # and Wine to run it, the fuzzer's clang, JACK for noteflip-live and its
 # tests (a private server with the dummy backend), the DISTRHO Plugin
 # Framework and liblilv for the plugins and their hosts (MinGW-w64 x86_64 for
-# the Windows plugins), and emscripten and chromium for the page. Safe to run
-# again.
+# the Windows plugins), desktop-file-utils for the desktop entry's check,
+# and emscripten and chromium for the page. Safe to run again.
 set -euo pipefail
 
 linux_packages=(cmake g++ make googletest libgtest-dev libbenchmark-dev python3 midicsv
   python3-mido valgrind clang libclang-rt-14-dev
   pkg-config jackd2 libjack-jackd2-dev python3-jack-client mandoc lintian dpkg-dev file gzip
-  dpf-source lv2-dev liblilv-dev lilv-utils jalv)
+  dpf-source lv2-dev liblilv-dev lilv-utils jalv desktop-file-utils)
 # The page and the npm package: the WebAssembly build and the browser its
 # tests drive. npm comes with the Node used here; a machine without one gets
 # Debian's.

@@ -5,14 +5,15 @@
 
 #include "replace/file_replace.h"
 
-// 0 on success, 1 on any failure. The output is replaced whole or not at all:
-// on failure an existing file keeps its bytes. saveFailure tells which step
-// failed and the system's error number.
-int saveSong(const char *path);
+// Saves the song through replacement, as its options say. 0 on success, 1 on
+// any failure. The output is replaced whole or not at all: on failure an
+// existing file keeps its bytes. saveFailure tells which step failed and the
+// system's error number.
+int saveSong(FileReplacement &replacement, const char *path);
 
-// Checks that path may be replaced (nothing there, or a regular file),
-// without opening it. 0 when it may, else 1 with saveFailure set.
-int checkSaveTarget(const char *path);
+// Checks that path may be replaced by replacement (nothing there, or a
+// regular file), without opening it. 0 when it may, else 1 with saveFailure set.
+int checkSaveTarget(FileReplacement &replacement, const char *path);
 
 struct SaveFailure {
     int step;        // a ReplaceStep

@@ -30,8 +30,10 @@ installed_files() {
   local prefix=$1
   for file in bin/noteflip bin/notemap share/man/man1/noteflip.1.gz share/man/man1/notemap.1.gz \
       share/bash-completion/completions/noteflip share/bash-completion/completions/notemap \
-      share/doc/noteflip/README.md share/doc/noteflip/readme.htm share/doc/noteflip/docs/note-maps.md \
-      share/doc/noteflip/examples/maps/drum-remap.txt share/doc/noteflip/copyright; do
+      share/doc/noteflip/README.md share/doc/noteflip/readme.htm share/doc/noteflip/docs/note-maps.md share/doc/noteflip/docs/command-line.md \
+      share/doc/noteflip/examples/maps/drum-remap.txt share/doc/noteflip/copyright \
+      bin/noteflip-open share/man/man1/noteflip-open.1.gz share/applications/noteflip.desktop \
+      share/icons/hicolor/48x48/apps/noteflip.png; do
     [ -f "$prefix/$file" ] || fail "not installed: $file"
   done
 }
@@ -84,7 +86,8 @@ check_live_package() {
 }
 
 case_manual_pages_lint() {
-  mandoc -T lint -W warning "$source_dir/cli/noteflip.1" "$source_dir/notemap/notemap.1" > lint.out \
+  mandoc -T lint -W warning "$source_dir/cli/noteflip.1" "$source_dir/notemap/notemap.1" \
+    "$source_dir/desktop/noteflip-open.1" > lint.out \
     || fail "mandoc: $(cat lint.out)"
 }
 
@@ -138,12 +141,67 @@ if found != [sys.argv[2]] * len(found):
     sys.exit("%s carries %s, not %s" % (sys.argv[1], found, sys.argv[2]))
 PY
   done
-  for page in cli/noteflip.1 notemap/notemap.1 live/noteflip-live.1; do
+  for page in cli/noteflip.1 notemap/notemap.1 live/noteflip-live.1 desktop/noteflip-open.1; do
     head -1 "$source_dir/$page" | grep -qF " \"noteflip $version\" " ||
       fail "$page: $(head -1 "$source_dir/$page")"
   done
   head -1 "$source_dir/cmake/changelog" | grep -q "^noteflip ($version) " || fail "changelog"
   grep -qF "<title>NOTEFLIP $version</title>" "$source_dir/res/readme.htm" || fail "readme.htm"
+  check_documentation_links "$version"
+}
+
+# The README is the way in: each docs/ page it links is there, every page in
+# docs/ is linked from it, each relative link in them reaches a file (and the
+# heading its #anchor names), and a version they write down is the built one.
+check_documentation_links() {
+  python3 - "$source_dir" "$1" <<'PY' || fail "documentation links"
+import os, re, sys
+root, version = sys.argv[1], sys.argv[2]
+problems = []
+
+def anchors(path):
+    found, fence = set(), False
+    for line in open(path, encoding="utf-8"):
+        if line.startswith("```"):
+            fence = not fence
+        elif not fence and line.startswith("#"):
+            # The anchor a Markdown viewer makes of a heading.
+            text = line.lstrip("#").strip().lower()
+            found.add(re.sub(r"[^\w\- ]", "", text).replace(" ", "-"))
+    return found
+
+def links(path):
+    text = re.sub(r"```.*?```", "", open(path, encoding="utf-8").read(), flags=re.S)
+    return re.findall(r"\]\(([^)\s]+)\)", text)
+
+def check(page):
+    where, targets = os.path.relpath(page, root), []
+    for link in links(page):
+        if re.match(r"[a-z]+:", link):
+            continue
+        target, _, anchor = link.partition("#")
+        target = os.path.normpath(os.path.join(os.path.dirname(page), target)) if target else page
+        if not os.path.exists(target):
+            problems.append("%s: %s reaches no file" % (where, link))
+        elif anchor and target.endswith(".md") and anchor not in anchors(target):
+            problems.append("%s: %s names no heading" % (where, link))
+        targets.append(target)
+    text = open(page, encoding="utf-8").read()
+    for found in re.findall(r"\b(?:noteflip|NOTEFLIP)[-_ ](\d+\.\d+)\b", text):
+        if found != version:
+            problems.append("%s: version %s, not %s" % (where, found, version))
+    return targets
+
+docs = os.path.join(root, "docs")
+pages = sorted(os.path.join(docs, name) for name in os.listdir(docs) if name.endswith(".md"))
+from_readme = check(os.path.join(root, "README.md"))
+for page in pages:
+    check(page)
+    if page not in from_readme:
+        problems.append("README.md: no link to docs/%s" % os.path.basename(page))
+if problems:
+    sys.exit("\n".join(problems))
+PY
 }
 
 "case_$case_name"

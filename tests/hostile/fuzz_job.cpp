@@ -153,7 +153,8 @@ void removeFolder() {
 
 // The song loaded from the output, saved again, is the output byte for byte.
 void checkSavedAgain(long saved) {
-    check(saveSong(againPath) == 0, "the output cannot be saved again");
+    FileReplacement replacement;
+    check(saveSong(replacement, againPath) == 0, "the output cannot be saved again");
     long again = readWhole(againPath, savedAgain, sizeof savedAgain);
     check(again == saved && readWhole(outputPath, readBack, sizeof readBack) == saved &&
               std::memcmp(readBack, savedAgain, static_cast<size_t>(saved)) == 0,

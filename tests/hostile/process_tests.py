@@ -376,6 +376,60 @@ def case_interrupted_midway(work):
     stop_at_every_call(work, "interrupt", signal.SIGINT, temp_must_go=True)
 
 
+BATCH = ("a", "b", "c")
+
+
+def run_batch(folder, env=None):
+    """Runs the program in folder on three songs as one batch in this process
+    (-j 1), answering Yes; returns (status, stderr)."""
+    command = [args.program, "-y", "-j", "1"] + [f"{name}.mid" for name in BATCH]
+    result = subprocess.run(command, cwd=folder, env=env, stdin=subprocess.DEVNULL,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=20)
+    return result.returncode, result.stderr.decode(errors="replace")
+
+
+def case_batch_interrupted_midway(work):
+    """Ctrl-C as each file call of a batch begins: while one song's file is
+    being written, the one before waits closed for its group's sync, and both
+    are removed. Every output is the old file or the whole new song, and no
+    temporary file is left behind."""
+    folder = work / "job"
+    folder.mkdir()
+    new = new_song()
+
+    def fresh_batch():
+        fresh(folder)
+        for name in BATCH:
+            shutil.copyfile(args.song, folder / f"{name}.mid")
+            (folder / f"{name}.MID").write_bytes(OLD)
+
+    log = (work / "counts").resolve()
+    fresh_batch()
+    status, err = run_batch(folder, env=shim_env(log=log))
+    if status != 0:
+        sys.exit("the batch fails under the shim without faults: " + err)
+    counts = {call: int(n) for call, n in (line.split() for line in log.read_text().splitlines())}
+    if counts.get("syncfs", 0) == 0:
+        fail(f"the batch's saves were not grouped: {counts}")
+    runs = 0
+    for call, count in sorted(counts.items()):
+        for nth in range(1, count + 1):
+            rule = f"{call}:{nth}:interrupt"
+            fresh_batch()
+            status, err = run_batch(folder, env=shim_env(rule))
+            if status != -signal.SIGINT:
+                fail(f"{rule}: not stopped by SIGINT (exit {status}): {err}")
+            for name in BATCH:
+                if (folder / f"{name}.mid").read_bytes() != pathlib.Path(args.song).read_bytes():
+                    fail(f"{rule}: {name}.mid was changed")
+                if (folder / f"{name}.MID").read_bytes() not in (OLD, new):
+                    fail(f"{rule}: {name}.MID is torn")
+            if temp_files(folder):
+                fail(f"{rule}: temporary files left: {temp_files(folder)}")
+            runs += 1
+    print(f"{runs} interrupted batches over {counts}")
+
+
 def case_two_at_once(work):
     """Four programs flip the same file at once, over and over: into one
     output, and in place (the input is its own output). Every run succeeds

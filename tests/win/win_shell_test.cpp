@@ -96,17 +96,18 @@ class ReplaceFolder : public ::testing::Test {
         return all;
     }
 
-    int replaceWith(const char *name, const std::string &bytes) const {
-        int step = replaceBegin(path(name).c_str());
+    int replaceWith(const char *name, const std::string &bytes) {
+        int step = replaceBegin(replacement, path(name).c_str());
         if (step != ReplaceOk) return step;
-        step = replaceWrite(reinterpret_cast<const unsigned char *>(bytes.data()),
+        step = replaceWrite(replacement, reinterpret_cast<const unsigned char *>(bytes.data()),
                             static_cast<int>(bytes.size()));
         if (step != ReplaceOk) {
-            replaceAbandon();
+            replaceAbandon(replacement);
             return step;
         }
-        return replaceCommit();
+        return replaceCommit(replacement);
     }
+    FileReplacement replacement; // a plain one
 };
 
 TEST_F(ReplaceFolder, ReplacesAnExistingFileWholeAndLeavesNoTemporaryFile) {
@@ -125,7 +126,7 @@ TEST_F(ReplaceFolder, CreatesAMissingFile) {
 
 TEST_F(ReplaceFolder, RefusesAFolderAndLeavesItAlone) {
     ASSERT_TRUE(CreateDirectoryA(path("x.MID").c_str(), nullptr));
-    EXPECT_EQ(replaceBegin(path("x.MID").c_str()), ReplaceNotRegular);
+    EXPECT_EQ(replaceBegin(replacement, path("x.MID").c_str()), ReplaceNotRegular);
     DWORD attributes = GetFileAttributesA(path("x.MID").c_str());
     ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
     EXPECT_TRUE(attributes & FILE_ATTRIBUTE_DIRECTORY);
@@ -134,17 +135,35 @@ TEST_F(ReplaceFolder, RefusesAFolderAndLeavesItAlone) {
 
 TEST_F(ReplaceFolder, AbandonedReplacementKeepsTheOldFile) {
     write("keep.mid", "old");
-    ASSERT_EQ(replaceBegin(path("keep.MID").c_str()), ReplaceOk);
+    ASSERT_EQ(replaceBegin(replacement, path("keep.MID").c_str()), ReplaceOk);
     const unsigned char half[] = {'n', 'e'};
-    ASSERT_EQ(replaceWrite(half, 2), ReplaceOk);
-    replaceAbandon();
+    ASSERT_EQ(replaceWrite(replacement, half, 2), ReplaceOk);
+    replaceAbandon(replacement);
     EXPECT_EQ(read("keep.mid"), "old");
     EXPECT_EQ(names(), "keep.mid");
 }
 
+// The modes are POSIX ones: asked for here, each is refused before anything
+// is written, rather than the file replaced another way than asked.
+TEST_F(ReplaceFolder, AReplacementThatAsksForAPosixModeIsRefused) {
+    write("song.mid", "old");
+    for (int mode = 0; mode < 3; ++mode) {
+        FileReplacement asking;
+        asking.options.followLinks = mode == 0;
+        asking.options.deferCommit = mode == 1;
+        asking.options.intoStandardOutput = mode == 2;
+        EXPECT_EQ(replaceCheckTarget(asking, path("song.MID").c_str()), ReplaceCreate) << mode;
+        EXPECT_EQ(replaceBegin(asking, path("song.MID").c_str()), ReplaceCreate) << mode;
+        EXPECT_EQ(asking.systemError, ERROR_NOT_SUPPORTED) << mode;
+        replaceAbandon(asking);
+    }
+    EXPECT_EQ(read("song.mid"), "old");
+    EXPECT_EQ(names(), "song.mid");
+}
+
 TEST_F(ReplaceFolder, AMissingFolderFailsToCreateTheTemporaryFile) {
-    EXPECT_EQ(replaceBegin(path("none\\a.MID").c_str()), ReplaceCreate);
-    EXPECT_NE(replaceSystemError(), 0);
+    EXPECT_EQ(replaceBegin(replacement, path("none\\a.MID").c_str()), ReplaceCreate);
+    EXPECT_NE(replacement.systemError, 0);
     EXPECT_EQ(names(), "");
 }
 
@@ -263,11 +282,11 @@ TEST_P(UnicodeNames, AreReadAndReplacedThemselvesAndTheNearNameIsLeftAlone) {
     std::fclose(file);
     EXPECT_STREQ(got, "the song");
 
-    ASSERT_EQ(replaceCheckTarget(path.c_str()), ReplaceOk);
-    ASSERT_EQ(replaceBegin(path.c_str()), ReplaceOk);
+    ASSERT_EQ(replaceCheckTarget(replacement, path.c_str()), ReplaceOk);
+    ASSERT_EQ(replaceBegin(replacement, path.c_str()), ReplaceOk);
     const unsigned char mirrored[] = {'m', 'i', 'r', 'r', 'o', 'r', 'e', 'd'};
-    ASSERT_EQ(replaceWrite(mirrored, sizeof mirrored), ReplaceOk);
-    ASSERT_EQ(replaceCommit(), ReplaceOk);
+    ASSERT_EQ(replaceWrite(replacement, mirrored, sizeof mirrored), ReplaceOk);
+    ASSERT_EQ(replaceCommit(replacement), ReplaceOk);
     EXPECT_EQ(readWide(c.name), "mirrored");
     if (nearFile) {
         EXPECT_EQ(readWide(c.nearName), "another song");
