@@ -67,12 +67,14 @@ bool noFolder(char *, int) {
 }
 const JobPlatform kBenchPlatform = {noFile, yes, nothing, english, noFolder};
 
+FlipContext flip;
+
 void wholeJob(benchmark::State &state) {
-    setJobPlatform(&kBenchPlatform);
+    setJobPlatform(flip, &kBenchPlatform);
     for (auto _ : state) {
-        resetProcessState();
-        prepareJob();
-        const JobReport &report = runJob(songPath.c_str());
+        startFlipContext(flip);
+        prepareJob(flip);
+        const JobReport &report = runJob(flip, songPath.c_str());
         if (report.outcome != JobWritten) state.SkipWithError("the job did not write");
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *

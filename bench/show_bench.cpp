@@ -17,10 +17,11 @@ namespace {
 
 unsigned char image[kNoteMapSize];
 char shown[kMapShowMax];
+MapContext maps;
 
 void describe(benchmark::State &state) {
     for (auto _ : state) {
-        int length = showMap(image, shown, sizeof shown);
+        int length = showMap(maps, image, shown, sizeof shown);
         if (length < 0) state.SkipWithError("the description did not fit");
         benchmark::DoNotOptimize(length);
     }
@@ -28,12 +29,13 @@ void describe(benchmark::State &state) {
 
 void builtIn(benchmark::State &state) {
     startMapImage(image);
+    startMapContext(maps);
     describe(state);
 }
 
 void example(benchmark::State &state, const char *file) {
     std::string path = std::string(NOTEFLIP_EXAMPLE_MAPS) + file;
-    if (loadMapFile(image, path.c_str(), nullptr) != MapOk) {
+    if (loadMapFile(maps, image, path.c_str(), nullptr) != MapOk) {
         state.SkipWithError("the example map did not load");
         return;
     }
@@ -49,6 +51,7 @@ int pick(int low, int high) {
 // Each row a different rule with up to twelve notes changed.
 void nearMissRows(bool scaleOnly) {
     startMapImage(image);
+    startMapContext(maps);
     for (int c = 0; c < kNoteMapChannels; ++c) {
         unsigned char *row = image + c * kNotesPerChannel;
         ruleRow(randomRule(seeded, scaleOnly ? RuleScaleMirror : -1), c, row);

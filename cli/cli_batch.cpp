@@ -82,11 +82,10 @@ bool takeDeferred(const std::string &data, Held &entry) {
 
 // The line a save that failed at its own turn would have given.
 void tellFailedRename(const Held &entry, int step, int error) {
-    saveFailure.step = step;
-    saveFailure.systemError = error;
     static JobReport failed;
     failed = JobReport{};
     failed.outcome = JobSaveFailed;
+    failed.save = SaveFailure{step, error};
     std::snprintf(failed.outputPath, sizeof failed.outputPath, "%s", entry.outputName.c_str());
     char line[kJobMessageMax];
     formatJobFailure(failed, line, sizeof line);
@@ -253,21 +252,6 @@ int defaultWorkers() {
     constexpr long kEnough = 8;
     long n = sysconf(_SC_NPROCESSORS_ONLN);
     return n < 1 ? 1 : n > kEnough ? static_cast<int>(kEnough) : static_cast<int>(n);
-}
-
-int chooseWorkers(const char *text) {
-    char *end = nullptr;
-    errno = 0;
-    long n = std::strtol(text, &end, 10);
-    if (errno != 0 || end == text || *end != '\0' || n < 1 || n > kMaxWorkers) return -1;
-    return static_cast<int>(n);
-}
-
-bool isNumber(const char *text) {
-    if (*text == '\0') return false;
-    for (; *text; ++text)
-        if (*text < '0' || *text > '9') return false;
-    return true;
 }
 
 void tellFolderNotSynced(const char *outputName, int error) {

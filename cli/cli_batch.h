@@ -2,6 +2,7 @@
 #pragma once
 
 #include "cli/cli_files.h"
+#include "cli/cli_words.h"
 #include "replace/file_replace.h"
 
 #include <string>
@@ -11,17 +12,8 @@
 // kExitAsk means the job met the overwrite question and wrote nothing.
 constexpr int kExitAsk = 3;
 
-// The most workers a batch runs at once (-j).
-constexpr int kMaxWorkers = 64;
-
 // The workers a batch runs without a number (-j alone, or no -j).
 int defaultWorkers();
-
-// The workers -j's number asks for, 1 to kMaxWorkers; -1 for anything else.
-int chooseWorkers(const char *text);
-
-// Whether text is all digits: -j takes it from the next word, as make does.
-bool isNumber(const char *text);
 
 // Runs one job in this process, its messages on standard error.
 using RunJobFunction = int (*)(const CliJob &job);

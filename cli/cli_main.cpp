@@ -33,46 +33,6 @@
 
 namespace {
 
-const char kUsage[] =
-    "Usage: noteflip [OPTIONS] [FILE...]\n"
-    "Turns each Standard MIDI File upside down and saves it as FILE with the\n"
-    "extension MID: notes go through the note map (NOTEMAP.DAT beside the\n"
-    "program or in ~/.config/noteflip/, else channels 1-5 mirrored around the\n"
-    "middle of the keyboard, 6-9 inside each octave, 10-16 kept), pitch bends\n"
-    "are mirrored. One line on standard error says what was done with each FILE.\n"
-    "FILE - reads a song from standard input and writes it to standard output.\n"
-    "With no FILE, or an empty one, the path is read from standard input.\n"
-    "\n"
-    "  -a, --all-tracks      mirror every track, not only the first\n"
-    "  -m, --map=FILE        use the note map in FILE instead of NOTEMAP.DAT: a\n"
-    "                        text map (see notemap) or a 4,096-byte binary one\n"
-    "      --bends=WHICH     mirror (every bend, the default), keep (none), or\n"
-    "                        follow (only on channels the map mirrors); over\n"
-    "                        a text map's own bends: line\n"
-    "  -o, --output=FILE     write the song to FILE (one FILE only); - is\n"
-    "                        standard output\n"
-    "  -o, --output=DIR/     write each song into the folder DIR as NAME.MID\n"
-    "  -r, --recursive       a folder as FILE means every .mid file below it;\n"
-    "                        with -o DIR/ the folders are made again under DIR\n"
-    "  -j, --jobs[=N]        flip up to N files at once (1 to 64); without N, and\n"
-    "                        without -j, as many as the processors, up to 8\n"
-    "  -y, --yes             replace an existing output without asking\n"
-    "  -n, --no-clobber      never replace an existing output, never ask\n"
-    "  -q, --quiet           say nothing but failures\n"
-    "  -v, --verbose         also name the note map in use\n"
-    "  -h, --help            show this help\n"
-    "      --readme          show where the documentation is\n"
-    "      --version         show the version\n"
-    "      --                end of options\n"
-    "\n"
-    "Exit status: 0 when every job ended by the rules (written, kept, or\n"
-    "nothing to do), 1 when a load, a save or the note map failed, a track\n"
-    "could not be read to its end (the song is saved, the rest of that track\n"
-    "as it was), or standard input held a song where a path was asked for,\n"
-    "2 for a usage error.\n"
-    "\n"
-    "More: man noteflip, noteflip --readme.\n";
-
 struct CliOptions {
     bool quiet;
     bool verbose;
@@ -82,6 +42,13 @@ struct CliOptions {
     std::string output;
 };
 CliOptions options = {false, false, false, 0, OutputBeside, std::string()};
+
+// The choices the command line made for every job.
+JobOptions jobOptions = {};
+
+// The context the jobs run on, one after another; each is started afresh.
+// (A worker process runs on its own copy.)
+FlipContext flip;
 
 // The line for a saved song, with its line end. A symbolic link at the
 // output's name was replaced by the song: the line says so, since the file
@@ -163,10 +130,11 @@ void makeOutputFolders(const std::string &output) {
 
 // Runs one job in a fresh state and says how it ended; returns its exit status.
 int runOne(const CliJob &job) {
-    resetProcessState();
-    prepareJob();
-    jobOptions.songPath = job.fromStdin ? kStandardInputName : nullptr;
-    jobOptions.outputPath = job.output.empty() ? nullptr : job.output.c_str();
+    startFlipContext(flip);
+    prepareJob(flip);
+    flip.options = jobOptions;
+    flip.options.songPath = job.fromStdin ? kStandardInputName : nullptr;
+    flip.options.outputPath = job.output.empty() ? nullptr : job.output.c_str();
     if (options.outputKind == OutputFolder && !job.output.empty()) makeOutputFolders(job.output);
     cliQuestionDeferred = false;
     // The song goes down standard output when the run says so; a batch's
@@ -174,10 +142,10 @@ int runOne(const CliJob &job) {
     FileReplacement replacement;
     replacement.options.intoStandardOutput = jobOptions.outputIsStream;
     replacement.options.deferCommit = cliDeferring;
-    jobOptions.replacement = &replacement;
-    adviseStoreMemory(job.fromStdin ? nullptr : job.argument.c_str());
-    const JobReport &report = runJob(job.argument.c_str());
-    jobOptions.replacement = nullptr;
+    flip.options.replacement = &replacement;
+    adviseStoreMemory(flip.store, job.fromStdin ? nullptr : job.argument.c_str());
+    const JobReport &report = runJob(flip, job.argument.c_str());
+    flip.options.replacement = nullptr;
     if (cliDeferQuestions && cliQuestionDeferred) return kExitAsk;
     int status = tell(report, replacement);
     return cliInputHeldSong ? kExitFailed : status;
@@ -187,31 +155,28 @@ int runOne(const CliJob &job) {
 // neither 4,096 bytes long nor a text map is told, even under -q, since it
 // is likely not what its maker meant; -v names the map.
 void tellNoteMap() {
-    const char *bends = bendsChoiceName(jobOptions.bends);
+    static char line[shownRoom(kMaxPath) + 96];
+    const char *given = jobOptions.bendsGiven ? bendsChoiceName(jobOptions.bends) : nullptr;
     if (jobOptions.mapPath) {
-        // Without --bends, a text map's own "bends:" line decides.
-        if (options.verbose)
-            std::fprintf(stderr, "noteflip: note map: %s (-m); bends: %s\n",
-                         shown(jobOptions.mapPath),
-                         jobOptions.bendsGiven ? bends : "as the map says, else mirror");
+        formatMapInUse(shown(jobOptions.mapPath), given, line, sizeof line);
+        if (options.verbose) std::fprintf(stderr, "noteflip: %s\n", line);
         return;
     }
     char path[kPlaceMax + sizeof kNoteMapFileName];
     if (!noteMapInUse(path, sizeof path)) {
-        if (options.verbose)
-            std::fprintf(stderr, "noteflip: note map: built-in; bends: %s\n", bends);
+        formatMapInUse(nullptr, bendsChoiceName(jobOptions.bends), line, sizeof line);
+        if (options.verbose) std::fprintf(stderr, "noteflip: %s\n", line);
         return;
     }
-    static unsigned char image[kNoteMapSize];
-    long length = 0;
-    int kind = loadNoteMapFile(image, path, length);
+    ResolvedNoteMap found = resolveNoteMap(flip.maps, flip.noteMap, nullptr, path);
+    int kind = found.kind;
     char note[160];
-    if (formatNoteMapFileNote(kind, length, note, sizeof note))
+    if (formatNoteMapFileNote(kind, found.length, note, sizeof note))
         std::fprintf(stderr, "noteflip: %s\n", note);
     if (options.verbose)
         std::fprintf(stderr, "noteflip: note map: %s at %s%s; bends: %s\n", kNoteMapFileName,
                      shown(path), kind == NoteMapText ? " (a text map)" : "",
-                     bendsChoiceName(runBends(jobOptions.bends, jobOptions.bendsGiven)));
+                     bendsChoiceName(runBends(flip.maps, jobOptions.bends, jobOptions.bendsGiven)));
 }
 
 // --readme: the installed documentation sits in share/doc/noteflip beside
@@ -240,25 +205,6 @@ int showReadme() {
     return printed();
 }
 
-enum LongOnly { OptBends = 256, OptReadme, OptVersion };
-
-const option kLongOptions[] = {
-    {"all-tracks", no_argument, nullptr, 'a'},
-    {"map", required_argument, nullptr, 'm'},
-    {"bends", required_argument, nullptr, OptBends},
-    {"output", required_argument, nullptr, 'o'},
-    {"recursive", no_argument, nullptr, 'r'},
-    {"jobs", optional_argument, nullptr, 'j'},
-    {"yes", no_argument, nullptr, 'y'},
-    {"no-clobber", no_argument, nullptr, 'n'},
-    {"quiet", no_argument, nullptr, 'q'},
-    {"verbose", no_argument, nullptr, 'v'},
-    {"help", no_argument, nullptr, 'h'},
-    {"readme", no_argument, nullptr, OptReadme},
-    {"version", no_argument, nullptr, OptVersion},
-    {nullptr, 0, nullptr, 0},
-};
-
 // One option; -1 to go on, else the exit status.
 int takeOption(int option) {
     switch (option) {
@@ -266,7 +212,7 @@ int takeOption(int option) {
     case 'm': jobOptions.mapPath = optarg; return -1;
     case OptBends: {
         int choice = parseBendsChoice(optarg);
-        if (choice < 0) return usageError("--bends takes mirror, keep or follow, not", optarg);
+        if (choice < 0) return usageError(kBendsTakes, optarg);
         jobOptions.bends = choice;
         jobOptions.bendsGiven = true;
         return -1;
@@ -275,18 +221,17 @@ int takeOption(int option) {
     case 'r': options.recursive = true; return -1;
     case 'j':
         options.workers = optarg ? chooseWorkers(optarg) : defaultWorkers();
-        if (options.workers < 0)
-            return usageError("--jobs takes a number from 1 to 64, not", optarg);
+        if (options.workers < 0) return usageError(kJobsTakes, optarg);
         return -1;
     case 'y':
     case 'n':
         if (cliAnswer != CliAsk && cliAnswer != (option == 'y' ? CliAnswerYes : CliAnswerNo))
-            return usageError("-y and -n cannot both be given", nullptr);
+            return usageError(kYesAndNo, nullptr);
         cliAnswer = option == 'y' ? CliAnswerYes : CliAnswerNo;
         return -1;
     case 'q': options.quiet = true; return -1;
     case 'v': options.verbose = true; return -1;
-    case 'h': std::fputs(kUsage, stdout); return printed();
+    case 'h': std::fputs(kCliUsage, stdout); return printed();
     case OptReadme: return showReadme();
     case OptVersion: std::puts("noteflip " NOTEFLIP_VERSION_TEXT); return printed();
     default: // getopt_long has said what was wrong
@@ -302,7 +247,7 @@ int parseOptions(int argc, char **argv) {
     static char name[] = "noteflip";
     argv[0] = name;
     int option;
-    while ((option = getopt_long(argc, argv, "am:o:rj::ynqvh", kLongOptions, nullptr)) != -1) {
+    while ((option = getopt_long(argc, argv, kCliShortOptions, kCliLongOptions, nullptr)) != -1) {
         // -j takes its number glued (-j4, --jobs=4) or, as make does, in the
         // next word when that is a number (-j 4).
         if (option == 'j' && !optarg && optind < argc && isNumber(argv[optind]))
@@ -347,9 +292,7 @@ int chooseOutput(int fileCount, char *const *files) {
     if ((streams || options.outputKind == OutputFile) && (fileCount > 1 || options.recursive))
         return usageError(streams ? kStreamTakesOneFile : kFileTakesOneFile, nullptr);
     if (options.outputKind == OutputFolder && (fromStdin || fileCount == 0))
-        return usageError(fileCount == 0 ? "-o DIR/ needs the FILEs to name the outputs"
-                                         : kStdinNotToFolder,
-                          nullptr);
+        return usageError(fileCount == 0 ? kFolderNeedsFiles : kStdinNotToFolder, nullptr);
     if (options.outputKind == OutputFolder && !isFolder(output.c_str()) &&
         !makeFolders(output.c_str())) {
         std::fprintf(stderr, "noteflip: %s: cannot make the folder: %s\n", shown(output.c_str()),
@@ -372,8 +315,8 @@ int main(int argc, char **argv) {
     char *const *files = argv + optind;
     early = chooseOutput(fileCount, files);
     if (early >= 0) return early;
-    setJobPlatform(&cliPlatform());
-    mapProblemsListed = kNotemapListsProblems;
+    setJobPlatform(flip, &cliPlatform());
+    jobOptions.mapProblemsListed = kNotemapListsProblems;
     removeTemporaryFileOnSignals();
     tellNoteMap();
     if (fileCount == 0) {

@@ -28,25 +28,17 @@ bool cliInputHeldSong;
 
 namespace {
 
-// A Standard MIDI File (or a RIFF one) where a path was expected: its
-// bytes were redirected in place of a name.
-bool looksLikeSong(const char *line) {
-    return std::strncmp(line, "MThd", 4) == 0 || std::strncmp(line, "RIFF", 4) == 0;
-}
-
 bool chooseInputFile(char *path, int size) {
     if (isatty(STDIN_FILENO)) std::fputs("MIDI file: ", stderr);
     bool tooLong;
     if (!readLine(path, size, tooLong)) return false;
     if (looksLikeSong(path)) {
         cliInputHeldSong = true;
-        std::fputs("noteflip: standard input holds a song, not a path; "
-                   "use: noteflip - < in.mid > out.mid\n",
-                   stderr);
+        std::fprintf(stderr, "noteflip: %s\n", kStdinHoldsSong);
         return false;
     }
     if (tooLong) {
-        std::fputs("noteflip: the path is too long\n", stderr);
+        std::fprintf(stderr, "noteflip: %s\n", kPathTooLong);
         return false;
     }
     return path[0] != '\0';
@@ -77,11 +69,7 @@ bool askYesNo(const char *outputPath, const char *message, int language) {
 void openReadme() {}
 
 int detectUiLanguage() {
-    const char *name = localeName();
-    if (!name || name[0] != 'j' || name[1] != 'a') return kLanguageEnglish;
-    char next = name[2];
-    return (next == '\0' || next == '_' || next == '.' || next == '@') ? kLanguageJapanese
-                                                                       : kLanguageEnglish;
+    return namesJapanese(localeName()) ? kLanguageJapanese : kLanguageEnglish;
 }
 
 // The folder NOTEMAP.DAT is read from, for the job.
@@ -99,7 +87,7 @@ const JobPlatform &cliPlatform() {
     return kCliPlatform;
 }
 
-void adviseStoreMemory(const char *songPath) {
+void adviseStoreMemory(SongStore &store, const char *songPath) {
     // The advice counts only before the store's first touch, that is before
     // the process's first job; a small song is better served by the few small
     // pages it touches than by a large page zeroed whole.
@@ -111,6 +99,6 @@ void adviseStoreMemory(const char *songPath) {
 #ifdef MADV_HUGEPAGE
     // Only a store aligned to a large page can be backed by one; elsewhere
     // the advice changes nothing, and it is only advice.
-    madvise(songStore.bytes, sizeof songStore.bytes, MADV_HUGEPAGE);
+    madvise(store.bytes, sizeof store.bytes, MADV_HUGEPAGE);
 #endif
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "job/job_platform.h"
+#include "store/song_store.h"
 
 // How the overwrite question is answered: asked (the plain way), or answered
 // without a word by -y or -n.
@@ -24,4 +25,4 @@ const JobPlatform &cliPlatform();
 // with one large page where it can, when the song at songPath (null: a
 // stream) is large, so that a song that fills the store costs one page fault
 // instead of 512.
-void adviseStoreMemory(const char *songPath);
+void adviseStoreMemory(SongStore &store, const char *songPath);

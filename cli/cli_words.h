@@ -1,7 +1,9 @@
-// The command line's own words that npx noteflip says too: why a name is
-// skipped, and the hint after the question. The WebAssembly module carries
+// The command line's own words and rules that npx noteflip has too: its help
+// and options, why a name is skipped, the hint after the question. The WebAssembly module carries
 // them for npx, so that both programs say the same thing.
 #pragma once
+
+#include <getopt.h>
 
 // The line for a name passed over, "NAME: skipped (REASON)", and for an
 // output left as it was, "NAME: kept (REASON)"; always NUL-terminated.
@@ -34,3 +36,38 @@ extern const char kLinkNoteJapanese[];
 const char *linkNote(int language);
 // After the line for a song saved over a symbolic link.
 extern const char kLinkReplaced[]; // "; a symbolic link was replaced, not the file it named"
+
+// --help's text, and the options as getopt_long takes them; the long-only
+// options' values are LongOnly's.
+extern const char kCliUsage[];
+enum LongOnly { OptBends = 256, OptReadme, OptVersion };
+extern const option kCliLongOptions[]; // ends with an entry of null name
+extern const char kCliShortOptions[];
+
+// The usage errors of the options' values, said before the value.
+extern const char kBendsTakes[];       // "--bends takes mirror, keep or follow, not"
+extern const char kJobsTakes[];        // "--jobs takes a number from 1 to 64, not"
+extern const char kYesAndNo[];         // "-y and -n cannot both be given"
+extern const char kFolderNeedsFiles[]; // -o DIR/ without a FILE
+
+// The most workers a batch runs at once (-j).
+constexpr int kMaxWorkers = 64;
+// The workers -j's number asks for, 1 to kMaxWorkers; -1 for anything else.
+int chooseWorkers(const char *text);
+// Whether text is all digits: -j takes it from the next word, as make does.
+bool isNumber(const char *text);
+
+// With no FILE the path is read from standard input. A Standard MIDI File
+// (or a RIFF one) there instead was redirected in place of a name.
+bool looksLikeSong(const char *line);
+extern const char kStdinHoldsSong[]; // "standard input holds a song, not a path; use: ..."
+extern const char kPathTooLong[];    // "the path is too long"
+
+// Whether a locale's name (LC_ALL, LC_MESSAGES or LANG) is Japanese's: ja,
+// alone or before _ . or @.
+bool namesJapanese(const char *localeName);
+
+// -v's line for a map given with -m (mapPath) or the built-in one (null):
+// "note map: NAME (-m); bends: WHICH"; bends is the --bends choice's name,
+// null when none was given.
+void formatMapInUse(const char *mapPath, const char *bends, char *text, int size);

@@ -7,50 +7,40 @@
 #include "mirror/note_map.h"
 #include "smf/song_load.h"
 #include "smf/song_save.h"
-#include "store/track_events.h"
 
 #include <cstring>
 
-int uiLanguage;
-JobOptions jobOptions;
-
-static JobReport report;
-static const JobPlatform *platform;
-
-void setJobPlatform(const JobPlatform *chosen) {
-    platform = chosen;
+void setJobPlatform(FlipContext &ctx, const JobPlatform *chosen) {
+    ctx.platform = chosen;
 }
 
-const JobPlatform &jobPlatform() {
-    return *platform;
+void startFlipContext(FlipContext &ctx) {
+    resetSongStore(ctx.store);
+    std::memset(ctx.noteMap, 0, sizeof ctx.noteMap);
+    startMapContext(ctx.maps);
+    ctx.options = JobOptions{};
+    ctx.language = kLanguageEnglish;
 }
 
-void resetProcessState() {
-    resetSongStore();
-    resetTrackEvents();
-    resetNoteMap();
-    uiLanguage = 0;
+void prepareJob(FlipContext &ctx) {
+    raiseStoreLimit(ctx.store);
+    ctx.language = ctx.platform->detectUiLanguage();
 }
 
-void prepareJob() {
-    raiseStoreLimit();
-    uiLanguage = platform->detectUiLanguage();
-}
-
-static const JobReport &finish(int outcome) {
+static const JobReport &finish(JobReport &report, int outcome) {
     report.outcome = outcome;
     return report;
 }
 
 // Takes the input path from the argument, without its quotes; an empty
 // argument asks with the open-file dialog. False when the path does not fit.
-static bool takeInputPath(const char *argument, bool &cancelled) {
-    char *path = report.inputPath;
+static bool takeInputPath(FlipContext &ctx, const char *argument, bool &cancelled) {
+    char *path = ctx.report.inputPath;
     path[0] = '\0';
     cancelled = false;
     size_t length = std::strlen(argument);
     if (length == 0) {
-        cancelled = !platform->chooseInputFile(path, kMaxPath);
+        cancelled = !ctx.platform->chooseInputFile(path, kMaxPath);
         if (cancelled) path[0] = '\0';
         return true;
     }
@@ -62,8 +52,9 @@ static bool takeInputPath(const char *argument, bool &cancelled) {
 }
 
 // The output is the input's own output name, unless the options name another.
-static bool formOutputPath() {
-    const char *chosen = jobOptions.outputPath;
+static bool formOutputPath(FlipContext &ctx) {
+    JobReport &report = ctx.report;
+    const char *chosen = ctx.options.outputPath;
     if (!chosen) return formOutputName(report.inputPath, report.outputPath, kMaxPath);
     if (std::strlen(chosen) >= static_cast<size_t>(kMaxPath)) return false;
     std::strcpy(report.outputPath, chosen);
@@ -72,25 +63,26 @@ static bool formOutputPath() {
 
 // The note map for the job: the chosen map file, text or binary, or else
 // NOTEMAP.DAT in the folder the platform names (the current one when it
-// names none). False when the chosen file cannot be used; mapProblems says why.
-static bool useNoteMap() {
-    if (jobOptions.mapPath) return loadMapFile(NoteMap, jobOptions.mapPath, nullptr) == MapOk;
-    char folder[kMaxPath];
+// names none). False when the chosen file cannot be used; the map's
+// problems say why.
+static bool useNoteMap(FlipContext &ctx) {
+    const char *chosen = ctx.options.mapPath;
     char path[kMaxPath + sizeof kNoteMapFileName];
-    bool known = platform->noteMapFolder(folder, kMaxPath);
-    noteMapPathIn(known ? folder : nullptr, path, sizeof path);
-    long length = 0;
-    loadNoteMapFile(NoteMap, path, length);
-    return true;
+    if (!chosen) {
+        char folder[kMaxPath];
+        bool known = ctx.platform->noteMapFolder(folder, kMaxPath);
+        noteMapPathIn(known ? folder : nullptr, path, sizeof path);
+    }
+    return resolveNoteMap(ctx.maps, ctx.noteMap, chosen, chosen ? nullptr : path).usable;
 }
 
 // Notes in the tracks a plain run leaves alone (in a format 1 song often all
 // of them, behind a conductor track) are worth telling the user of.
-static void countNotesLeftAlone() {
+static void countNotesLeftAlone(const SongStore &store, JobReport &report) {
     report.otherNoteTracks = 0;
     report.otherNotes = 0;
-    for (int t = report.tracksMirrored; t < trackCount; ++t) {
-        int32_t notes = trackWalks[t].notes; // walked when the song was linked
+    for (int t = report.tracksMirrored; t < store.trackCount; ++t) {
+        int32_t notes = store.trackWalks[t].notes; // walked when the song was linked
         report.otherNoteTracks += notes > 0;
         report.otherNotes += notes;
     }
@@ -99,72 +91,92 @@ static void countNotesLeftAlone() {
 // A text map, given for the run or saved as NOTEMAP.DAT, may say what happens
 // to bends (a "bends:" line); a choice given for the run (bendsGiven) wins
 // over it.
-static int chosenBends() {
-    return runBends(jobOptions.bends, jobOptions.bendsGiven);
-}
-
-static void mirrorSong() {
-    bendsChoice = chosenBends();
-    if (jobOptions.allTracks)
-        mirrorAllTracks();
+static void mirrorSong(FlipContext &ctx) {
+    const JobOptions &options = ctx.options;
+    JobReport &report = ctx.report;
+    SongStore &store = ctx.store;
+    startMirrorRun(ctx.mirror, ctx.noteMap, runBends(ctx.maps, options.bends, options.bendsGiven));
+    if (options.allTracks)
+        mirrorAllTracks(store, ctx.mirror);
     else
-        mirrorFirstTrack();
-    report.tracks = trackCount;
-    report.tracksMirrored = jobOptions.allTracks ? trackCount : (trackCount > 0 ? 1 : 0);
-    report.notes = mirrorCounts.notes;
-    report.bends = mirrorCounts.bends;
-    report.shortTracks = mirrorCounts.shortTracks;
-    report.shortTrack = mirrorCounts.shortTrack;
-    report.readUpTo = mirrorCounts.readUpTo;
-    report.shortLength = mirrorCounts.shortLength;
-    countNotesLeftAlone();
+        mirrorFirstTrack(store, ctx.mirror);
+    const MirrorCounts &counts = ctx.mirror.counts;
+    report.tracks = store.trackCount;
+    report.tracksMirrored = options.allTracks ? store.trackCount : (store.trackCount > 0 ? 1 : 0);
+    report.notes = counts.notes;
+    report.bends = counts.bends;
+    report.shortTracks = counts.shortTracks;
+    report.shortTrack = counts.shortTrack;
+    report.readUpTo = counts.readUpTo;
+    report.shortLength = counts.shortLength;
+    countNotesLeftAlone(store, report);
 }
 
 // Asks before what is at the output's name is replaced, then saves the song
 // through replacement. Returns the JobOutcome.
-static int saveOutput(FileReplacement &replacement) {
+static int saveOutput(FlipContext &ctx, FileReplacement &replacement) {
+    JobReport &report = ctx.report;
     // A folder, device or pipe of the output's name is never replaced, and
     // opening a pipe to see whether it exists would wait for ever.
     // A refused target is something that is there; so is one whose path
     // cannot be resolved, as far as the user can tell.
     report.outputExisted = true;
-    if (checkSaveTarget(replacement, report.outputPath) != 0) return JobSaveFailed;
-    report.outputExisted = !jobOptions.outputIsStream && replaceTargetExists(report.outputPath);
+    if (checkSaveTarget(ctx.saveFailure, replacement, report.outputPath) != 0) return JobSaveFailed;
+    report.outputExisted = !ctx.options.outputIsStream && replaceTargetExists(report.outputPath);
     if (report.outputExisted &&
-        !platform->askYesNo(report.outputPath, replaceMessage(uiLanguage), uiLanguage))
+        !ctx.platform->askYesNo(report.outputPath, replaceMessage(ctx.language), ctx.language))
         return JobDeclined;
-    return saveSong(replacement, report.outputPath) == 0 ? JobWritten : JobSaveFailed;
+    int saved = saveSong(ctx.store, ctx.saveFailure, replacement, report.outputPath);
+    return saved == 0 ? JobWritten : JobSaveFailed;
 }
 
-int loadJobSong(const char *path) {
-    initSongs();
-    return loadSong(path);
+int loadJobSong(FlipContext &ctx, const char *path) {
+    initSongs(ctx.store);
+    return loadSong(ctx.store, ctx.loadDetail, path);
 }
 
-const JobReport &runJob(const char *argument) {
+// The job's end: the report takes what its lines tell.
+static const JobReport &finishJob(FlipContext &ctx, int outcome) {
+    JobReport &report = ctx.report;
+    report.load = ctx.loadDetail;
+    report.save = ctx.saveFailure;
+    report.mapPath = ctx.options.mapPath;
+    report.problemsListed = ctx.options.mapProblemsListed;
+    report.mapProblemCount = outcome == JobMapFailed ? ctx.maps.problems.count : 0;
+    if (report.mapProblemCount > 0) report.mapProblem = ctx.maps.problems.list[0];
+    return finish(report, outcome);
+}
+
+const JobReport &runJob(FlipContext &ctx, const char *argument) {
+    JobReport &report = ctx.report;
     report = JobReport{};
+    ctx.loadDetail = LoadDetail{0, -1, 0, 0, 0, 0};
+    ctx.saveFailure = SaveFailure{};
 
     bool cancelled = false;
-    if (!takeInputPath(argument, cancelled)) return finish(JobPathTooLong);
+    if (!takeInputPath(ctx, argument, cancelled)) return finishJob(ctx, JobPathTooLong);
     const char *path = report.inputPath;
-    if (!jobOptions.songPath) {
+    const JobOptions &options = ctx.options;
+    if (!options.songPath) {
         switch (songNameShape(path, std::strlen(path))) {
-        case SongNameTooShort: return finish(cancelled ? JobCancelled : JobNothingToDo);
-        case SongNameNoExtension: platform->openReadme(); return finish(JobReadmeOpened);
-        case SongNameNotSong: return finish(JobNothingToDo);
+        case SongNameTooShort: return finishJob(ctx, cancelled ? JobCancelled : JobNothingToDo);
+        case SongNameNoExtension:
+            ctx.platform->openReadme();
+            return finishJob(ctx, JobReadmeOpened);
+        case SongNameNotSong: return finishJob(ctx, JobNothingToDo);
         case SongNameSong: break;
         }
     }
 
     // A song that did not load is never saved: the empty song would replace
     // the output, which is often the input itself.
-    report.loadResult = loadJobSong(jobOptions.songPath ? jobOptions.songPath : path);
-    if (report.loadResult != LoadLinked) return finish(JobLoadFailed);
+    report.loadResult = loadJobSong(ctx, options.songPath ? options.songPath : path);
+    if (report.loadResult != LoadLinked) return finishJob(ctx, JobLoadFailed);
 
-    if (!useNoteMap()) return finish(JobMapFailed);
-    mirrorSong();
-    if (!formOutputPath()) return finish(JobPathTooLong);
-    if (jobOptions.replacement) return finish(saveOutput(*jobOptions.replacement));
+    if (!useNoteMap(ctx)) return finishJob(ctx, JobMapFailed);
+    mirrorSong(ctx);
+    if (!formOutputPath(ctx)) return finishJob(ctx, JobPathTooLong);
+    if (options.replacement) return finishJob(ctx, saveOutput(ctx, *options.replacement));
     FileReplacement plain;
-    return finish(saveOutput(plain));
+    return finishJob(ctx, saveOutput(ctx, plain));
 }

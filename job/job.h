@@ -2,16 +2,17 @@
 #pragma once
 
 #include "job/job_platform.h"
+#include "maps/map_context.h"
 #include "mirror/mirror_track.h"
-#include <cstdint>
+#include "smf/song_load.h"
+#include "smf/song_notes.h"
+#include "smf/song_save.h"
+#include "store/song_store.h"
 
-struct FileReplacement;
+#include <cstdint>
 
 // Paths up to this many bytes (with the NUL) are taken; longer ones are refused.
 constexpr int kMaxPath = 4096;
-
-// The question's language: 0 English, 1 Japanese. Set once before the job.
-extern int uiLanguage;
 
 // How one job ended.
 enum JobOutcome {
@@ -21,8 +22,8 @@ enum JobOutcome {
     JobDeclined,        // the output exists and the answer was No
     JobWritten,         // the mirrored song was saved
     JobPathTooLong,     // the argument or chosen path does not fit kMaxPath
-    JobLoadFailed,      // nothing was written; loadResult says why
-    JobSaveFailed,      // the existing output is untouched; saveFailure says why
+    JobLoadFailed,      // nothing was written; loadResult and load say why
+    JobSaveFailed,      // the existing output is untouched; save says why
     JobMapFailed,       // the chosen note map could not be used; nothing was written
 };
 
@@ -45,6 +46,13 @@ struct JobReport {
     int32_t shortLength; // that track's data length
     char inputPath[kMaxPath];
     char outputPath[kMaxPath];
+    // What the lines about a failure tell besides the outcome.
+    LoadDetail load;            // of a failed load
+    SaveFailure save;           // of a failed save
+    const char *mapPath;        // the note map chosen for the run, or null
+    MapProblem mapProblem;      // the first problem of a map that could not be used
+    int mapProblemCount;        // and how many it had
+    const char *problemsListed; // the options' mapProblemsListed
 };
 
 // Choices a program may offer for its jobs; all off by default, which is the
@@ -65,20 +73,46 @@ struct JobOptions {
     // The replacement the song is saved through, with its modes, which the
     // caller reads afterwards; null: a plain one of the job's own.
     FileReplacement *replacement;
+    // Where the shell's user finds every problem of a note map, such as "a
+    // map checker lists them", said after the count of those a map failure
+    // leaves untold: "(and 2 more: WHERE)". Null gives the count alone.
+    const char *mapProblemsListed;
 };
-extern JobOptions jobOptions;
 
-// Puts every process-wide table and flag back as at process start, so that
-// the next job runs as in a fresh process.
-void resetProcessState();
+// Everything one flip needs and finds, held by whoever runs the job: the
+// song store, the note map and what chose it, the transform's counts, the
+// options, the report and the platform. Contexts share nothing, so two jobs
+// on two contexts may run at once. Over 5 MiB (8 MiB of address space where
+// the store is aligned to a large page, most of it never touched): a shell
+// keeps one in static storage or allocates it, never on a thread's stack.
+struct FlipContext {
+    SongStore store; // first, for its alignment
+    LoadDetail loadDetail;
+    SaveFailure saveFailure;
+    unsigned char noteMap[kNoteMapSize];
+    MirrorRun mirror;
+    MapContext maps;
+    SongNotes notes; // for a shell that draws the song
+    JobOptions options;
+    JobReport report;
+    int language; // the question's: 0 English, 1 Japanese; detected by prepareJob
+    const JobPlatform *platform;
+};
 
-// The steps before the job: storeLimit raised to 2 MiB, uiLanguage detected.
-void prepareJob();
+// Puts the context in the state every job starts from: the store empty at
+// its initial limit, the note map zero, no map problems, the options off, the
+// language English. The platform stays. A context made by value-initialising
+// (FlipContext{}, or a static one) starts there too, but for the map's bends
+// line: start it with this.
+void startFlipContext(FlipContext &ctx);
+
+// The steps before the job: storeLimit raised to 2 MiB, the language detected.
+void prepareJob(FlipContext &ctx);
 
 // The job's own load, on its own: the store laid out as the job lays it,
 // then the song at path loaded and linked. Returns the LoadResult. For a
 // shell that shows a song without flipping it.
-int loadJobSong(const char *path);
+int loadJobSong(FlipContext &ctx, const char *path);
 
 // The job, for the program's argument (empty: ask with the open-file dialog).
-const JobReport &runJob(const char *argument);
+const JobReport &runJob(FlipContext &ctx, const char *argument);

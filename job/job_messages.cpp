@@ -10,13 +10,125 @@
 #include <cstdio>
 #include <cstring>
 
-static const FailureSentences &sentencesIn(int language) {
-    return kFailureSentences[language == kLanguageJapanese ? 1 : 0];
+// By ReplaceStep, from ReplaceResolve; the last for any other step.
+constexpr int kSaveStepCount = 9;
+constexpr int kSaveStepMax = 64;
+constexpr int kSaveStepsEnglish = 0;
+constexpr int kSaveStepsJapanese = 1;
+
+static constexpr char kEnglishSaveSteps[kSaveStepCount][kSaveStepMax] = {
+    "cannot resolve the output path",
+    "the output exists and is not a regular file",
+    "cannot create a temporary file beside it",
+    "write failed",
+    "flush failed",
+    "close failed",
+    "cannot replace the output",
+    "cannot keep the file's permissions",
+    "failed",
+};
+
+static constexpr char kJapaneseSaveSteps[kSaveStepCount][kSaveStepMax] = {
+    "出力先のパスを解決できません",
+    "出力先が通常のファイルではありません",
+    "一時ファイルを作成できません",
+    "書き込みに失敗しました",
+    "フラッシュに失敗しました",
+    "ファイルを閉じられません",
+    "出力先を置き換えられません",
+    "ファイルの権限を保てません",
+    "失敗しました",
+};
+
+// The one-line texts, after the path and a colon.
+static FailureSentences lineTexts() {
+    return {
+        "cannot open: %s",
+        "cannot read: %s",
+        "not a Standard MIDI File (shorter than %d bytes)",
+        "too large: more than %s bytes",
+        "too large: %s bytes, the limit is %s bytes",
+        "not a Standard MIDI File (no MThd header)",
+        "the file ends in the middle of a chunk: cut short, or damaged?",
+        "holds no track (a header chunk and nothing else)",
+        "the file ends after %d of its %d tracks: cut short, or damaged?",
+        "the MThd header claims %s bytes, more than the file holds: damaged?",
+        "the MThd header is %d bytes long, too short for its track count",
+        "more than %d tracks (%d); nothing was written",
+        "",
+        "could not save: %s",
+        "could not save: %s",
+        "the path is longer than %s bytes",
+        "",
+        kSaveStepsEnglish,
+        false,
+    };
+}
+
+static FailureSentences englishSentences() {
+    return {
+        "Cannot open the file (%s).",
+        "Cannot read the file (%s).",
+        "Not a Standard MIDI File (shorter than %d bytes).",
+        "Too large (more than %s bytes).",
+        "Too large (%s bytes; the limit is %s bytes).",
+        "Not a Standard MIDI File (no MThd header).",
+        "The file ends in the middle of a chunk: cut short, or damaged?",
+        "The file holds no track (a header chunk and nothing else).",
+        "The file ends after %d of its %d tracks: cut short, or damaged?",
+        "The MThd header claims %s bytes, more than the file holds: damaged?",
+        "The MThd header is %d bytes long, too short for its track count.",
+        "More than %d tracks (%d).",
+        "\nNothing was written.",
+        "Could not save (%s).\nThe file is as it was.",
+        "Could not save (%s).\nNothing was written.",
+        "The path is longer than %s bytes.\nNothing was written.",
+        "Track %d was mirrored only up to byte %s of %s.\nThe rest could not be read and is "
+        "left as it was.",
+        kSaveStepsEnglish,
+        true,
+    };
+}
+
+static FailureSentences japaneseSentences() {
+    return {
+        "ファイルを開けません（%s）。",
+        "ファイルを読み込めません（%s）。",
+        "Standard MIDI File ではありません（%d バイトより短いファイルです）。",
+        "ファイルが大きすぎます（%s バイトを超えています）。",
+        "ファイルが大きすぎます（%s バイト、上限は %s バイトです）。",
+        "Standard MIDI File ではありません（MThd ヘッダがありません）。",
+        "ファイルがチャンクの途中で終わっています。途中で切れているか、壊れていませんか？",
+        "トラックがありません（ヘッダだけのファイルです）。",
+        "ファイルが %d トラック目までで終わっています（ヘッダでは %d "
+        "トラック）。途中で切れているか、壊れていませんか？",
+        "MThd ヘッダの長さ（%s バイト）がファイルより長くなっています。壊れていませんか？",
+        "MThd ヘッダが %d バイトしかなく、トラック数が入りません。",
+        "トラックが %d を超えています（%d トラック）。",
+        "\n"
+        "何も書き込みませんでした。",
+        "保存できませんでした（%s）。\n"
+        "ファイルは元のままです。",
+        "保存できませんでした（%s）。\n"
+        "何も書き込みませんでした。",
+        "パスが %s バイトを超えています。\n"
+        "何も書き込みませんでした。",
+        "トラック %d は %s バイト目まで反転しました（全 %s バイト）。\n"
+        "残りは読み取れないため、元のままです。",
+        kSaveStepsJapanese,
+        true,
+    };
+}
+
+FailureSentences failureSentences(int language) {
+    return language == kLanguageJapanese ? japaneseSentences() : englishSentences();
 }
 
 static const char *saveStepText(int step, const FailureSentences &s) {
-    const char *const *steps = s.saveSteps;
-    return step >= ReplaceResolve && step <= ReplaceMode ? steps[step - ReplaceResolve] : steps[8];
+    const char(*steps)[kSaveStepMax] =
+        s.saveSteps == kSaveStepsJapanese ? kJapaneseSaveSteps : kEnglishSaveSteps;
+    return step >= ReplaceResolve && step <= ReplaceMode ? steps[step - ReplaceResolve]
+                                                         : steps[kSaveStepCount - 1];
 }
 
 // "2,548": the number grouped by commas, as every count is told.
@@ -41,23 +153,21 @@ static void formatPathTooLong(const FailureSentences &s, char *text, int size) {
     std::snprintf(text, size, s.pathTooLong, longest);
 }
 
-const char *mapProblemsListed = nullptr;
-
 // The first problem of the chosen map, and how many more there are.
 // After a map's only problem: the song was left alone.
 static const char kMapNothingWritten[] = "%s; nothing was written";
 
-static void formatMapFailure(char *text, int size) {
+static void formatMapFailure(const JobReport &report, char *text, int size) {
     char line[kJobMessageMax];
-    formatMapProblem(mapProblems[0], jobOptions.mapPath, line, sizeof line);
-    if (mapProblemCount <= 1)
+    formatMapProblem(report.mapProblem, report.mapPath, line, sizeof line);
+    int more = report.mapProblemCount - 1;
+    if (more <= 0)
         std::snprintf(text, size, kMapNothingWritten, line);
-    else if (mapProblemsListed)
-        std::snprintf(text, size, "%s; nothing was written (and %d more: %s)", line,
-                      mapProblemCount - 1, mapProblemsListed);
+    else if (report.problemsListed)
+        std::snprintf(text, size, "%s; nothing was written (and %d more: %s)", line, more,
+                      report.problemsListed);
     else
-        std::snprintf(text, size, "%s; nothing was written (and %d more)", line,
-                      mapProblemCount - 1);
+        std::snprintf(text, size, "%s; nothing was written (and %d more)", line, more);
 }
 
 void formatMapFileFailureLine(const char *path, int mapError, const char *systemText, char *text,
@@ -71,14 +181,15 @@ bool formatJobFailure(const JobReport &report, char *text, int size) {
     text[0] = '\0';
     switch (report.outcome) {
     case JobLoadFailed:
-        formatLoadFailureLine(report.inputPath, report.loadResult, nullptr, text, size);
+        formatLoadFailureLine(report.inputPath, report.loadResult, report.load, nullptr, text,
+                              size);
         return true;
     case JobSaveFailed:
-        formatSaveFailureLine(report.outputPath, saveFailure.step, saveFailure.systemError, nullptr,
+        formatSaveFailureLine(report.outputPath, report.save.step, report.save.systemError, nullptr,
                               text, size);
         return true;
-    case JobMapFailed: formatMapFailure(text, size); return true;
-    case JobPathTooLong: formatPathTooLong(kLineTexts, text, size); return true;
+    case JobMapFailed: formatMapFailure(report, text, size); return true;
+    case JobPathTooLong: formatPathTooLong(lineTexts(), text, size); return true;
     default: return false;
     }
 }
@@ -99,8 +210,9 @@ const char *failedPath(const JobReport &report) {
 
 // errorText is the platform's words for the system error, or null for the C
 // library's.
-static void formatLoadSentence(int loadResult, const FailureSentences &s, const char *errorText,
-                               char *text, int size) {
+static void formatLoadSentence(int loadResult, const LoadDetail &loadDetail,
+                               const FailureSentences &s, const char *errorText, char *text,
+                               int size) {
     const char *why = errorText ? errorText : std::strerror(loadDetail.systemError);
     char room[48];
     putSize(s, room, sizeof room, loadDetail.room);
@@ -153,64 +265,65 @@ static void formatStep(const FailureSentences &s, int step, int systemError, con
 
 // outputExisted chooses between "the file is as it was" and "nothing was
 // written".
-static void formatSaveSentence(const FailureSentences &s, const char *errorText, bool outputExisted,
-                               char *text, int size) {
+static void formatSaveSentence(const FailureSentences &s, const SaveFailure &failure,
+                               const char *errorText, bool outputExisted, char *text, int size) {
     char step[512]; // a step's words and the system's: a line, never more
-    formatStep(s, saveFailure.step, saveFailure.systemError, errorText, step, sizeof step);
+    formatStep(s, failure.step, failure.systemError, errorText, step, sizeof step);
     std::snprintf(text, size, outputExisted ? s.couldNotSave : s.couldNotCreate, step);
 }
 
 void formatSaveFailureLine(const char *output, int step, int systemError, const char *errorText,
                            char *text, int size) {
     char words[512]; // a step's words and the system's: a line, never more
-    formatStep(kLineTexts, step, systemError, errorText, words, sizeof words);
+    formatStep(lineTexts(), step, systemError, errorText, words, sizeof words);
     char reason[640];
-    std::snprintf(reason, sizeof reason, kLineTexts.couldNotSave, words);
+    std::snprintf(reason, sizeof reason, lineTexts().couldNotSave, words);
     std::snprintf(text, size, "%s: %s; nothing was changed", output, reason);
 }
 
 void formatSaveStep(int step, int systemError, char *text, int size) {
-    formatStep(kLineTexts, step, systemError, nullptr, text, size);
+    formatStep(lineTexts(), step, systemError, nullptr, text, size);
 }
 
 const char *saveStepWords(int step) {
-    return saveStepText(step, kLineTexts);
+    return saveStepText(step, lineTexts());
 }
 
-void formatLoadReason(int loadResult, int language, char *text, int size) {
-    formatLoadSentence(loadResult, sentencesIn(language), nullptr, text, size);
+const char *saveStepWordsIn(int step, int language) {
+    return saveStepText(step, failureSentences(language));
 }
 
-void formatLoadFailure(int loadResult, char *text, int size) {
-    formatLoadSentence(loadResult, kLineTexts, nullptr, text, size);
+void formatLoadReason(int loadResult, const LoadDetail &detail, int language, char *text,
+                      int size) {
+    formatLoadSentence(loadResult, detail, failureSentences(language), nullptr, text, size);
 }
 
-void formatLoadFailureLine(const char *input, int loadResult, const char *errorText, char *text,
-                           int size) {
+void formatLoadFailure(int loadResult, const LoadDetail &detail, char *text, int size) {
+    formatLoadSentence(loadResult, detail, lineTexts(), nullptr, text, size);
+}
+
+void formatLoadFailureLine(const char *input, int loadResult, const LoadDetail &detail,
+                           const char *errorText, char *text, int size) {
     char reason[kJobMessageMax];
-    formatLoadSentence(loadResult, kLineTexts, errorText, reason, sizeof reason);
+    formatLoadSentence(loadResult, detail, lineTexts(), errorText, reason, sizeof reason);
     std::snprintf(text, size, "%s: %s", input, reason);
-}
-
-void formatSaveFailure(char *text, int size) {
-    formatSaveSentence(kLineTexts, nullptr, true, text, size);
 }
 
 bool formatFailureSentence(const JobReport &report, int language, const char *systemErrorText,
                            char *text, int size) {
-    const FailureSentences &s = sentencesIn(language);
+    const FailureSentences &s = failureSentences(language);
     text[0] = '\0';
     switch (report.outcome) {
     case JobLoadFailed: {
-        formatLoadSentence(report.loadResult, s, systemErrorText, text, size);
+        formatLoadSentence(report.loadResult, report.load, s, systemErrorText, text, size);
         size_t used = std::strlen(text);
         std::snprintf(text + used, size - used, "%s", s.nothingWritten);
         return true;
     }
     case JobSaveFailed:
-        formatSaveSentence(s, systemErrorText, report.outputExisted, text, size);
+        formatSaveSentence(s, report.save, systemErrorText, report.outputExisted, text, size);
         return true;
-    case JobMapFailed: formatMapFailure(text, size); return true;
+    case JobMapFailed: formatMapFailure(report, text, size); return true;
     case JobPathTooLong: formatPathTooLong(s, text, size); return true;
     case JobWritten: {
         if (!savedInPart(report)) return false;

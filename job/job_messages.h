@@ -8,11 +8,6 @@
 // Room for the longest line: two paths and a sentence.
 constexpr int kJobMessageMax = 2 * kMaxPath + 256;
 
-// Where the shell's user finds every problem of a note map, such as "a map
-// checker lists them", said after the count of those a map failure leaves
-// untold: "(and 2 more: WHERE)". Null, as at the start, gives the count alone.
-extern const char *mapProblemsListed;
-
 // The line for a job that ended in JobLoadFailed, JobSaveFailed, JobMapFailed
 // or JobPathTooLong, such as "song.mid: not a Standard MIDI File (no MThd
 // header)", into text (always NUL-terminated). Returns false, with text
@@ -33,22 +28,18 @@ void formatJobDone(const JobReport &report, int language, const char *input, con
                    const char *remedy, char *text, int size);
 
 // The reason a load failed, such as "more than 32 tracks (40)", without the path.
-void formatLoadFailure(int loadResult, char *text, int size);
+void formatLoadFailure(int loadResult, const LoadDetail &detail, char *text, int size);
 
 // The reason a load failed as a sentence in language (a kLanguage... of
 // job_texts.h), such as "More than 32 tracks (40).", without the path and
 // without saying that nothing was written.
-void formatLoadReason(int loadResult, int language, char *text, int size);
-
-// The reason a save failed, such as "could not save: write failed: No space
-// left on device", without the path.
-void formatSaveFailure(char *text, int size);
+void formatLoadReason(int loadResult, const LoadDetail &detail, int language, char *text, int size);
 
 // The line for a failed load of input, as formatJobFailure has it, with
 // errorText as the platform's words for the system's error (null: the C
 // library's), for a shell that read the file itself. Always NUL-terminated.
-void formatLoadFailureLine(const char *input, int loadResult, const char *errorText, char *text,
-                           int size);
+void formatLoadFailureLine(const char *input, int loadResult, const LoadDetail &detail,
+                           const char *errorText, char *text, int size);
 
 // The line for a note map file that could not be used as a whole (a
 // MapError such as MapCannotOpen), with the platform's words for why, for a
@@ -87,10 +78,47 @@ const char *failedPath(const JobReport &report);
 // was." where a file of the output's name was there, else in "Nothing was
 // written.". systemErrorText is the platform's text, in language, for the
 // failure's system error (the failed open's or read's, or the save's
-// saveFailure.systemError); null takes the C library's, which is right where
+// save.systemError); null takes the C library's, which is right where
 // that number is an errno (a platform whose files report other codes passes
 // its own text). Returns false, with text empty, for an outcome that is no
 // failure. A song saved with a track the mirror could not read to its end is
 // told too, as the box after the save shows it.
 bool formatFailureSentence(const JobReport &report, int language, const char *systemErrorText,
                            char *text, int size);
+
+// The failure texts of one kind: the one-line texts, or a dialog's
+// sentences in one language. Each kind takes the same arguments in the
+// same order. Each kind is made when it is asked for: a table of pointers
+// kept in the program would be data to relocate, written at load time.
+struct FailureSentences {
+    const char *cannotOpen;     // %s the system's error text
+    const char *cannotRead;     // %s the system's error text
+    const char *tooShort;       // %d the shortest song file
+    const char *tooLargeUntold; // %s the room; a pipe or device has no size
+    const char *tooLarge;       // %s the file's size, %s the room
+    const char *noHeader;
+    const char *badChunk;
+    const char *noTrack;
+    const char *missingTracks;  // %d the tracks found, %d the header's count
+    const char *headerTooLong;  // %s the header's length, grouped
+    const char *headerTooShort; // %d the header's length
+    const char *tooManyTracks;  // %d the limit, %d the header's count
+    const char *nothingWritten; // after every load failure
+    const char *couldNotSave;   // %s the failed step, with the system's error text
+    const char *couldNotCreate; // the same, where no file of the output's name was there
+    const char *pathTooLong;    // %s the longest path taken
+    // A song saved whose track could not be read to its end: %d the track,
+    // %s the bytes read and %s its length, grouped. The one-line texts tell
+    // this in the done line instead.
+    const char *stoppedShort;
+    // The words of the ReplaceSteps: kSaveStepsEnglish or kSaveStepsJapanese.
+    int saveSteps;
+    bool groupsSizes; // sizes read as "2,097,152" rather than "2097152"
+};
+
+// The sentences of a dialog in language, for formatFailureSentence.
+FailureSentences failureSentences(int language);
+
+// The words for a failed ReplaceStep in a dialog's language, such as
+// "書き込みに失敗しました".
+const char *saveStepWordsIn(int step, int language);

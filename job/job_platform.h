@@ -29,6 +29,7 @@ struct JobPlatform {
     bool (*noteMapFolder)(char *folder, int size);
 };
 
-// The platform the job uses from now on. The job keeps the pointer.
-void setJobPlatform(const JobPlatform *platform);
-const JobPlatform &jobPlatform();
+struct FlipContext;
+
+// The platform the context's jobs use from now on. The context keeps the pointer.
+void setJobPlatform(FlipContext &ctx, const JobPlatform *platform);

@@ -76,6 +76,8 @@ pthread_t mainThread;
 
 // The image a map is built in before it goes to the spare map.
 unsigned char image[kNoteMapSize];
+// What reading the map found: its problems and its bends line.
+MapContext maps;
 
 // A name that is no regular expression (such as "in[") is still a name.
 bool addPort(int &count, const char *name, bool input) {
@@ -158,16 +160,15 @@ const char *noteMapFilePath(bool &found) {
 bool buildImage() {
     if (options.mapPath) {
         std::snprintf(mapSource, sizeof mapSource, "%s", options.mapPath);
-        if (loadMapFile(image, options.mapPath, nullptr) == MapOk) return true;
-        printMapProblems(options.mapPath);
+        if (resolveNoteMap(maps, image, options.mapPath, nullptr).usable) return true;
+        printMapProblems(maps.problems, options.mapPath);
         return false;
     }
     bool found = false;
     const char *path = noteMapFilePath(found);
-    long length = 0;
-    int kind = loadNoteMapFile(image, path, length);
+    ResolvedNoteMap resolved = resolveNoteMap(maps, image, nullptr, path);
     char note[160];
-    if (formatNoteMapFileNote(kind, length, note, sizeof note))
+    if (formatNoteMapFileNote(resolved.kind, resolved.length, note, sizeof note))
         std::fprintf(stderr, "noteflip-live: %s\n", note);
     if (found)
         std::snprintf(mapSource, sizeof mapSource, "%s", path);
@@ -192,7 +193,7 @@ const char *emptyMapFile() {
 // The bends choice for the map just built: --bends when given, else what a
 // text map's "bends:" line says (the -m file's or NOTEMAP.DAT's), else mirror.
 int bendsInPlay() {
-    return runBends(options.bends, options.bendsGiven);
+    return runBends(maps, options.bends, options.bendsGiven);
 }
 
 void sleepMilliseconds(int milliseconds) {
@@ -346,6 +347,7 @@ int connectWanted() {
 
 int main(int argc, char **argv) {
     shellProgram = "noteflip-live";
+    startMapContext(maps);
     int early = parseOptions(argc, argv);
     if (early >= 0) return early;
     if (!buildImage()) return kExitFailed;

@@ -30,10 +30,10 @@ inline bool sameWord(const char *text, int length, const char *word) {
 
 // Division and remainder that round towards minus infinity, as octaves and
 // scale degrees below note 0 need.
-inline int floorDiv(int a, int b) {
+constexpr int floorDiv(int a, int b) {
     return a >= 0 ? a / b : -((-a + b - 1) / b);
 }
-inline int positiveMod(int a, int b) {
+constexpr int positiveMod(int a, int b) {
     return a - b * floorDiv(a, b);
 }
 

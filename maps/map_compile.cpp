@@ -8,8 +8,6 @@
 #include <cstdio>
 #include <cstring>
 
-int mapBends = -1;
-
 namespace {
 
 // --- Channels ------------------------------------------------------------
@@ -124,32 +122,35 @@ bool readScaleMirror(Reader &r, MapRule &rule) {
     return readAxis(r, rule.axisLow, rule.axisHigh) && checkScaleAxis(r, rule, axisFrom);
 }
 
-// Each rule's word, and what reads the words after it.
+// Each rule's word (held as characters, so that the table holds no address).
 struct RuleWord {
-    const char *word;
+    char word[16];
     int kind; // a MapRuleKind
-    bool (*readArguments)(Reader &r, MapRule &rule);
 };
 
-const RuleWord kRuleWords[] = {
-    {"keep", RuleKeep, nullptr},
-    {"default", RuleDefault, nullptr},
-    {"octave-mirror", RuleOctaveMirror, nullptr},
-    {"mirror", RuleMirror, readMirror},
-    {"negative", RuleNegative, readNegative},
-    {"transpose", RuleTranspose, readTransposeAmount},
-    {"scale-mirror", RuleScaleMirror, readScaleMirror},
+constexpr RuleWord kRuleWords[] = {
+    {"keep", RuleKeep},
+    {"default", RuleDefault},
+    {"octave-mirror", RuleOctaveMirror},
+    {"mirror", RuleMirror},
+    {"negative", RuleNegative},
+    {"transpose", RuleTranspose},
+    {"scale-mirror", RuleScaleMirror},
 };
 
-// Up to 256 FROM=TO pairs; a note named twice takes its last value.
-struct Pairs {
-    int count;
-    unsigned char from[kNotesPerChannel * 2];
-    unsigned char to[kNotesPerChannel * 2];
-};
+// The words after the rule's word, read as its kind takes them.
+bool readRuleArguments(Reader &r, MapRule &rule) {
+    switch (rule.kind) {
+    case RuleMirror: return readMirror(r, rule);
+    case RuleNegative: return readNegative(r, rule);
+    case RuleTranspose: return readTransposeAmount(r, rule);
+    case RuleScaleMirror: return readScaleMirror(r, rule);
+    default: return true;
+    }
+}
 
 // One FROM=TO pair at the reader's position, added to pairs.
-bool readPair(Reader &r, Pairs &pairs) {
+bool readPair(Reader &r, MapPairs &pairs) {
     int start = r.pos;
     int before = r.problems;
     int from = 0;
@@ -171,7 +172,7 @@ bool readPair(Reader &r, Pairs &pairs) {
     return true;
 }
 
-bool readPairs(Reader &r, Pairs &pairs) {
+bool readPairs(Reader &r, MapPairs &pairs) {
     pairs.count = 0;
     if (atEnd(r)) {
         problemAt(r, MapMissingArgument, r.length, r.length);
@@ -185,7 +186,7 @@ bool readPairs(Reader &r, Pairs &pairs) {
 }
 
 // The rule after the colon. Returns true with either rule or pairs filled.
-bool readRule(Reader &r, MapRule &rule, bool &isMap, Pairs &pairs) {
+bool readRule(Reader &r, MapRule &rule, bool &isMap, MapPairs &pairs) {
     rule = MapRule{RuleKeep, 0, 0, 0, 0, 0};
     isMap = false;
     int from;
@@ -201,7 +202,7 @@ bool readRule(Reader &r, MapRule &rule, bool &isMap, Pairs &pairs) {
     for (const RuleWord &known : kRuleWords) {
         if (!sameWord(r.text + from, to - from, known.word)) continue;
         rule.kind = known.kind;
-        if (known.readArguments && !known.readArguments(r, rule)) return false;
+        if (!readRuleArguments(r, rule)) return false;
         if (atEnd(r)) return true;
         problemAtWord(r, MapExtraText, r.pos);
         return false;
@@ -215,7 +216,7 @@ void applyRule(unsigned char *image, unsigned channels, const MapRule &rule) {
         if (channels & (1u << c)) ruleRow(rule, c, image + c * kNotesPerChannel);
 }
 
-void applyPairs(unsigned char *image, unsigned channels, const Pairs &pairs) {
+void applyPairs(unsigned char *image, unsigned channels, const MapPairs &pairs) {
     for (int c = 0; c < kNoteMapChannels; ++c) {
         if (!(channels & (1u << c))) continue;
         for (int i = 0; i < pairs.count; ++i)
@@ -233,13 +234,13 @@ int commentStart(const char *text, int length) {
 }
 
 // A control byte anywhere refuses the line, shown by its number.
-bool holdsControlByte(const char *text, int length, int lineNumber) {
+bool holdsControlByte(MapProblems &problems, const char *text, int length, int lineNumber) {
     for (int i = 0; i < length; ++i) {
         unsigned char c = static_cast<unsigned char>(text[i]);
         if (!isNotText(c)) continue;
         char shown[8];
         int n = std::snprintf(shown, sizeof shown, "0x%02X", c);
-        addMapProblem(MapNotText, lineNumber, i + 1, shown, n);
+        addMapProblem(problems, MapNotText, lineNumber, i + 1, shown, n);
         return true;
     }
     return false;
@@ -268,7 +269,7 @@ int bendsWord(const char *word, int length) {
 }
 
 // "bends: mirror", "keep" or "follow" after the colon; a later line wins.
-void readBendsLine(Reader &r) {
+void readBendsLine(Reader &r, int &bends) {
     int from;
     int to;
     if (!nextWord(r, "", from, to)) {
@@ -284,14 +285,15 @@ void readBendsLine(Reader &r) {
         problemAtWord(r, MapExtraText, r.pos);
         return;
     }
-    mapBends = choice;
+    bends = choice;
 }
 
 // --- Lines ---------------------------------------------------------------
 
-void compileLine(unsigned char *image, const char *text, int length, int lineNumber) {
-    if (holdsControlByte(text, length, lineNumber)) return;
-    Reader r = {text, commentStart(text, length), 0, lineNumber, 0};
+void compileLine(MapContext &maps, unsigned char *image, const char *text, int length,
+                 int lineNumber) {
+    if (holdsControlByte(maps.problems, text, length, lineNumber)) return;
+    Reader r = {text, commentStart(text, length), 0, lineNumber, 0, &maps.problems};
     if (atEnd(r)) return;
     int colon = r.pos;
     while (colon < r.length && text[colon] != ':')
@@ -302,14 +304,14 @@ void compileLine(unsigned char *image, const char *text, int length, int lineNum
     }
     if (isBendsLine(r, colon)) {
         r.pos = colon + 1;
-        readBendsLine(r);
+        readBendsLine(r, maps.bends);
         return;
     }
     unsigned channels = readChannels(r, colon);
     r.pos = colon + 1;
     MapRule rule;
     bool isMap = false;
-    static Pairs pairs;
+    MapPairs &pairs = maps.pairs;
     bool fine = readRule(r, rule, isMap, pairs);
     if (!fine || r.problems > 0) return;
     if (isMap)
@@ -318,27 +320,19 @@ void compileLine(unsigned char *image, const char *text, int length, int lineNum
         applyRule(image, channels, rule);
 }
 
-// Splits bytes into lines for compileLine, holding one line at a time.
-struct LineSplitter {
-    char line[kMapLineMax];
-    int length;
-    int number;
-    bool tooLong;
-};
-
-LineSplitter splitter;
-
-void endLine(unsigned char *image) {
+// Compiles the line the splitter holds.
+void endLine(MapContext &maps, unsigned char *image) {
+    MapLines &splitter = maps.lines;
     if (splitter.tooLong)
-        addMapProblem(MapLineTooLong, splitter.number, kMapLineMax, "", 0);
+        addMapProblem(maps.problems, MapLineTooLong, splitter.number, kMapLineMax, "", 0);
     else
-        compileLine(image, splitter.line, splitter.length, splitter.number);
+        compileLine(maps, image, splitter.line, splitter.length, splitter.number);
     splitter.length = 0;
     splitter.tooLong = false;
     ++splitter.number;
 }
 
-const unsigned char kByteOrderMark[3] = {0xEF, 0xBB, 0xBF};
+constexpr unsigned char kByteOrderMark[3] = {0xEF, 0xBB, 0xBF};
 
 } // namespace
 
@@ -346,15 +340,17 @@ int byteOrderMarkLength(const unsigned char *bytes, size_t count) {
     return count >= 3 && std::memcmp(bytes, kByteOrderMark, 3) == 0 ? 3 : 0;
 }
 
-void startMapLines() {
+void startMapLines(MapContext &maps) {
+    MapLines &splitter = maps.lines;
     splitter.length = 0;
     splitter.number = 1;
     splitter.tooLong = false;
 }
 
-void feedMapByte(unsigned char *image, char c) {
+void feedMapByte(MapContext &maps, unsigned char *image, char c) {
+    MapLines &splitter = maps.lines;
     if (c == '\n') {
-        endLine(image);
+        endLine(maps, image);
     } else if (splitter.length < kMapLineMax - 1) {
         splitter.line[splitter.length++] = c;
     } else {
@@ -362,18 +358,23 @@ void feedMapByte(unsigned char *image, char c) {
     }
 }
 
-void finishMapLines(unsigned char *image) {
-    if (splitter.length > 0 || splitter.tooLong) endLine(image);
+void finishMapLines(MapContext &maps, unsigned char *image) {
+    if (maps.lines.length > 0 || maps.lines.tooLong) endLine(maps, image);
 }
 
-int compileMapText(unsigned char *image, const char *text) {
-    clearMapProblems();
-    mapBends = -1;
-    startMapLines();
+void startMapContext(MapContext &maps) {
+    clearMapProblems(maps.problems);
+    maps.bends = -1;
+    maps.search.scalesFilled = false;
+}
+
+int compileMapText(MapContext &maps, unsigned char *image, const char *text) {
+    startMapContext(maps);
+    startMapLines(maps);
     size_t length = std::strlen(text);
     size_t i = byteOrderMarkLength(reinterpret_cast<const unsigned char *>(text), length);
     for (; i < length; ++i)
-        feedMapByte(image, text[i]);
-    finishMapLines(image);
-    return mapProblemCount;
+        feedMapByte(maps, image, text[i]);
+    finishMapLines(maps, image);
+    return maps.problems.count;
 }

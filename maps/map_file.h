@@ -1,6 +1,8 @@
 // Loading a note map from a file, text or binary.
 #pragma once
 
+#include "maps/map_context.h"
+
 // The longest text map file read. Every map fits in far less; the bound is
 // there so that a device that never ends, such as /dev/zero, ends the read.
 constexpr long kMapTextMax = 1048576;
@@ -10,10 +12,10 @@ constexpr long kMapTextMax = 1048576;
 // byte no text holds (NUL or another control byte): it is read as NOTEMAP.DAT
 // is, the built-in rows overlaid with its bytes and bit 7 of the rows cleared.
 // Anything else is a text map, compiled from the built-in rows; a UTF-8 byte
-// order mark at its start is skipped. mapBends is the text's bends line, or
+// order mark at its start is skipped. maps.bends is the text's bends line, or
 // -1 for a binary map and a text without one. Returns MapOk or the first problem's
 // error; binary, when given, tells which kind the file was.
-int loadMapFile(unsigned char *image, const char *path, bool *binary);
+int loadMapFile(MapContext &maps, unsigned char *image, const char *path, bool *binary);
 
 // How a NOTEMAP.DAT was read (loadNoteMapFile).
 enum NoteMapFileKind {
@@ -29,13 +31,13 @@ enum NoteMapFileKind {
 // map by the rule above and compiles without a problem is that text map (a
 // user may save one under the name); any other file is read as it always
 // was, its leading bytes over the built-in rows and bit 7 of the rows cleared.
-// Never fails: a file that cannot be used leaves the built-in map (mapProblems
+// Never fails: a file that cannot be used leaves the built-in map (maps.problems
 // then says why it could not be opened or read). length is
 // the file's length as read (for NoteMapLong, only that it passed 4,096);
-// mapBends is a text map's bends line, else -1. Returns a NoteMapFileKind.
-int loadNoteMapFile(unsigned char *image, const char *path, long &length);
+// maps.bends is a text map's bends line, else -1. Returns a NoteMapFileKind.
+int loadNoteMapFile(MapContext &maps, unsigned char *image, const char *path, long &length);
 
 // The bends choice of a run: chosen when it was given (an option), else the
 // bends line of the map file loaded last for the run (loadMapFile or
 // loadNoteMapFile) when it has one, else chosen (the default).
-int runBends(int chosen, bool given);
+int runBends(const MapContext &maps, int chosen, bool given);

@@ -11,25 +11,13 @@ namespace {
 // Pitch classes of the letters A to G.
 const int kLetterPitch[7] = {9, 11, 0, 2, 4, 5, 7};
 
-const char *const kSharpNames[12] = {"C",  "C#", "D",  "D#", "E",  "F",
+constexpr char kSharpNames[12][3] = {"C",  "C#", "D",  "D#", "E",  "F",
                                      "F#", "G",  "G#", "A",  "A#", "B"};
 
-const char *const kKeyNames[12] = {"C", "Db", "D", "Eb", "E", "F", "F#", "G", "Ab", "A", "Bb", "B"};
+constexpr char kKeyNames[12][3] = {"C", "Db", "D", "Eb", "E", "F", "F#", "G", "Ab", "A", "Bb", "B"};
 
-const char *const kModeNames[ModeCount] = {"major",  "minor",      "dorian",  "phrygian",
-                                           "lydian", "mixolydian", "locrian", "harmonic-minor"};
-
-// Each mode's notes, in half steps above the tonic.
-const int kModeSteps[ModeCount][7] = {
-    {0, 2, 4, 5, 7, 9, 11}, // major (ionian)
-    {0, 2, 3, 5, 7, 8, 10}, // natural minor (aeolian)
-    {0, 2, 3, 5, 7, 9, 10}, // dorian
-    {0, 1, 3, 5, 7, 8, 10}, // phrygian
-    {0, 2, 4, 6, 7, 9, 11}, // lydian
-    {0, 2, 4, 5, 7, 9, 10}, // mixolydian
-    {0, 1, 3, 5, 6, 8, 10}, // locrian
-    {0, 2, 3, 5, 7, 8, 11}, // harmonic minor
-};
+constexpr char kModeNames[ModeCount][16] = {"major",  "minor",      "dorian",  "phrygian",
+                                            "lydian", "mixolydian", "locrian", "harmonic-minor"};
 
 // A letter and an optional # or b: the pitch class, and how many bytes it took.
 bool parsePitchClass(const char *text, int length, int &pitch, int &used) {
@@ -93,12 +81,6 @@ void noteName(int note, char *name) {
     name[i] = '\0';
 }
 
-int foldNote(int value) {
-    if (value < 0) value += 12 * ((-value + 11) / 12);
-    if (value > 127) value -= 12 * ((value - 127 + 11) / 12);
-    return value;
-}
-
 bool parseKey(const char *text, int length, bool minorAllowed, int &tonic) {
     int used = 0;
     if (!parsePitchClass(text, length, tonic, used)) return false;
@@ -120,16 +102,4 @@ int parseMode(const char *text, int length) {
 
 const char *modeName(int mode) {
     return mode >= 0 && mode < ModeCount ? kModeNames[mode] : "?";
-}
-
-int scaleDegree(int note, int tonic, int mode) {
-    int above = note - tonic;
-    int step = positiveMod(above, 12);
-    for (int i = 0; i < 7; ++i)
-        if (kModeSteps[mode][i] == step) return 7 * floorDiv(above, 12) + i;
-    return kNotInScale;
-}
-
-int scaleNote(int degree, int tonic, int mode) {
-    return tonic + 12 * floorDiv(degree, 7) + kModeSteps[mode][positiveMod(degree, 7)];
 }

@@ -2,6 +2,8 @@
 // with C4 = 60, keys such as F# or Ebm, and the modes of scale-mirror.
 #pragma once
 
+#include "maps/map_chars.h"
+
 // Room for the longest note name, "C#-1", and its NUL.
 constexpr int kNoteNameSize = 6;
 
@@ -14,7 +16,11 @@ int parseNote(const char *text, int length, int &note);
 void noteName(int note, char *name);
 
 // A value moved by whole octaves into 0-127: -1 becomes 11, 128 becomes 116.
-int foldNote(int value);
+constexpr int foldNote(int value) {
+    if (value < 0) value += 12 * ((-value + 11) / 12);
+    if (value > 127) value -= 12 * ((value - 127 + 11) / 12);
+    return value;
+}
 
 // The modes of scale-mirror, in the order show prefers them.
 enum MapMode {
@@ -47,7 +53,29 @@ const char *modeName(int mode);
 // Scale degrees of a note in a key's mode, counted from the tonic nearest
 // above C-1 (degree 0); kNotInScale for a note outside the scale.
 constexpr int kNotInScale = -100000;
-int scaleDegree(int note, int tonic, int mode);
+
+// Each mode's notes, in half steps above the tonic.
+constexpr int kModeSteps[ModeCount][7] = {
+    {0, 2, 4, 5, 7, 9, 11}, // major (ionian)
+    {0, 2, 3, 5, 7, 8, 10}, // natural minor (aeolian)
+    {0, 2, 3, 5, 7, 9, 10}, // dorian
+    {0, 1, 3, 5, 7, 8, 10}, // phrygian
+    {0, 2, 4, 6, 7, 9, 11}, // lydian
+    {0, 2, 4, 5, 7, 9, 10}, // mixolydian
+    {0, 1, 3, 5, 6, 8, 10}, // locrian
+    {0, 2, 3, 5, 7, 8, 11}, // harmonic minor
+};
+
+// Worked out at compile time too, for the tables of the map search.
+constexpr int scaleDegree(int note, int tonic, int mode) {
+    int above = note - tonic;
+    int step = positiveMod(above, 12);
+    for (int i = 0; i < 7; ++i)
+        if (kModeSteps[mode][i] == step) return 7 * floorDiv(above, 12) + i;
+    return kNotInScale;
+}
 
 // The note of a scale degree, below 0 and above 127 too.
-int scaleNote(int degree, int tonic, int mode);
+constexpr int scaleNote(int degree, int tonic, int mode) {
+    return tonic + 12 * floorDiv(degree, 7) + kModeSteps[mode][positiveMod(degree, 7)];
+}

@@ -7,12 +7,10 @@
 #include <cstdio>
 #include <cstring>
 
-MapProblem mapProblems[kMaxMapProblems];
-int mapProblemCount;
-
 namespace {
 
-const char *const kErrorTexts[MapErrorCount] = {
+// Texts, not pointers to them: the table holds no address to relocate.
+constexpr char kErrorTexts[MapErrorCount][112] = {
     "no problem",
     "expected CHANNELS: RULE, such as 1-5: mirror 63.5",
     "no channels before the colon",
@@ -41,7 +39,7 @@ const char *const kErrorTexts[MapErrorCount] = {
     "not a pitch-bend choice (bends: mirror, keep or follow)",
 };
 
-const char *const kErrorTextsJapanese[MapErrorCount] = {
+constexpr char kErrorTextsJapanese[MapErrorCount][160] = {
     "問題はありません",
     "CHANNELS: RULE の形ではありません（例：1-5: mirror 63.5）",
     "コロンの前にチャンネルがありません",
@@ -72,24 +70,22 @@ const char *const kErrorTextsJapanese[MapErrorCount] = {
 };
 
 // How a reason joins its text to the system's words or to the word quoted.
+// Made when asked for, so that no table of pointers is kept.
 struct ReasonWords {
-    const char *const *texts;
-    const char *unknown;
+    bool japanese;
     const char *systemText; // %s the system's words
     const char *word;       // %s the word
 };
 
-const ReasonWords kReasonWords[2] = {
-    {kErrorTexts, "unknown problem", ": %s", ": \"%s\""},
-    {kErrorTextsJapanese, "不明な問題です", "：%s", "：「%s」"},
-};
-
-const ReasonWords &reasonWordsIn(int language) {
-    return kReasonWords[language == kLanguageJapanese ? 1 : 0];
+ReasonWords reasonWordsIn(int language) {
+    if (language == kLanguageJapanese) return {true, "：%s", "：「%s」"};
+    return {false, ": %s", ": \"%s\""};
 }
 
 const char *errorTextIn(int error, const ReasonWords &words) {
-    return (error >= 0 && error < MapErrorCount) ? words.texts[error] : words.unknown;
+    if (error < 0 || error >= MapErrorCount)
+        return words.japanese ? "不明な問題です" : "unknown problem";
+    return words.japanese ? kErrorTextsJapanese[error] : kErrorTexts[error];
 }
 
 // "TEXT", and the system's words for why when it gave a reason.
@@ -122,7 +118,7 @@ const char *mapErrorText(int error) {
 }
 
 int formatMapProblemReason(const MapProblem &problem, int language, char *text, int size) {
-    const ReasonWords &words = reasonWordsIn(language);
+    ReasonWords words = reasonWordsIn(language);
     int n = problem.line == 0 ? formatFileReason(problem, words, text, size)
                               : formatLineReason(problem, words, text, size);
     if (n < 0) n = 0;
@@ -150,13 +146,14 @@ int formatMapProblem(const MapProblem &problem, const char *path, char *text, in
     return n + formatMapProblemReason(problem, kLanguageEnglish, text + n, size - n);
 }
 
-void clearMapProblems() {
-    mapProblemCount = 0;
+void clearMapProblems(MapProblems &problems) {
+    problems.count = 0;
 }
 
-void addMapProblem(int error, int line, int column, const char *word, int wordLength) {
-    if (mapProblemCount < kMaxMapProblems) {
-        MapProblem &problem = mapProblems[mapProblemCount];
+void addMapProblem(MapProblems &problems, int error, int line, int column, const char *word,
+                   int wordLength) {
+    if (problems.count < kMaxMapProblems) {
+        MapProblem &problem = problems.list[problems.count];
         problem.error = error;
         problem.line = line;
         problem.column = column;
@@ -170,13 +167,13 @@ void addMapProblem(int error, int line, int column, const char *word, int wordLe
         }
         problem.word[keep] = '\0';
     }
-    ++mapProblemCount;
+    ++problems.count;
 }
 
-void addMapFileProblem(int error, int systemError) {
-    addMapProblem(error, 0, 0, "", 0);
-    if (mapProblemCount <= kMaxMapProblems)
-        mapProblems[mapProblemCount - 1].systemError = systemError;
+void addMapFileProblem(MapProblems &problems, int error, int systemError) {
+    addMapProblem(problems, error, 0, 0, "", 0);
+    if (problems.count <= kMaxMapProblems)
+        problems.list[problems.count - 1].systemError = systemError;
 }
 
 void groupDigits(long long number, char *grouped) {

@@ -46,11 +46,13 @@ struct MapProblem {
     char word[kMapWordMax]; // the word the problem was found at, or empty
 };
 
-// The problems of the last compile or load, in the order of the text. Only
-// the first kMaxMapProblems are kept; mapProblemCount counts them all.
+// The problems of one compile or load, in the order of the text. Only the
+// first kMaxMapProblems are kept; count counts them all.
 constexpr int kMaxMapProblems = 100;
-extern MapProblem mapProblems[kMaxMapProblems];
-extern int mapProblemCount;
+struct MapProblems {
+    MapProblem list[kMaxMapProblems];
+    int count;
+};
 
 // The English text for an error, such as "unknown rule".
 const char *mapErrorText(int error);
@@ -85,10 +87,11 @@ bool formatNoteMapFileNote(int kind, long length, char *text, int size);
 // --- For the compiler and the loader ------------------------------------
 
 // Forgets the problems of the last compile or load.
-void clearMapProblems();
+void clearMapProblems(MapProblems &problems);
 
 // Adds a problem at a line and column, quoting the word's first bytes.
-void addMapProblem(int error, int line, int column, const char *word, int wordLength);
+void addMapProblem(MapProblems &problems, int error, int line, int column, const char *word,
+                   int wordLength);
 
 // Adds a problem of the file as a whole, with the system's error number.
-void addMapFileProblem(int error, int systemError);
+void addMapFileProblem(MapProblems &problems, int error, int systemError);

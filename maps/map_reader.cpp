@@ -84,7 +84,7 @@ bool nextWord(Reader &r, const char *stops, int &from, int &to) {
 }
 
 void problemAt(Reader &r, int error, int from, int to) {
-    addMapProblem(error, r.line, from + 1, r.text + from, to - from);
+    addMapProblem(*r.found, error, r.line, from + 1, r.text + from, to - from);
     ++r.problems;
 }
 

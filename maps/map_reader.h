@@ -2,13 +2,16 @@
 // line and column. For the compiler in maps/ only.
 #pragma once
 
+#include "maps/map_problems.h"
+
 // The part of a line being read, up to its comment.
 struct Reader {
     const char *text;
     int length;
     int pos;
     int line;
-    int problems; // found on this line
+    int problems;       // found on this line
+    MapProblems *found; // where they are told
 };
 
 void skipSpace(Reader &r);

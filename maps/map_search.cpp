@@ -7,37 +7,30 @@
 #include "maps/map_search.h"
 
 #include "maps/map_chars.h"
+#include "maps/map_context.h"
 
 namespace {
 
 // Entries a rule must give rightly to be kept.
 constexpr int kMinRight = kNotesPerChannel - kMaxExceptions;
 
-// One row being matched: its entries, and the closest rule so far.
-struct RowSearch {
-    int row[kNotesPerChannel];
-    RowMatch best;
-};
-
-RowSearch search;
-
 // Keeps the rule when it comes closer than the closest so far; entry gives
 // its notes one at a time, so that a rule stops being tried once it misses as
 // many as the closest.
-template <typename Entry> void tryEntries(const MapRule &rule, Entry entry) {
+template <typename Entry> void tryEntries(RowSearch &search, const MapRule &rule, Entry entry) {
     int misses = 0;
     for (int n = 0; n < kNotesPerChannel && misses < search.best.misses; ++n)
         if (entry(n) != search.row[n]) ++misses;
     if (misses < search.best.misses) search.best = RowMatch{rule, misses};
 }
 
-void tryRule(const MapRule &rule) {
-    tryEntries(rule, [&rule](int n) { return ruleEntry(rule, 0, n); });
+void tryRule(RowSearch &search, const MapRule &rule) {
+    tryEntries(search, rule, [&rule](int n) { return ruleEntry(rule, 0, n); });
 }
 
 // The pitch class every rightly given entry shares, n + entry for a mirror
 // (sign 1) or entry - n for a transposition (sign -1); -1 when none can.
-int sharedPitchClass(int sign) {
+int sharedPitchClass(RowSearch &search, int sign) {
     int counts[12] = {};
     for (int n = 0; n < kNotesPerChannel; ++n)
         ++counts[positiveMod(search.row[n] + sign * n, 12)];
@@ -47,86 +40,67 @@ int sharedPitchClass(int sign) {
 }
 
 // Mirrors around each axis, twice the axis being n + entry.
-void tryMirrors() {
-    int pitch = sharedPitchClass(1);
+void tryMirrors(RowSearch &search) {
+    int pitch = sharedPitchClass(search, 1);
     if (pitch < 0) return;
     for (int twice = 0; twice <= 254; ++twice)
         if (twice % 12 == pitch)
-            tryRule(MapRule{RuleMirror, twice / 2, twice - twice / 2, 0, 0, 0});
+            tryRule(search, MapRule{RuleMirror, twice / 2, twice - twice / 2, 0, 0, 0});
 }
 
-void tryTranspositions() {
-    int pitch = sharedPitchClass(-1);
+void tryTranspositions(RowSearch &search) {
+    int pitch = sharedPitchClass(search, -1);
     if (pitch < 0) return;
     for (int amount = 1; amount <= 127; ++amount) {
-        if (amount % 12 == pitch) tryRule(MapRule{RuleTranspose, 0, 0, 0, 0, amount});
-        if (positiveMod(-amount, 12) == pitch) tryRule(MapRule{RuleTranspose, 0, 0, 0, 0, -amount});
+        if (amount % 12 == pitch) tryRule(search, MapRule{RuleTranspose, 0, 0, 0, 0, amount});
+        if (positiveMod(-amount, 12) == pitch)
+            tryRule(search, MapRule{RuleTranspose, 0, 0, 0, 0, -amount});
     }
 }
 
-// Scale degrees by mode and by note above the tonic (-11 to 127), the same
-// taken by whole octaves (0-6, or -1 outside the scale), and the notes of the
-// degrees an axis can send them to: worked out once, as they never change.
-constexpr int kAboveLow = -11;
-constexpr int kAboveCount = kNotesPerChannel - kAboveLow;
-// An axis in degrees runs from -14 to 153 and a note's degree from -7 to 76,
-// so the degree a note is sent to runs from -90 to 160.
-constexpr int kDegreeLow = -100;
-constexpr int kDegreeCount = 300;
-int degrees[ModeCount][kAboveCount];
-signed char degreeClasses[ModeCount][kAboveCount];
-int degreeNotes[ModeCount][kDegreeCount];
-unsigned scaleMasks[ModeCount][12]; // bit p for each pitch class p of the key's scale
-
-// foldNote of every value a scale mirror can reach before it is folded: the
-// notes of degrees -90 to 160 lie from -156 to 286 above a tonic of 0 to 11.
-constexpr int kFoldLow = -320;
-constexpr int kFoldCount = 720;
-unsigned char folded[kFoldCount];
-
-void fillDegrees() {
-    static bool filled = false;
-    if (filled) return;
-    filled = true;
+// The tables of the scale mirrors (map_context.h), worked out in the
+// search's scratch: kept in the program they would weigh on the page that
+// carries it.
+void fillScaleTables(ScaleTables &t) {
     for (int value = kFoldLow; value < kFoldLow + kFoldCount; ++value)
-        folded[value - kFoldLow] = static_cast<unsigned char>(foldNote(value));
+        t.folded[value - kFoldLow] = static_cast<unsigned char>(foldNote(value));
     for (int mode = 0; mode < ModeCount; ++mode) {
         for (int above = kAboveLow; above < kNotesPerChannel; ++above) {
             int degree = scaleDegree(above, 0, mode);
-            degrees[mode][above - kAboveLow] = degree;
-            degreeClasses[mode][above - kAboveLow] =
+            t.degrees[mode][above - kAboveLow] = degree;
+            t.degreeClasses[mode][above - kAboveLow] =
                 static_cast<signed char>(degree == kNotInScale ? -1 : positiveMod(degree, 7));
         }
         for (int degree = kDegreeLow; degree < kDegreeLow + kDegreeCount; ++degree)
-            degreeNotes[mode][degree - kDegreeLow] = scaleNote(degree, 0, mode);
+            t.degreeNotes[mode][degree - kDegreeLow] = scaleNote(degree, 0, mode);
         for (int tonic = 0; tonic < 12; ++tonic) {
-            scaleMasks[mode][tonic] = 0;
+            t.scaleMasks[mode][tonic] = 0;
             for (int step = 0; step < 7; ++step)
-                scaleMasks[mode][tonic] |= 1u << ((tonic + scaleNote(step, 0, mode)) % 12);
+                t.scaleMasks[mode][tonic] |= 1u << ((tonic + scaleNote(step, 0, mode)) % 12);
         }
     }
 }
 
-int degreeOf(int note, int tonic, int mode) {
-    return degrees[mode][note - tonic - kAboveLow];
+int degreeOf(const ScaleTables &t, int note, int tonic, int mode) {
+    return t.degrees[mode][note - tonic - kAboveLow];
 }
 
-int degreeClassOf(int note, int tonic, int mode) {
-    return degreeClasses[mode][note - tonic - kAboveLow];
+int degreeClassOf(const ScaleTables &t, int note, int tonic, int mode) {
+    return t.degreeClasses[mode][note - tonic - kAboveLow];
 }
 
 // A scale mirror sends a note of the scale to a note of the scale whose
 // degree, added to the note's, is the axis in degrees (twice the axis, up to
 // whole octaves of seven degrees). The residue every rightly given note of
 // the scale shares, or -1 when none is shared widely enough.
-int sharedAxisResidue(int tonic, int mode) {
+int sharedAxisResidue(RowSearch &search, int tonic, int mode) {
     int counts[14] = {};
     int inScale = 0;
     for (int n = 0; n < kNotesPerChannel; ++n) {
-        int degree = degreeClassOf(n, tonic, mode);
+        int degree = degreeClassOf(search.scales, n, tonic, mode);
         if (degree < 0) continue;
         ++inScale;
-        int entryDegree = degreeClassOf(search.row[n], tonic, mode);
+        int entryDegree = degreeClassOf(search.scales, search.row[n], tonic, mode);
         if (entryDegree >= 0) ++counts[degree + entryDegree];
     }
     for (int residue = 0; residue < 7; ++residue)
@@ -135,62 +109,61 @@ int sharedAxisResidue(int tonic, int mode) {
 }
 
 // The scale mirror's entries as ruleEntry gives them, from the tables.
-void tryScaleMirror(const MapRule &rule, int axisDegrees) {
+void tryScaleMirror(RowSearch &search, const MapRule &rule, int axisDegrees) {
     int sum = rule.axisLow + rule.axisHigh;
-    const int *notes = degreeNotes[rule.mode];
+    const ScaleTables &t = search.scales;
+    const int *notes = t.degreeNotes[rule.mode];
     int axis = axisDegrees - kDegreeLow;
-    tryEntries(rule, [&](int n) {
-        int degree = degreeOf(n, rule.tonic, rule.mode);
-        if (degree == kNotInScale) return static_cast<int>(folded[sum - n - kFoldLow]);
-        return static_cast<int>(folded[rule.tonic + notes[axis - degree] - kFoldLow]);
+    tryEntries(search, rule, [&](int n) {
+        int degree = degreeOf(t, n, rule.tonic, rule.mode);
+        if (degree == kNotInScale) return static_cast<int>(t.folded[sum - n - kFoldLow]);
+        return static_cast<int>(t.folded[rule.tonic + notes[axis - degree] - kFoldLow]);
     });
 }
 
 // Each axis of the key's mode: a note of the scale, or it and the next.
-void tryScaleMirrors(int tonic, int mode, int residue) {
+void tryScaleMirrors(RowSearch &search, int tonic, int mode, int residue) {
     for (int low = 0; low <= 127; ++low) {
-        int degree = degreeOf(low, tonic, mode);
+        int degree = degreeOf(search.scales, low, tonic, mode);
         if (degree == kNotInScale) continue;
         if (positiveMod(2 * degree, 7) == residue)
-            tryScaleMirror(MapRule{RuleScaleMirror, low, low, tonic, mode, 0}, 2 * degree);
+            tryScaleMirror(search, MapRule{RuleScaleMirror, low, low, tonic, mode, 0}, 2 * degree);
         int next = scaleNote(degree + 1, tonic, mode);
         if (next <= 127 && positiveMod(2 * degree + 1, 7) == residue)
-            tryScaleMirror(MapRule{RuleScaleMirror, low, next, tonic, mode, 0}, 2 * degree + 1);
+            tryScaleMirror(search, MapRule{RuleScaleMirror, low, next, tonic, mode, 0},
+                           2 * degree + 1);
     }
 }
 
 // Keys that share their scale's notes (C major, A minor, D dorian ...) give
 // the same mirror around every axis, so a key whose notes an earlier key had
 // gives no row the earlier did not. The scales met so far for this row.
-unsigned scalesMet[ModeCount * 12];
-int scalesMetCount;
-
-bool firstOfItsScale(unsigned mask) {
-    for (int i = 0; i < scalesMetCount; ++i)
-        if (scalesMet[i] == mask) return false;
-    scalesMet[scalesMetCount++] = mask;
+bool firstOfItsScale(RowSearch &search, unsigned mask) {
+    for (int i = 0; i < search.scalesMetCount; ++i)
+        if (search.scalesMet[i] == mask) return false;
+    search.scalesMet[search.scalesMetCount++] = mask;
     return true;
 }
 
 // Every rule a row could be, the simplest first: the first of equals wins.
-void tryAllRules() {
-    scalesMetCount = 0;
-    tryRule(MapRule{RuleKeep, 0, 0, 0, 0, 0});
-    tryMirrors();
-    tryRule(MapRule{RuleOctaveMirror, 0, 0, 0, 0, 0});
-    tryTranspositions();
+void tryAllRules(RowSearch &search) {
+    search.scalesMetCount = 0;
+    tryRule(search, MapRule{RuleKeep, 0, 0, 0, 0, 0});
+    tryMirrors(search);
+    tryRule(search, MapRule{RuleOctaveMirror, 0, 0, 0, 0, 0});
+    tryTranspositions(search);
     // Keys a tritone apart share their negative harmony: of each pair, the
     // key more often played names it.
     const int kNegativeKeys[6] = {0, 7, 2, 5, 9, 10}; // C G D F A Bb
     for (int tonic : kNegativeKeys)
-        tryRule(MapRule{RuleNegative, 0, 0, tonic, 0, 0});
+        tryRule(search, MapRule{RuleNegative, 0, 0, tonic, 0, 0});
     // The earlier mode names a scale's mirror, so every diatonic scale shows
     // as a major one.
     for (int mode = 0; mode < ModeCount; ++mode)
         for (int tonic = 0; tonic < 12; ++tonic)
-            if (firstOfItsScale(scaleMasks[mode][tonic])) {
-                int residue = sharedAxisResidue(tonic, mode);
-                if (residue >= 0) tryScaleMirrors(tonic, mode, residue);
+            if (firstOfItsScale(search, search.scales.scaleMasks[mode][tonic])) {
+                int residue = sharedAxisResidue(search, tonic, mode);
+                if (residue >= 0) tryScaleMirrors(search, tonic, mode, residue);
             }
 }
 
@@ -218,8 +191,11 @@ int sameRowBefore(const unsigned char *image, int c) {
 
 } // namespace
 
-void findRowRules(const unsigned char *image, RowMatch *matches) {
-    fillDegrees();
+void findRowRules(RowSearch &search, const unsigned char *image, RowMatch *matches) {
+    if (!search.scalesFilled) {
+        fillScaleTables(search.scales);
+        search.scalesFilled = true;
+    }
     for (int c = 0; c < kNoteMapChannels; ++c) {
         // The rules do not depend on the channel: a row seen before matches as it did.
         int same = sameRowBefore(image, c);
@@ -230,7 +206,7 @@ void findRowRules(const unsigned char *image, RowMatch *matches) {
         for (int n = 0; n < kNotesPerChannel; ++n)
             search.row[n] = image[c * kNotesPerChannel + n] & 0x7F;
         search.best = RowMatch{MapRule{RuleKeep, 0, 0, 0, 0, 0}, kMaxExceptions + 1};
-        tryAllRules();
+        tryAllRules(search);
         matches[c] = search.best;
     }
     for (int c = 0; c < kNoteMapChannels; ++c)

@@ -18,4 +18,6 @@ struct RowMatch {
 // octave-mirror, transpose (1, -1, 2, -2 ...), negative (C G D F A Bb), each
 // mode's scale mirrors (by key, then by axis from the lowest up), and last the
 // channel's built-in row, which wins only when it comes strictly closer.
-void findRowRules(const unsigned char *image, RowMatch *matches);
+// search is the scratch of the search.
+struct RowSearch;
+void findRowRules(RowSearch &search, const unsigned char *image, RowMatch *matches);

@@ -8,12 +8,6 @@
 
 namespace {
 
-// The closest rule of each channel, and the lines that describe its row,
-// without their channel list ("#" lines are comments).
-constexpr int kDescriptionMax = 2048;
-RowMatch matches[kNoteMapChannels];
-char descriptions[kNoteMapChannels][kDescriptionMax];
-
 // A growing text in a caller's buffer; full once anything did not fit.
 struct Text {
     char *bytes;
@@ -92,10 +86,11 @@ void putAllNotes(Text &t, const unsigned char *row) {
     }
 }
 
-void describeChannel(const unsigned char *image, int c) {
+void describeChannel(MapDescriptions &described, const unsigned char *image, int c) {
+    const RowMatch *matches = described.matches;
     const unsigned char *row = image + c * kNotesPerChannel;
-    Text t = {descriptions[c], kDescriptionMax, 0, false};
-    descriptions[c][0] = '\0';
+    Text t = {described.lines[c], kDescriptionMax, 0, false};
+    described.lines[c][0] = '\0';
     if (matches[c].misses > kMaxExceptions) {
         putAllNotes(t, row);
         return;
@@ -147,15 +142,17 @@ void putLines(Text &t, const char *description, unsigned mask) {
 
 } // namespace
 
-int showMap(const unsigned char *image, char *text, int size) {
-    findRowRules(image, matches);
+int showMap(MapContext &maps, const unsigned char *image, char *text, int size) {
+    MapDescriptions &described = maps.descriptions;
+    findRowRules(maps.search, image, described.matches);
     for (int c = 0; c < kNoteMapChannels; ++c)
-        describeChannel(image, c);
+        describeChannel(described, image, c);
+    const char(*descriptions)[kDescriptionMax] = described.lines;
     Text t = {text, size, 0, false};
     if (size > 0) text[0] = '\0';
-    if (mapBends >= 0 && mapBends < kBendsChoiceCount) {
+    if (maps.bends >= 0 && maps.bends < kBendsChoiceCount) {
         put(t, "bends: ");
-        put(t, bendsChoiceName(mapBends));
+        put(t, bendsChoiceName(maps.bends));
         put(t, "\n");
     }
     unsigned shown = 0;

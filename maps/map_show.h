@@ -1,6 +1,8 @@
 // Describing a note map back as the lines of a text map.
 #pragma once
 
+#include "maps/map_context.h"
+
 // Room for the longest description showMap gives.
 constexpr int kMapShowMax = 65536;
 
@@ -9,6 +11,7 @@ constexpr int kMapShowMax = 65536;
 // few map exceptions when one nearly does, "default" for a built-in row, and
 // otherwise its notes one by one in rows of twelve. Channels with the same
 // description share a line. The first line is the bends line of the map last
-// compiled or loaded, when it had one (mapBends is not -1). Returns the
+// compiled or loaded with maps, when it had one (maps.bends is not -1),
+// described in maps' scratch. Returns the
 // length, or -1 when text is too small.
-int showMap(const unsigned char *image, char *text, int size);
+int showMap(MapContext &maps, const unsigned char *image, char *text, int size);

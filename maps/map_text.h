@@ -20,5 +20,6 @@
 #include "maps/map_file.h"     // loading a map file, text or binary
 #include "maps/map_notes.h"    // notes, keys and scales
 #include "maps/map_problems.h" // problems and their texts
+#include "maps/map_resolve.h"  // the map a run plays
 #include "maps/map_rules.h"    // the rules and their entries
 #include "maps/map_show.h"     // describing a map as rules

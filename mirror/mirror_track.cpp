@@ -1,23 +1,15 @@
 #include "mirror/mirror_track.h"
 
 #include "mirror/note_map.h"
+#include "store/midi_status.h"
 #include "store/track_events.h"
 
 #include <cstring>
 
-constexpr int kNoteOff = 0x80;
-constexpr int kNoteOn = 0x90;
-constexpr int kKeyPressure = 0xA0;
-constexpr int kPitchBend = 0xE0;
 constexpr int kBendRange = 16384; // 14 bits; the centre is 8,192
 
-int bendsChoice = BendsMirror;
-MirrorCounts mirrorCounts;
-
-// Per channel, whether the running transform mirrors its bends.
-static bool bendMirrored[kNoteMapChannels];
-
-static const char *const kBendsChoiceNames[kBendsChoiceCount] = {"mirror", "keep", "follow"};
+// Words, not pointers: the table holds no address to relocate.
+static constexpr char kBendsChoiceNames[kBendsChoiceCount][8] = {"mirror", "keep", "follow"};
 
 const char *bendsChoiceName(int choice) {
     return choice >= 0 && choice < kBendsChoiceCount ? kBendsChoiceNames[choice] : "?";
@@ -53,74 +45,68 @@ bool bendsMirroredOn(int choice, const unsigned char *image, int channel) {
     return true;
 }
 
-static void chooseBendChannels() {
+void startMirrorRun(MirrorRun &run, const unsigned char *noteMap, int bendsChoice) {
+    run.noteMap = noteMap;
+    run.bendsChoice = bendsChoice;
+    run.counts = MirrorCounts{0, 0, 0, -1, 0, 0};
     for (int c = 0; c < kNoteMapChannels; ++c)
-        bendMirrored[c] = bendsMirroredOn(bendsChoice, NoteMap, c);
+        run.bendMirrored[c] = bendsMirroredOn(bendsChoice, noteMap, c);
 }
 
 // Rewrites one channel event in place. d1 is the position of its first data byte.
-static void mirrorEvent(unsigned char status, position d1) {
-    unsigned char *bytes = songStore.bytes;
-    int kind = status & 0xF0;
-    int channel = status & 0x0F;
+static void mirrorEvent(unsigned char *bytes, MirrorRun &run, unsigned char status, position d1) {
+    int kind = statusKind(status);
+    int channel = statusChannel(status);
     if (kind == kNoteOff || kind == kNoteOn || kind == kKeyPressure) {
         // Note-ons (velocity 0 too), note-offs and key pressures go through
         // the same map, so each still meets the note it belongs to.
-        if (isNoteOn(status)) mirrorCounts.notes += bytes[d1 + 1] != 0;
-        bytes[d1] = noteMapLookup(bytes[d1], channel);
-    } else if (kind == kPitchBend && bendMirrored[channel]) {
-        ++mirrorCounts.bends;
+        if (isNoteOn(status)) run.counts.notes += bytes[d1 + 1] != 0;
+        bytes[d1] = noteMapLookup(run.noteMap, bytes[d1], channel);
+    } else if (kind == kPitchBend && run.bendMirrored[channel]) {
+        ++run.counts.bends;
         int v = mirrorBendValue(bytes[d1 + 1] * 128 + bytes[d1]);
         bytes[d1 + 1] = static_cast<unsigned char>(v / 128);
         bytes[d1] = static_cast<unsigned char>(v % 128);
     }
 }
 
-// Walks one track and calls visit for each channel event with its status and
-// the position of its first data byte. Data bytes ahead of the track's first
-// status byte belong to no status; they are left alone. Returns where the walk stopped when an
-// event did not fit before the chunk's end, else -1.
-template <typename Visit> static position walkChannelEvents(int slot, int track, Visit visit) {
-    position pos = songSlots[slot].trackPos[track];
-    position end = chunkEnd(pos);
-    int32_t tick = 0;
-    startTrackWalk();
+// Walks one track and rewrites each channel event. Data bytes ahead of the
+// track's first status byte belong to no status; they are left alone.
+// Returns where the walk stopped when an event did not fit before the
+// chunk's end, else -1.
+static position mirrorEvents(SongStore &store, MirrorRun &run, int slot, int track) {
+    unsigned char *bytes = store.bytes;
+    TrackCursor c = startTrackWalk(store, store.slots[slot].trackPos[track]);
     for (;;) {
-        int32_t length = scanEvent(pos, tick, end);
-        if (length == kNoEvent) return pos < end ? pos : -1;
-        unsigned char first = songStore.bytes[pos];
-        if (first >= 0x80 && first <= 0xEF)
-            visit(first, pos + 1);
-        else if (first < 0x80 && runningStatus != 0)
-            visit(runningStatus, pos);
-        if (lastMetaType == kMetaEndOfTrack) return -1;
-        pos += length;
+        int32_t length = scanEvent(c);
+        if (length == kNoEvent) return c.pos < c.end ? c.pos : -1;
+        unsigned char first = bytes[c.pos];
+        if (isChannelStatus(first))
+            mirrorEvent(bytes, run, first, c.pos + 1);
+        else if (!isStatusByte(first) && c.runningStatus != 0)
+            mirrorEvent(bytes, run, c.runningStatus, c.pos);
+        if (c.lastMetaType == kMetaEndOfTrack) return -1;
+        c.pos += length;
     }
 }
 
-void mirrorTrack(int slot, int track) {
-    chooseBendChannels();
-    position stop = walkChannelEvents(slot, track, mirrorEvent);
+void mirrorTrack(SongStore &store, MirrorRun &run, int slot, int track) {
+    position stop = mirrorEvents(store, run, slot, track);
     if (stop < 0) return;
-    ++mirrorCounts.shortTracks;
-    if (mirrorCounts.shortTrack >= 0) return; // the first is the one told
-    position data = songSlots[slot].trackPos[track];
-    mirrorCounts.shortTrack = track;
-    mirrorCounts.readUpTo = stop - data;
-    mirrorCounts.shortLength = chunkLength(data);
+    MirrorCounts &counts = run.counts;
+    ++counts.shortTracks;
+    if (counts.shortTrack >= 0) return; // the first is the one told
+    position data = store.slots[slot].trackPos[track];
+    counts.shortTrack = track;
+    counts.readUpTo = stop - data;
+    counts.shortLength = chunkLength(store, data);
 }
 
-static void startCounts() {
-    mirrorCounts = MirrorCounts{0, 0, 0, -1, 0, 0};
+void mirrorFirstTrack(SongStore &store, MirrorRun &run) {
+    if (store.trackCount > 0) mirrorTrack(store, run, store.currentSlot, 0);
 }
 
-void mirrorFirstTrack() {
-    startCounts();
-    if (trackCount > 0) mirrorTrack(currentSlot, 0);
-}
-
-void mirrorAllTracks() {
-    startCounts();
-    for (int i = 0; i < trackCount; ++i)
-        mirrorTrack(currentSlot, i);
+void mirrorAllTracks(SongStore &store, MirrorRun &run) {
+    for (int i = 0; i < store.trackCount; ++i)
+        mirrorTrack(store, run, store.currentSlot, i);
 }

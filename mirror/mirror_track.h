@@ -2,6 +2,9 @@
 // place in the store, with no byte inserted or removed.
 #pragma once
 
+#include "mirror/note_map.h"
+#include "store/song_store.h"
+
 #include <cstdint>
 
 // Which pitch bends the transform mirrors.
@@ -16,9 +19,6 @@ constexpr int kBendsChoiceCount = 3;
 const char *bendsChoiceName(int choice);
 int parseBendsChoice(const char *word);
 
-// The bends choice of the next transform; BendsMirror at process start.
-extern int bendsChoice;
-
 // What the last transform changed, summed over the tracks it walked, and
 // where a walk stopped at an event that did not fit before its track's end.
 struct MirrorCounts {
@@ -29,17 +29,27 @@ struct MirrorCounts {
     int32_t readUpTo;    // the bytes of its data walked, up to the event that stopped it
     int32_t shortLength; // its data's length
 };
-extern MirrorCounts mirrorCounts;
+
+// One transform: the note map and bends choice it applies, and what it found.
+struct MirrorRun {
+    const unsigned char *noteMap; // kNoteMapSize bytes
+    int bendsChoice;              // a BendsChoice
+    MirrorCounts counts;
+    bool bendMirrored[kNoteMapChannels]; // per channel, from the choice and the map
+};
+
+// A run of the map under the choice, its counts at zero.
+void startMirrorRun(MirrorRun &run, const unsigned char *noteMap, int bendsChoice);
 
 // Rewrites the notes, polyphonic key pressures and pitch bends of one track
-// of the slot's song, adding to mirrorCounts.
-void mirrorTrack(int slot, int track);
+// of the slot's song, adding to the run's counts.
+void mirrorTrack(SongStore &store, MirrorRun &run, int slot, int track);
 
 // Rewrites track 0 of the current song.
-void mirrorFirstTrack();
+void mirrorFirstTrack(SongStore &store, MirrorRun &run);
 
 // Rewrites every track of the current song.
-void mirrorAllTracks();
+void mirrorAllTracks(SongStore &store, MirrorRun &run);
 
 // The pitch-bend mirror on a 14-bit value: b becomes 16,384 - b, with 0 going
 // to 16,383 and the centre 8,192 staying.

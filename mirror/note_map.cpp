@@ -1,17 +1,9 @@
 #include "mirror/note_map.h"
 
-#include "replace/file_open.h"
-
 #include <cstdio>
 #include <cstring>
 
-unsigned char NoteMap[kNoteMapSize];
-
 const char kNoteMapFileName[12] = "NOTEMAP.DAT";
-
-void resetNoteMap() {
-    std::memset(NoteMap, 0, sizeof NoteMap);
-}
 
 int octaveMirrored(int n) {
     return 12 * (n / 12) + 11 - n % 12;
@@ -44,8 +36,4 @@ bool noteMapPathIn(const char *folder, char *path, int size) {
     int n = std::snprintf(path, static_cast<size_t>(size), "%s%s", folder ? folder : "",
                           kNoteMapFileName);
     return n > 0 && n < size;
-}
-
-unsigned char noteMapLookup(unsigned char noteByte, int channel) {
-    return NoteMap[(channel & 0x0F) * 128 + noteByte];
 }

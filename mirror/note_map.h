@@ -6,15 +6,12 @@ constexpr int kNoteMapEntries = 2048; // 16 rows of 128; the rest is a reserve
 constexpr int kNoteMapChannels = 16;
 constexpr int kNotesPerChannel = 128;
 
-// Row-major: entry [c][n] at c * 128 + n. Only the low 7 bits of a row entry
-// are notes; the reserve only ever receives bytes from a data file.
-extern unsigned char NoteMap[kNoteMapSize];
+// A map image is kNoteMapSize bytes, row-major: entry [c][n] at c * 128 + n.
+// Only the low 7 bits of a row entry are notes; the reserve only ever
+// receives bytes from a data file. Each job holds its own image.
 
 // The data file's name, looked for in the folder the platform names.
 extern const char kNoteMapFileName[12]; // "NOTEMAP.DAT", sized for the paths that end in it
-
-// Zeroes the region, as at process start.
-void resetNoteMap();
 
 // Note n mirrored inside its octave, the octave kept: C <-> B, E <-> G,
 // F <-> F#. Above 119 the result lies past the keyboard.
@@ -38,5 +35,9 @@ void overlayBinaryMap(unsigned char *image, const unsigned char *bytes, int coun
 // folder means the current directory) into path. False when it does not fit.
 bool noteMapPathIn(const char *folder, char *path, int size);
 
-// The byte at channel * 128 + noteByte; for a note below 128, entry [channel][note].
-unsigned char noteMapLookup(unsigned char noteByte, int channel);
+// The byte of image at channel * 128 + noteByte; for a note below 128, entry
+// [channel][note].
+inline unsigned char noteMapLookup(const unsigned char *image, unsigned char noteByte,
+                                   int channel) {
+    return image[(channel & 0x0F) * 128 + noteByte];
+}

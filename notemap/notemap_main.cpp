@@ -89,6 +89,8 @@ int writeMap(const unsigned char *image, const char *path) {
 }
 
 unsigned char image[kNoteMapSize];
+// What reading the map found: its problems and its bends line.
+MapContext maps;
 
 // Where noteflip reads its map by itself when there is none yet: beside the
 // program on Windows (as NOTEFLIP.EXE does), the user's configuration folder
@@ -145,12 +147,12 @@ void tellBendsNotKept(const char *target) {
                  "notemap: %s holds notes only: its \"bends: %s\" line is not kept, and "
                  "NOTEFLIP.EXE mirrors every pitch bend with it (the text map itself, saved as "
                  "NOTEMAP.DAT beside NOTEFLIP.EXE, keeps the line)\n",
-                 shown(target), bendsChoiceName(mapBends));
+                 shown(target), bendsChoiceName(maps.bends));
 #else
     std::fprintf(stderr,
                  "notemap: %s holds notes only: its \"bends: %s\" line is not kept (use the "
                  "text map with -m, or --bends=%s)\n",
-                 shown(target), bendsChoiceName(mapBends), bendsChoiceName(mapBends));
+                 shown(target), bendsChoiceName(maps.bends), bendsChoiceName(maps.bends));
 #endif
 }
 
@@ -185,8 +187,8 @@ int make(int argc, char **argv) {
         source = argv[i];
     }
     if (!source) return usageError("make needs a MAP.txt", nullptr);
-    if (loadMapFile(image, source, nullptr) != MapOk) {
-        printMapProblems(source);
+    if (loadMapFile(maps, image, source, nullptr) != MapOk) {
+        printMapProblems(maps.problems, source);
         std::fprintf(stderr, "notemap: nothing was written\n");
         return kExitFailed;
     }
@@ -205,7 +207,7 @@ int make(int argc, char **argv) {
                     output ? "" : ", where noteflip reads it");
     if (status == kExitOk && !output) tellMapInUseInstead(target);
     // The binary map holds notes only; say so rather than drop the choice unseen.
-    if (status == kExitOk && mapBends >= 0) tellBendsNotKept(target);
+    if (status == kExitOk && maps.bends >= 0) tellBendsNotKept(target);
     return status;
 }
 
@@ -216,9 +218,9 @@ char description[kMapShowMax];
 // length is not a binary map's. False when it cannot be read.
 bool loadAsNoteMapFile(const char *path, bool &binary) {
     long length = 0;
-    int kind = loadNoteMapFile(image, path, length);
+    int kind = loadNoteMapFile(maps, image, path, length);
     if (kind == NoteMapAbsent || kind == NoteMapUnreadable) {
-        printMapProblems(path);
+        printMapProblems(maps.problems, path);
         return false;
     }
     char note[160];
@@ -236,11 +238,11 @@ int show(int argc, char **argv) {
         startMapImage(image);
     } else if (namesNoteMapFile(source)) {
         if (!loadAsNoteMapFile(source, binary)) return kExitFailed;
-    } else if (loadMapFile(image, source, &binary) != MapOk) {
-        printMapProblems(source);
+    } else if (loadMapFile(maps, image, source, &binary) != MapOk) {
+        printMapProblems(maps.problems, source);
         return kExitFailed;
     }
-    if (showMap(image, description, sizeof description) < 0) {
+    if (showMap(maps, image, description, sizeof description) < 0) {
         std::fputs("notemap: the description does not fit\n", stderr);
         return kExitFailed;
     }
@@ -257,8 +259,8 @@ int check(int argc, char **argv) {
         return usageError(argc < 3 ? "check needs a MAP.txt" : "check takes one MAP.txt, not also",
                           argc < 3 ? nullptr : argv[3]);
     bool binary = false;
-    if (loadMapFile(image, argv[2], &binary) != MapOk) {
-        printMapProblems(argv[2]);
+    if (loadMapFile(maps, image, argv[2], &binary) != MapOk) {
+        printMapProblems(maps.problems, argv[2]);
         return kExitFailed;
     }
     std::printf("%s: %s\n", shown(argv[2]), binary ? "a binary map, fine" : "the map is fine");
@@ -309,6 +311,7 @@ void waitIfOwnConsole() {
 
 int main(int argc, char **argv) {
     shellProgram = "notemap";
+    startMapContext(maps);
 #ifdef _WIN32
     if (!takeUtf8Arguments(argc, argv)) {
         std::fputs("notemap: cannot read the command line\n", stderr);

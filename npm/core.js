@@ -172,33 +172,6 @@ export function bindNoteflip(m) {
     throw error;
   }
 
-  // npx's lines in the command line's words, the names in them shown.
-  const line = (call, ...strings) => withMemory(strings.map((s) => encoder.encode(s)), (...p) => text(call(...p)));
-  const commandLineLines = {
-    /** "NAME: skipped (REASON)" for a name of the shape songNameShape gives. */
-    skipped: (name, shape) => line((p) => m._nf_skipped_line(p, names.shapes[shape]), name),
-    /** "NAME: cannot open: SYSTEM TEXT" (or cannot read, when read is true). */
-    openFailed: (name, read, systemText) =>
-      line((p, q) => m._nf_open_failure_line(p, read ? 1 : 0, q), name, systemText),
-    /** The job's line for a map file that could not be opened (or read). */
-    mapFailed: (name, read, systemText) =>
-      line((p, q) => m._nf_map_failure_line(p, read ? 1 : 0, q), name, systemText),
-    /** "NAME: kept (answered No)". */
-    kept: (name) => line((p) => m._nf_kept_line(p), name),
-    /** "OUTPUT: could not save: STEP: SYSTEM TEXT; nothing was changed", the
-     * step by its name in saveSteps, systemText null when the system said nothing. */
-    saveFailed: (output, step, systemText) => systemText === null
-      ? line((p) => m._nf_save_failure_line(p, names.replaceSteps[step], 0), output)
-      : line((p, q) => m._nf_save_failure_line(p, names.replaceSteps[step], q), output, systemText),
-  };
-
-  /** The command line's words that npx says too. */
-  const commandLineWords = {
-    ...commandLineLines,
-    skipReasons: names.skipReasons, saveSteps: names.saveSteps,
-    question: names.question, answerHint: names.answerHint, usage: names.usage,
-    linkNote: names.linkNote, linkReplaced: names.linkReplaced, exitStatus: names.exitStatus,
-  };
 
   /** The song's notes and tempo changes, for drawing and playing. */
   function readNotes(data, name = 'song.mid') {
@@ -248,8 +221,10 @@ export function bindNoteflip(m) {
     };
   }
 
+  // What words.js binds the command line's words with; not for the package's users.
+  const calls = { m, names, withMemory, text };
   return { flip, flipSong, doneLine, checkMap, showMap, readNotes, isSongName, songNameShape,
-           outputName, shownName, commandLineWords, noteNames: names.noteNames, outcomes: names.outcomes,
+           outputName, shownName, calls, noteNames: names.noteNames, outcomes: names.outcomes,
            version: text(m._nf_version()) };
 }
 

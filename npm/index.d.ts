@@ -139,7 +139,7 @@ export function shownName(text: string): string;
 
 /** The command line's words that `npx noteflip` says too, from the module. */
 export const commandLineWords: {
-  skipReasons: { tooShort: string; noExtension: string; notSong: string };
+  skipReasons: { tooShort: string; noExtension: string; notSong: string; folder: string };
   saveSteps: Record<'resolve' | 'notRegular' | 'create' | 'write' | 'flush' | 'close' | 'rename' | 'mode', string>;
   question: string;
   answerHint: string;
@@ -149,7 +149,43 @@ export const commandLineWords: {
   linkReplaced: string;
   /** The exit statuses of the command line. */
   exitStatus: { ok: number; failed: number; usage: number };
-  usage: Record<'streamTakesOneFile' | 'fileTakesOneFile' | 'stdinNotToFolder' | 'stdinIsTerminal' | 'stdoutIsTerminal', string>;
+  usage: Record<'streamTakesOneFile' | 'fileTakesOneFile' | 'stdinNotToFolder' | 'stdinIsTerminal' | 'stdoutIsTerminal'
+    | 'bendsTakes' | 'jobsTakes' | 'yesAndNo' | 'folderNeedsFiles' | 'stdinHoldsSong' | 'pathTooLong', string>;
+  /** The command line's --help. */
+  help: string;
+  /** Its options as getopt_long takes them: the short ones' string, and each
+   * long one with whether it takes a value (0 no, 1 yes, 2 only glued) and
+   * its letter ("" for none). */
+  shortOptions: string;
+  longOptions: readonly { name: string; argument: 0 | 1 | 2; short: string }[];
+  /** The longest path the job takes, its NUL included. */
+  maxPath: number;
+  /** --bends's words: mirror, keep, follow. */
+  bendsChoices: readonly string[];
+  /** The question and the link's note in Japanese. */
+  japanese: { question: string; linkNote: string };
+  /** "NAME: kept (--no-clobber)". */
+  keptNoClobber(name: string): string;
+  /** "NAME: skipped (a folder; -r flips the .mid files below it)". */
+  skippedFolder(name: string): string;
+  /** "noteflip: TEXT 'ARGUMENT'", without the argument when it is null. */
+  usageLine(text: string, argument?: string | null): string;
+  /** -v's line: the map given with -m (null: the built-in one), the --bends choice (null: none). */
+  mapInUse(mapPath: string | null, bends: string | null): string;
+  /** Whether a line read for a path holds a song's first bytes instead. */
+  looksLikeSong(line: Uint8Array): boolean;
+  /** -j's number from its word: 1 to 64, or -1. */
+  chooseWorkers(word: string): number;
+  /** Whether -j takes the word as its number: all digits. */
+  isNumber(word: string): boolean;
+  /** Whether the answer to the question is Yes. */
+  isYes(answer: Uint8Array): boolean;
+  /** Whether a locale's name asks for Japanese. */
+  namesJapanese(locale: string): boolean;
+  /** The name the job takes from a FILE: without the quotes around a quoted one. */
+  unquoted(argument: string): string;
+  /** From now on a map's problems end by naming where all are listed, as the command line's do. */
+  useCommandLineWords(): void;
   /** "NAME: skipped (REASON)" for a name of that shape. */
   skipped(name: string, shape: 'tooShort' | 'noExtension' | 'notSong'): string;
   /** "NAME: kept (answered No)". */

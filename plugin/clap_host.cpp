@@ -1,6 +1,7 @@
 #include "plugin/clap_host.h"
 
-#include <dlfcn.h>
+#include "plugin/clap_midi.h"
+#include "plugin/host_module.h"
 
 #include <cstring>
 
@@ -46,9 +47,9 @@ bool ClapHost::open(const char *path, const char *id) {
     host.request_restart = nothing;
     host.request_process = nothing;
     host.request_callback = nothing;
-    library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-    if (!library) return error = dlerror(), false;
-    entry = static_cast<const clap_plugin_entry_t *>(dlsym(library, "clap_entry"));
+    library = openModule(path, error);
+    if (!library) return false;
+    entry = static_cast<const clap_plugin_entry_t *>(moduleSymbol(library, "clap_entry"));
     if (!entry) return error = "no clap_entry", false;
     if (!entry->init(path)) return error = "clap_entry.init failed", false;
     auto factory =
@@ -72,7 +73,7 @@ void ClapHost::close() {
         entry = nullptr;
     }
     if (library) {
-        dlclose(library);
+        closeModule(library);
         library = nullptr;
     }
 }
@@ -137,7 +138,7 @@ bool ClapHost::outputPush(const clap_output_events_t *list, const clap_event_hea
     if (!h.keepOutput) return true;
     if (event->type == CLAP_EVENT_MIDI) {
         auto midi = reinterpret_cast<const clap_event_midi_t *>(event);
-        h.output.push_back({event->time, {midi->data, midi->data + 3}});
+        h.output.push_back({event->time, {midi->data, midi->data + clapMidiLength(midi->data[0])}});
     } else if (event->type == CLAP_EVENT_MIDI_SYSEX) {
         auto sysex = reinterpret_cast<const clap_event_midi_sysex_t *>(event);
         h.output.push_back({event->time, {sysex->buffer, sysex->buffer + sysex->size}});
@@ -199,4 +200,21 @@ bool ClapHost::loadState(const std::string &data) {
     Reading reading = {&data, 0};
     clap_istream_t stream = {&reading, readFrom};
     return state->load(plugin, &stream);
+}
+
+bool ClapHost::parameter(uint32_t id, double &value) {
+    auto params =
+        static_cast<const clap_plugin_params_t *>(plugin->get_extension(plugin, CLAP_EXT_PARAMS));
+    return params && params->get_value(plugin, id, &value);
+}
+
+std::string ClapHost::parameterText(uint32_t id) {
+    auto params =
+        static_cast<const clap_plugin_params_t *>(plugin->get_extension(plugin, CLAP_EXT_PARAMS));
+    double value = 0;
+    char text[256] = "";
+    if (!params || !params->get_value(plugin, id, &value) ||
+        !params->value_to_text(plugin, id, value, text, sizeof text))
+        return "";
+    return text;
 }

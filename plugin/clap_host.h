@@ -5,6 +5,7 @@
 
 #include "clap/entry.h"
 #include "clap/events.h"
+#include "clap/ext/params.h"
 #include "clap/ext/state.h"
 #include "clap/plugin-factory.h"
 #include "clap/process.h"
@@ -40,6 +41,10 @@ class ClapHost {
     std::vector<ClapMidi> output;
     size_t outputCount = 0;
     bool keepOutput = true;
+
+    // A parameter's value, and its text as the plugin writes it.
+    bool parameter(uint32_t id, double &value);
+    std::string parameterText(uint32_t id);
 
     bool saveState(std::string &data);
     bool loadState(const std::string &data);

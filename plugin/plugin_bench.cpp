@@ -1,7 +1,7 @@
-// How fast the plugin is: one CLAP process call of 500 events, the first of
-// those live_bench's cycle plays, through the project's CLAP host. Its time
-// per event is to be set beside live_bench's cycleOf1000Events, the filter's
-// own.
+// How fast the plugin is: one CLAP process call of live_bench's cycle (its
+// first 500 events, and all 1,000), through the project's CLAP host. Its
+// time per event is to be set beside live_bench's cycleOf1000Events, the
+// filter's own.
 #include "live/live_bench_events.h"
 #include "plugin/clap_host.h"
 #include "plugin/plugin_ids.h"
@@ -12,9 +12,8 @@ namespace {
 
 Events played;
 
-// The framework takes at most 512 events a cycle (kMaxMidiEvents): the first
-// 500 of the cycle.
-constexpr uint32_t kPluginCycleEvents = 500;
+// Half the cycle, as the figures measured when a cycle took at most 512.
+constexpr uint32_t kHalfCycleEvents = 500;
 
 void clapProcessOfEvents(benchmark::State &state) {
     uint32_t count = static_cast<uint32_t>(state.range(0));
@@ -32,7 +31,7 @@ void clapProcessOfEvents(benchmark::State &state) {
     state.counters["events_out"] = static_cast<double>(host.outputCount);
     state.SetItemsProcessed(state.iterations() * count);
 }
-BENCHMARK(clapProcessOfEvents)->Arg(0)->Arg(kPluginCycleEvents);
+BENCHMARK(clapProcessOfEvents)->Arg(0)->Arg(kHalfCycleEvents)->Arg(kCycleEvents);
 
 } // namespace
 

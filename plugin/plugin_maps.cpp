@@ -59,17 +59,17 @@ const char *pluginKeyName(int key) {
     return key == 0 ? "As the map says" : keyName(key - 1);
 }
 
-bool buildPluginMap(unsigned char *image, int choice, int key) {
+bool buildPluginMap(MapContext &maps, unsigned char *image, int choice, int key) {
     startMapImage(image);
     if (choice < 0 || choice >= kPluginMapChoices) return false;
     const MapChoice &c = kChoices[choice];
     if (!c.text) return choice == PluginMapBuiltIn;
-    if (key == 0 || !c.keyRule) return compileMapText(image, c.text) == 0;
+    if (key == 0 || !c.keyRule) return compileMapText(maps, image, c.text) == 0;
     static char keyed[kExampleTextMax];
     char word[kNoteNameSize + 4];
     std::snprintf(word, sizeof word, "%s%s", keyName(key - 1), c.octave);
     if (!replaceRuleKey(c.text, c.keyRule, word, keyed, sizeof keyed)) return false;
-    return compileMapText(image, keyed) == 0;
+    return compileMapText(maps, image, keyed) == 0;
 }
 
 int writeMapRowsAsText(const unsigned char *image, char *text, int size) {

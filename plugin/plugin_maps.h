@@ -2,6 +2,8 @@
 // built in), and the user's own. Portable: no framework, no platform header.
 #pragma once
 
+#include "maps/map_context.h"
+
 #include "mirror/note_map.h"
 
 // The choices of the map parameter, in the order a DAW lists them. Appended
@@ -28,9 +30,10 @@ bool pluginMapKeyed(int choice);
 // The key parameter's label: "As the map says", "C", "Db", ... "B".
 const char *pluginKeyName(int key);
 
-// The image of the built-in map or an example (not PluginMapUser) in key.
+// The image of the built-in map or an example (not PluginMapUser) in key,
+// compiled in maps.
 // False when it does not compile, which a test of the examples rules out.
-bool buildPluginMap(unsigned char *image, int choice, int key);
+bool buildPluginMap(MapContext &maps, unsigned char *image, int choice, int key);
 
 // The image's 16 rows as a text map that compiles back to them (a "map"
 // line a channel), for a binary NOTEMAP.DAT to be kept as text. Returns the

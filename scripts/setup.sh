@@ -18,6 +18,8 @@ linux_packages=(cmake g++ make googletest libgtest-dev libbenchmark-dev python3 
 web_packages=(emscripten node-acorn chromium)
 windows_packages=(g++-mingw-w64-i686 binutils-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32:i386 xvfb xdotool
   locales fonts-ipafont-gothic imagemagick x11-apps zip xauth fonts-wine)
+# The Windows plugins and their test hosts are 64-bit programs: wine64 runs them.
+windows_packages+=(wine64)
 
 missing() {
   local p

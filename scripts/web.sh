@@ -20,6 +20,18 @@ cmake --build build-web -j "$jobs"
 echo "== npm package"
 mkdir -p npm/wasm
 cp build-web/wasm/noteflip.mjs build-web/wasm/noteflip.wasm.js npm/wasm/
+# The package's tools (esbuild, and the bundlers its tests build with) from
+# its lock file, again only when it changed.
+if [ ! -f npm/node_modules/.package-lock.json ] ||
+   [ npm/package-lock.json -nt npm/node_modules/.package-lock.json ]; then
+  (cd npm && npm ci --no-audit --no-fund)
+fi
+# require('noteflip'): the same calls bundled as one CommonJS file, its
+# types the import's, and the licence the package is given under.
+npm/node_modules/.bin/esbuild npm/require.cjs --bundle --format=cjs --platform=neutral \
+  --minify --log-level=warning --outfile=npm/index.cjs
+cp npm/index.d.ts npm/index.d.cts
+cp LICENSE npm/LICENSE
 
 echo "== The page"
 # The page's packages from the lock file, again only when it changed.

@@ -1,48 +1,23 @@
 #include "shell/shell_lines.h"
 
 #include "maps/map_problems.h"
+#include "shell/shell_rules.h"
 #include "shell/shown.h"
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <unistd.h>
 
 const char *shellProgram = "noteflip";
 
-namespace {
-
-bool isSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
-// Cuts the white space around the text in place; returns its new start.
-char *trimmed(char *text) {
-    while (isSpace(*text))
-        ++text;
-    size_t length = std::strlen(text);
-    while (length > 0 && isSpace(text[length - 1]))
-        text[--length] = '\0';
-    return text;
-}
-
-// y or yes in any case; the C library's strcasecmp is not on every platform.
-bool isYes(const char *word) {
-    char lower[4] = {};
-    for (int i = 0; word[i] != '\0'; ++i) {
-        if (i == 3) return false;
-        char c = word[i];
-        lower[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-    return std::strcmp(lower, "y") == 0 || std::strcmp(lower, "yes") == 0;
-}
-
-} // namespace
-
 int usageError(const char *text, const char *argument) {
-    if (argument)
-        std::fprintf(stderr, "%s: %s '%s'\n", shellProgram, text, shown(argument));
-    else
-        std::fprintf(stderr, "%s: %s\n", shellProgram, text);
+    const char *word = argument ? shown(argument) : nullptr;
+    // However long the argument: its line is measured, then made.
+    std::string line(static_cast<size_t>(formatUsageLine(shellProgram, text, word, nullptr, 0)),
+                     '\0');
+    formatUsageLine(shellProgram, text, word, &line[0], static_cast<int>(line.size()) + 1);
+    std::fprintf(stderr, "%s\n", line.c_str());
     std::fprintf(stderr, "Try '%s --help'.\n", shellProgram);
     return kExitUsage;
 }
@@ -77,18 +52,19 @@ bool readYesNo() {
     }
     // A typed answer ends the line on a terminal; one from a pipe is not echoed.
     if (!isatty(STDIN_FILENO)) std::fputc('\n', stderr);
-    return !tooLong && isYes(trimmed(answer));
+    return !tooLong && isYesAnswer(answer);
 }
 
-void printMapProblems(const char *path) {
+void printMapProblems(const MapProblems &problems, const char *path) {
     // A long path and the compiler's words, with room to spare.
     static char line[8192];
-    int kept = mapProblemCount < kMaxMapProblems ? mapProblemCount : kMaxMapProblems;
+    int count = problems.count;
+    int kept = count < kMaxMapProblems ? count : kMaxMapProblems;
     for (int i = 0; i < kept; ++i) {
-        formatMapProblem(mapProblems[i], path, line, sizeof line);
+        formatMapProblem(problems.list[i], path, line, sizeof line);
         std::fprintf(stderr, "%s: %s\n", shellProgram, shown(line));
     }
-    if (mapProblemCount > kept)
+    if (count > kept)
         std::fprintf(stderr, "%s: %s: and %d more problems\n", shellProgram, shown(path),
-                     mapProblemCount - kept);
+                     count - kept);
 }

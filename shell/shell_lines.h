@@ -4,13 +4,15 @@
 // standard error.
 #pragma once
 
+#include "maps/map_problems.h"
+
 // The exit statuses every program's help documents.
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
 // Where the users of these programs (and of NOTEFLIP.EXE, which comes with
-// notemap.exe) find every problem of a note map: the job's mapProblemsListed.
+// notemap.exe) find every problem of a note map: the job options' mapProblemsListed.
 constexpr char kNotemapListsProblems[] = "notemap check lists them";
 
 // The name the program's lines begin with ("noteflip"); main sets it first.
@@ -38,4 +40,4 @@ bool readYesNo();
 // Every kept problem of the map at path as a line on standard error,
 // "PROGRAM: " and then as formatMapProblem has it, and a last line that
 // counts those not kept.
-void printMapProblems(const char *path);
+void printMapProblems(const MapProblems &problems, const char *path);

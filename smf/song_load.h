@@ -32,14 +32,14 @@ struct LoadDetail {
     int foundTracks;       // the tracks the file holds, when there were too few
     uint32_t headerLength; // the header's length, when it was out of place
 };
-extern LoadDetail loadDetail;
 
 // Sets the store up for a job: 11 empty songs, slot 0 current and linked to
 // the spare empty song image. Afterwards writePos is 4,378 and trackCount 1.
-void initSongs();
+void initSongs(SongStore &store);
 
-// Reads the file at path and links it as the current song (slot currentSlot).
-int loadSong(const char *path);
+// Reads the file at path and links it as the current song (slot
+// currentSlot); detail tells more of a failure.
+int loadSong(SongStore &store, LoadDetail &detail, const char *path);
 
 // Links the song image of imageLength bytes that lies at writePos into the
 // current slot, cutting the slot's previous chunks out, then aligns the track
@@ -49,4 +49,4 @@ int loadSong(const char *path);
 // with a zero byte is taken to carry a 128-byte preamble; a RIFF MIDI file
 // is the song of its "data" chunk. Returns LoadLinked or why the image is no
 // song; on failure writePos, the slot and trackCount are as before.
-int linkSong(int32_t imageLength);
+int linkSong(SongStore &store, LoadDetail &detail, int32_t imageLength);

@@ -1,128 +1,108 @@
 #include "smf/song_notes.h"
 
-#include "smf/song_load.h"
-#include "store/song_store.h"
 #include "store/track_events.h"
 
-constexpr int kMetaTempo = 0x51; // FF 51 03 tt tt tt: microseconds per quarter note
-constexpr int kMetaMeter = 0x58; // FF 58 04 nn dd cc bb: nn over 2 to the dd
-
-SongNote songNotes[kMaxSongNotes];
-int songNoteCount;
-TempoChange tempoChanges[kMaxTempoChanges];
-int tempoChangeCount;
-MeterChange meterChanges[kMaxMeterChanges];
-int meterChangeCount;
-bool songNotesTruncated;
-int32_t songEndTick;
-
-// For each channel and note, the record of the note sounding there, or -1.
-static int sounding[16][128];
-
-static void closeNote(int channel, int note, int32_t tick) {
-    int index = sounding[channel][note];
+static void closeNote(SongNotes &list, int channel, int note, int32_t tick) {
+    int index = list.sounding[channel][note];
     if (index < 0) return;
-    songNotes[index].length = tick - songNotes[index].start;
-    sounding[channel][note] = -1;
+    list.notes[index].length = tick - list.notes[index].start;
+    list.sounding[channel][note] = -1;
 }
 
-static void openNote(int track, int channel, int note, int velocity, int32_t tick) {
-    closeNote(channel, note, tick); // a note struck again ends the one before
-    if (songNoteCount >= kMaxSongNotes) {
-        songNotesTruncated = true;
+static void openNote(SongNotes &list, int track, int channel, int note, int velocity,
+                     int32_t tick) {
+    closeNote(list, channel, note, tick); // a note struck again ends the one before
+    if (list.noteCount >= kMaxSongNotes) {
+        list.truncated = true;
         return;
     }
-    songNotes[songNoteCount] = SongNote{tick,
-                                        0,
-                                        static_cast<unsigned char>(track),
-                                        static_cast<unsigned char>(channel),
-                                        static_cast<unsigned char>(note),
-                                        static_cast<unsigned char>(velocity)};
-    sounding[channel][note] = songNoteCount++;
+    list.notes[list.noteCount] = SongNote{tick,
+                                          0,
+                                          static_cast<unsigned char>(track),
+                                          static_cast<unsigned char>(channel),
+                                          static_cast<unsigned char>(note),
+                                          static_cast<unsigned char>(velocity)};
+    list.sounding[channel][note] = list.noteCount++;
 }
 
-static void noteTempo(position pos, int32_t length, int32_t tick) {
-    const unsigned char *b = songStore.bytes + pos;
+static void noteTempo(SongNotes &list, const unsigned char *b, int32_t length, int32_t tick) {
     if (length < 6 || b[2] != 3) return;
-    if (tempoChangeCount >= kMaxTempoChanges) {
-        songNotesTruncated = true;
+    if (list.tempoChangeCount >= kMaxTempoChanges) {
+        list.truncated = true;
         return;
     }
-    tempoChanges[tempoChangeCount++] = TempoChange{tick, (b[3] << 16) | (b[4] << 8) | b[5]};
+    list.tempoChanges[list.tempoChangeCount++] =
+        TempoChange{tick, (b[3] << 16) | (b[4] << 8) | b[5]};
 }
 
-static void noteMeter(position pos, int32_t length, int32_t tick) {
-    const unsigned char *b = songStore.bytes + pos;
+static void noteMeter(SongNotes &list, const unsigned char *b, int32_t length, int32_t tick) {
     // A numerator of 0 or a denominator past 2 to the 7th is no meter a ruler can show.
     if (length < 7 || b[2] < 2 || b[3] == 0 || b[4] > 7) return;
-    if (meterChangeCount >= kMaxMeterChanges) {
-        songNotesTruncated = true;
+    if (list.meterChangeCount >= kMaxMeterChanges) {
+        list.truncated = true;
         return;
     }
-    meterChanges[meterChangeCount++] = MeterChange{tick, b[3], b[4], {0, 0}};
+    list.meterChanges[list.meterChangeCount++] = MeterChange{tick, b[3], b[4], {0, 0}};
 }
 
-static void channelEvent(int track, position pos, int32_t tick) {
-    unsigned char status = runningStatus;
-    if (status < 0x80) return;
+static void channelEvent(SongNotes &list, int track, const TrackCursor &c) {
+    unsigned char status = c.runningStatus;
+    if (!isStatusByte(status)) return;
     // The data follow the status byte, or stand in its place under running status.
-    position data = songStore.bytes[pos] >= 0x80 ? pos + 1 : pos;
-    int kind = status & 0xF0;
-    if (kind != 0x80 && kind != 0x90) return;
-    int channel = status & 0x0F;
-    int note = songStore.bytes[data] & 0x7F;
-    int velocity = songStore.bytes[data + 1] & 0x7F;
-    if (kind == 0x90 && velocity > 0)
-        openNote(track, channel, note, velocity, tick);
+    const unsigned char *data = c.bytes + c.pos + (isStatusByte(c.bytes[c.pos]) ? 1 : 0);
+    int kind = statusKind(status);
+    if (kind != kNoteOff && kind != kNoteOn) return;
+    int channel = statusChannel(status);
+    int note = data[0] & 0x7F;
+    int velocity = data[1] & 0x7F;
+    if (kind == kNoteOn && velocity > 0)
+        openNote(list, track, channel, note, velocity, c.tick);
     else
-        closeNote(channel, note, tick);
+        closeNote(list, channel, note, c.tick);
 }
 
 // One walk of the track's chunk, bounded by it as every walk is.
-static void listTrack(int track) {
-    for (auto &row : sounding)
+static void listTrack(const SongStore &store, SongNotes &list, int track) {
+    for (auto &row : list.sounding)
         for (int &index : row)
             index = -1;
-    position pos = songSlots[currentSlot].trackPos[track];
-    position end = chunkEnd(pos);
-    int32_t tick = 0;
-    startTrackWalk();
+    TrackCursor c = startTrackWalk(store, store.slots[store.currentSlot].trackPos[track]);
     for (;;) {
-        int32_t before = tick;
-        int32_t length = scanEvent(pos, tick, end);
+        int32_t before = c.tick;
+        int32_t length = scanEvent(c);
         if (length == kNoEvent) break;
         // Deltas only add, so a tick below the last one has wrapped past the
         // 32-bit range: what follows has no place on a time axis.
-        if (tick < before) {
-            tick = before;
-            songNotesTruncated = true;
+        if (c.tick < before) {
+            c.tick = before;
+            list.truncated = true;
             break;
         }
-        unsigned char first = songStore.bytes[pos];
-        if (first == 0xFF && lastMetaType == kMetaTempo) noteTempo(pos, length, tick);
-        if (first == 0xFF && lastMetaType == kMetaMeter) noteMeter(pos, length, tick);
-        if (first < 0xF0) channelEvent(track, pos, tick);
-        if (first == 0xFF && lastMetaType == kMetaEndOfTrack) break;
-        pos += length;
+        const unsigned char *event = c.bytes + c.pos;
+        bool meta = event[0] == kMetaStatus;
+        if (meta && c.lastMetaType == kMetaTempo) noteTempo(list, event, length, c.tick);
+        if (meta && c.lastMetaType == kMetaMeter) noteMeter(list, event, length, c.tick);
+        if (event[0] < 0xF0) channelEvent(list, track, c);
+        if (meta && c.lastMetaType == kMetaEndOfTrack) break;
+        c.pos += length;
     }
     for (int channel = 0; channel < 16; ++channel)
         for (int note = 0; note < 128; ++note)
-            closeNote(channel, note, tick);
-    if (tick > songEndTick) songEndTick = tick;
+            closeNote(list, channel, note, c.tick);
+    if (c.tick > list.endTick) list.endTick = c.tick;
 }
 
-void listSongNotes() {
-    songNoteCount = 0;
-    tempoChangeCount = 0;
-    meterChangeCount = 0;
-    songNotesTruncated = false;
-    songEndTick = 0;
-    resetTrackEvents();
-    for (int track = 0; track < trackCount; ++track)
-        listTrack(track);
+void listSongNotes(const SongStore &store, SongNotes &list) {
+    list.noteCount = 0;
+    list.tempoChangeCount = 0;
+    list.meterChangeCount = 0;
+    list.truncated = false;
+    list.endTick = 0;
+    for (int track = 0; track < store.trackCount; ++track)
+        listTrack(store, list, track);
 }
 
-int songDivision() {
-    position header = songSlots[currentSlot].headerPos;
-    return readBE(header + 4, 2) & 0xFFFF;
+int songDivision(const SongStore &store) {
+    position header = store.slots[store.currentSlot].headerPos;
+    return readBE(store, header + 4, 2) & 0xFFFF;
 }

@@ -3,11 +3,13 @@
 // time. Read from the loaded song by the same event walk as the mirror's.
 #pragma once
 
+#include "store/song_store.h"
+
 #include <cstdint>
 
 // Enough for a song that fills the store with short notes; the rest of a
 // larger one is not listed, nor tempo changes or time signatures past their
-// tables' ends, and songNotesTruncated says so.
+// tables' ends, and the list's truncated says so.
 constexpr int kMaxSongNotes = 262144;
 constexpr int kMaxTempoChanges = 4096;
 
@@ -30,18 +32,23 @@ struct MeterChange {
 constexpr int kMaxMeterChanges = 1024;
 
 // What listSongNotes found, in track order; the tables stay until the next call.
-extern SongNote songNotes[kMaxSongNotes];
-extern int songNoteCount;
-extern TempoChange tempoChanges[kMaxTempoChanges];
-extern int tempoChangeCount;
-extern MeterChange meterChanges[kMaxMeterChanges];
-extern int meterChangeCount;
-extern bool songNotesTruncated;
-extern int32_t songEndTick; // the last tick any track reaches
+struct SongNotes {
+    SongNote notes[kMaxSongNotes];
+    int noteCount;
+    TempoChange tempoChanges[kMaxTempoChanges];
+    int tempoChangeCount;
+    MeterChange meterChanges[kMaxMeterChanges];
+    int meterChangeCount;
+    bool truncated;
+    int32_t endTick; // the last tick any track reaches
+    // While a track is listed: for each channel and note, the record of the
+    // note sounding there, or -1.
+    int sounding[16][128];
+};
 
 // Lists the notes, tempo changes and time signatures of every track of the
-// current song.
-void listSongNotes();
+// store's current song into list.
+void listSongNotes(const SongStore &store, SongNotes &list);
 
 // The header's division: ticks per quarter note, or SMPTE when bit 15 is set.
-int songDivision();
+int songDivision(const SongStore &store);

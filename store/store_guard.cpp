@@ -12,17 +12,17 @@
 #ifdef NOTEFLIP_ASAN
 #include <sanitizer/asan_interface.h>
 
-void guardFreeSpace(position pos) {
+void guardFreeSpace(const SongStore &store, position pos) {
     if (pos < 0 || pos > kStoreCapacity) return;
-    ASAN_UNPOISON_MEMORY_REGION(songStore.bytes, static_cast<size_t>(pos));
-    ASAN_POISON_MEMORY_REGION(songStore.bytes + pos, static_cast<size_t>(kStoreCapacity - pos));
+    ASAN_UNPOISON_MEMORY_REGION(store.bytes, static_cast<size_t>(pos));
+    ASAN_POISON_MEMORY_REGION(store.bytes + pos, static_cast<size_t>(kStoreCapacity - pos));
 }
 
-void claimFreeSpace(position pos, int32_t n) {
+void claimFreeSpace(const SongStore &store, position pos, int32_t n) {
     if (pos < 0 || n <= 0 || pos > kStoreCapacity - n) return;
-    ASAN_UNPOISON_MEMORY_REGION(songStore.bytes + pos, static_cast<size_t>(n));
+    ASAN_UNPOISON_MEMORY_REGION(store.bytes + pos, static_cast<size_t>(n));
 }
 #else
-void guardFreeSpace(position) {}
-void claimFreeSpace(position, int32_t) {}
+void guardFreeSpace(const SongStore &, position) {}
+void claimFreeSpace(const SongStore &, position, int32_t) {}
 #endif

@@ -7,7 +7,7 @@
 #include "store/song_store.h"
 
 // Marks everything from pos to the store's end as free space.
-void guardFreeSpace(position pos);
+void guardFreeSpace(const SongStore &store, position pos);
 
 // Marks n bytes from pos as in use, before they are written.
-void claimFreeSpace(position pos, int32_t n);
+void claimFreeSpace(const SongStore &store, position pos, int32_t n);

@@ -1,30 +1,7 @@
 #include "store/track_events.h"
 
-unsigned char runningStatus;
-int lastMetaType;
-
-constexpr unsigned char kMetaStatus = 0xFF;
-constexpr unsigned char kSysExStatus = 0xF0;
-constexpr unsigned char kSysExEscape = 0xF7;
-
-// Program change and channel pressure (0xC0..0xDF) carry one data byte, all
-// other channel messages two. Computed, not looked up: every event of every
-// walk passes here.
-static inline int messageLength(unsigned char status) {
-    return 3 - ((status & 0xE0) == 0xC0);
-}
-
-void resetTrackEvents() {
-    runningStatus = 0;
-    lastMetaType = 0;
-}
-
-void startTrackWalk() {
-    resetTrackEvents();
-}
-
-int channelMessageLength(unsigned char status) {
-    return messageLength(status);
+TrackCursor startTrackWalk(const SongStore &store, position d) {
+    return TrackCursor{store.bytes, d, chunkEnd(store, d), 0, 0, 0};
 }
 
 // System common and real-time messages have no place in a file, but some files
@@ -46,132 +23,132 @@ static int32_t addTicks(int32_t tick, uint32_t delta) {
 // The length of a meta or system-exclusive event at pos: its status byte, the
 // type byte of a meta event, the length bytes and the content. kNoEvent when
 // it does not fit before end.
-static int32_t scanSystemEvent(position pos, position end, int &metaType) {
+static int32_t scanSystemEvent(const unsigned char *bytes, position pos, position end,
+                               int &metaType) {
     position q = pos + 1;
-    if (songStore.bytes[pos] == kMetaStatus) {
+    if (bytes[pos] == kMetaStatus) {
         if (q >= end) return kNoEvent;
-        metaType = songStore.bytes[q++];
+        metaType = bytes[q++];
     }
-    int64_t n = readVarLen(q, end);
+    int64_t n = readVarLenAt(bytes, q, end);
     if (n == kVarLenUnterminated || n > end - q) return kNoEvent;
     return static_cast<int32_t>(n + (q - pos));
 }
 
 // The delta time at pos. Most deltas are one byte, so that case is read here
-// and only longer ones go through readVarLen.
-static inline int64_t readDelta(position &pos, position end) {
-    if (pos < end && songStore.bytes[pos] < 0x80) return songStore.bytes[pos++];
-    return readVarLen(pos, end);
+// and only longer ones go through readVarLenAt.
+static inline int64_t readDelta(const unsigned char *bytes, position &pos, position end) {
+    if (pos < end && bytes[pos] < 0x80) return bytes[pos++];
+    return readVarLenAt(bytes, pos, end);
 }
 
 // The scanner itself; the walks below take it inline (a call would keep the
-// position in memory), since a song of short events spends most of its time here.
+// cursor in memory), since a song of short events spends most of its time here.
 #if defined(__GNUC__)
 #define WALK_INLINE inline __attribute__((always_inline))
 #else
 #define WALK_INLINE inline
 #endif
-static WALK_INLINE int32_t scan(position &pos, int32_t &tick, position end) {
-    lastMetaType = 0;
-    position at = pos;
-    int64_t delta = readDelta(at, end);
+static WALK_INLINE int32_t scan(TrackCursor &c) {
+    c.lastMetaType = 0;
+    const unsigned char *bytes = c.bytes;
+    position at = c.pos;
+    position end = c.end;
+    int64_t delta = readDelta(bytes, at, end);
     if (delta == kVarLenUnterminated || at >= end) return kNoEvent;
-    unsigned char s = songStore.bytes[at];
+    unsigned char s = bytes[at];
     int32_t length;
     int metaType = 0;
     if (s < 0x80) {
         // Running status: the data bytes of the last channel status seen.
-        length = messageLength(runningStatus) - 1;
+        length = channelMessageLength(c.runningStatus) - 1;
     } else if (s < 0xF0) {
-        length = messageLength(s);
+        length = channelMessageLength(s);
     } else if (hasLengthField(s)) {
-        length = scanSystemEvent(at, end, metaType);
+        length = scanSystemEvent(bytes, at, end, metaType);
         if (length == kNoEvent) return kNoEvent;
     } else {
         length = systemMessageLength(s);
     }
     if (length > end - at) return kNoEvent;
-    if (s >= 0x80 && s < 0xF0) runningStatus = s;
-    lastMetaType = metaType;
-    pos = at;
-    tick = addTicks(tick, static_cast<uint32_t>(delta));
+    if (isChannelStatus(s)) c.runningStatus = s;
+    c.lastMetaType = metaType;
+    c.pos = at;
+    c.tick = addTicks(c.tick, static_cast<uint32_t>(delta));
     return length;
 }
 
-int32_t scanEvent(position &pos, int32_t &tick, position end) {
-    return scan(pos, tick, end);
+int32_t scanEvent(TrackCursor &cursor) {
+    return scan(cursor);
 }
-
-TrackWalk trackWalks[kMaxTracks];
 
 // Walks the track to its end-of-track event or its first event that does not
 // fit, counting the notes it sounds on the way.
-static TrackWalk walkTrack(int slot, int track) {
-    const unsigned char *bytes = songStore.bytes;
-    position pos = songSlots[slot].trackPos[track];
-    position end = chunkEnd(pos);
+static TrackWalk walkTrack(const SongStore &store, int slot, int track) {
+    const unsigned char *bytes = store.bytes;
+    TrackCursor c = startTrackWalk(store, store.slots[slot].trackPos[track]);
     TrackWalk walk = {0, 0, true};
-    startTrackWalk();
     for (;;) {
-        int32_t length = scan(pos, walk.endTick, end);
+        int32_t length = scan(c);
         if (length == kNoEvent) {
-            walk.whole = pos == end;
+            walk.whole = c.pos == c.end;
+            walk.endTick = c.tick;
             return walk;
         }
-        unsigned char first = bytes[pos];
+        unsigned char first = bytes[c.pos];
         // A note-on's velocity is its second data byte; the scan made sure
         // the event's bytes lie inside the chunk.
         if (first < 0x80) {
-            if (isNoteOn(runningStatus)) walk.notes += bytes[pos + 1] != 0;
+            if (isNoteOn(c.runningStatus)) walk.notes += bytes[c.pos + 1] != 0;
         } else if (first < 0xF0) {
-            if (isNoteOn(first)) walk.notes += bytes[pos + 2] != 0;
-        } else if (lastMetaType == kMetaEndOfTrack) {
+            if (isNoteOn(first)) walk.notes += bytes[c.pos + 2] != 0;
+        } else if (c.lastMetaType == kMetaEndOfTrack) {
+            walk.endTick = c.tick;
             return walk;
         }
-        pos += length;
+        c.pos += length;
     }
 }
 
-int32_t trackEndTick(int slot, int track) {
-    return walkTrack(slot, track).endTick;
+int32_t trackEndTick(const SongStore &store, int slot, int track) {
+    return walkTrack(store, slot, track).endTick;
 }
 
-position copyTrackWithEnd(position source, int32_t endTick) {
-    position start = songStore.writePos + kChunkHeadSize;
-    appendBytes(trackTemplate, kChunkHeadSize);
+position copyTrackWithEnd(SongStore &store, position source, int32_t endTick) {
+    position start = store.writePos + kChunkHeadSize;
+    appendBytes(store, trackTemplate, kChunkHeadSize);
     // Without its head the copy has nowhere to patch its length: give up at
     // once and leave the flag for replaceChunk.
-    if (songStore.overflowFlag) return start;
+    if (store.overflowFlag) return start;
 
-    position end = chunkEnd(source);
-    int32_t tick = 0;
+    TrackCursor c = startTrackWalk(store, source);
     int32_t lastTick = 0;
-    startTrackWalk();
     for (;;) {
-        int32_t length = scan(source, tick, end);
-        if (length == kNoEvent || lastMetaType == kMetaEndOfTrack) break;
-        writeVarLen(static_cast<uint32_t>(tick) - static_cast<uint32_t>(lastTick));
-        lastTick = tick;
-        appendBytes(songStore.bytes + source, length);
-        source += length;
+        int32_t length = scan(c);
+        if (length == kNoEvent || c.lastMetaType == kMetaEndOfTrack) break;
+        writeVarLen(store, static_cast<uint32_t>(c.tick) - static_cast<uint32_t>(lastTick));
+        lastTick = c.tick;
+        appendBytes(store, store.bytes + c.pos, length);
+        c.pos += length;
     }
-    writeVarLen(static_cast<uint32_t>(endTick) - static_cast<uint32_t>(lastTick));
-    appendBytes(endOfTrackBytes, 3);
-    if (!songStore.overflowFlag) writeBE(start - 4, 4, songStore.writePos - start);
+    writeVarLen(store, static_cast<uint32_t>(endTick) - static_cast<uint32_t>(lastTick));
+    appendBytes(store, endOfTrackBytes, 3);
+    if (!store.overflowFlag) writeBE(store, start - 4, 4, store.writePos - start);
     return start;
 }
 
-void alignTrackEnds(int slot) {
-    for (int i = 0; i < trackCount; ++i)
-        trackWalks[i] = walkTrack(slot, i);
-    if (trackCount <= 0 || !trackWalks[0].whole) return;
+void alignTrackEnds(SongStore &store, int slot) {
+    TrackWalk *walks = store.trackWalks;
+    for (int i = 0; i < store.trackCount; ++i)
+        walks[i] = walkTrack(store, slot, i);
+    if (store.trackCount <= 0 || !walks[0].whole) return;
     // Measured from the first track's own end, so that a track alone is never
     // rebuilt, even when a corrupt track's ticks wrapped below 0.
-    int32_t first = trackWalks[0].endTick;
+    int32_t first = walks[0].endTick;
     int32_t latest = first;
-    for (int i = 1; i < trackCount; ++i)
-        if (trackWalks[i].endTick > latest) latest = trackWalks[i].endTick;
+    for (int i = 1; i < store.trackCount; ++i)
+        if (walks[i].endTick > latest) latest = walks[i].endTick;
     if (first == latest) return;
-    position &firstTrack = songSlots[slot].trackPos[0];
-    replaceChunk(copyTrackWithEnd(firstTrack, latest), firstTrack);
+    position &firstTrack = store.slots[slot].trackPos[0];
+    replaceChunk(store, copyTrackWithEnd(store, firstTrack, latest), firstTrack);
 }

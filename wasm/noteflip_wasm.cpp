@@ -43,22 +43,22 @@ int nf_flip(const char *name, const unsigned char *song, int size, int allTracks
     startJob();
     outputSize = 0;
     message[0] = '\0';
-    jobOptions.allTracks = allTracks != 0;
+    flip.options.allTracks = allTracks != 0;
     // A choice not given (-1) leaves it to a text map's own "bends:" line.
-    jobOptions.bendsGiven = bends >= 0 && bends < kBendsChoiceCount;
-    jobOptions.bends = jobOptions.bendsGiven ? bends : BendsMirror;
+    flip.options.bendsGiven = bends >= 0 && bends < kBendsChoiceCount;
+    flip.options.bends = flip.options.bendsGiven ? bends : BendsMirror;
     if (mapSize >= 0) writeWhole(mapName, map, mapSize);
-    if (mapSize >= 0 || mapSize == kMapUnreadable) jobOptions.mapPath = mapName;
+    if (mapSize >= 0 || mapSize == kMapUnreadable) flip.options.mapPath = mapName;
     // A song from a stream is read from a file of the module's own, and name
     // only tells it, as the command line takes standard input.
     const char *songPath = fromStream ? kStreamSong : name;
     if (fromStream) {
-        jobOptions.songPath = kStreamSong;
-        jobOptions.outputPath = kStreamOutput;
-        jobOptions.outputIsStream = true;
+        flip.options.songPath = kStreamSong;
+        flip.options.outputPath = kStreamOutput;
+        flip.options.outputIsStream = true;
     }
     writeWhole(songPath, song, size);
-    lastReport = runJob(name);
+    lastReport = runJob(flip, name);
     if (lastReport.outcome == JobWritten) {
         // The in-memory system has no umask to tell, so a new file is saved
         // with no permission bits; the file is ours, so let it be read.
@@ -135,16 +135,17 @@ char mapText[kMapShowMax];
 // the in-memory file at name. Returns MapOk or its first problem's error.
 int nf_load_map(const char *name, const unsigned char *bytes, int size) {
     writeWhole(name, bytes, size);
-    int result = loadMapFile(mapImage, name, nullptr);
+    int result = loadMapFile(flip.maps, mapImage, name, nullptr);
     unlink(name);
     return result;
 }
 
 // Problem index's field: 0 error, 1 line, 2 column; -1 outside the kept ones.
 int nf_problem(int index, int field) {
-    int kept = mapProblemCount < kMaxMapProblems ? mapProblemCount : kMaxMapProblems;
+    int kept =
+        flip.maps.problems.count < kMaxMapProblems ? flip.maps.problems.count : kMaxMapProblems;
     if (index < 0 || index >= kept) return -1;
-    const MapProblem &problem = mapProblems[index];
+    const MapProblem &problem = flip.maps.problems.list[index];
     return field == 0 ? problem.error : field == 1 ? problem.line : problem.column;
 }
 
@@ -154,13 +155,13 @@ int nf_problem(int index, int field) {
 const char *nf_problem_reason(int index, int language) {
     message[0] = '\0';
     if (nf_problem(index, 0) < 0) return message;
-    formatMapProblemReason(mapProblems[index], language, message, sizeof message);
+    formatMapProblemReason(flip.maps.problems.list[index], language, message, sizeof message);
     showInPlace(message, sizeof message);
     return message;
 }
 
 int nf_problem_count() {
-    return mapProblemCount;
+    return flip.maps.problems.count;
 }
 
 // The problem as "NAME:LINE:COLUMN: TEXT "WORD"", shown as the programs
@@ -168,14 +169,14 @@ int nf_problem_count() {
 const char *nf_problem_text(int index, const char *name) {
     message[0] = '\0';
     if (nf_problem(index, 0) < 0) return message;
-    formatMapProblem(mapProblems[index], name, message, sizeof message);
+    formatMapProblem(flip.maps.problems.list[index], name, message, sizeof message);
     showInPlace(message, sizeof message);
     return message;
 }
 
 // The map last checked or loaded, described as text map lines.
 const char *nf_show_map() {
-    if (showMap(mapImage, mapText, sizeof mapText) < 0) mapText[0] = '\0';
+    if (showMap(flip.maps, mapImage, mapText, sizeof mapText) < 0) mapText[0] = '\0';
     return mapText;
 }
 

@@ -19,59 +19,59 @@ extern "C" {
 // Returns the LoadResult; nf_message() says why a load failed.
 int nf_read_notes(const char *name, const unsigned char *song, int size) {
     startJob();
-    songNoteCount = 0;
-    tempoChangeCount = 0;
-    meterChangeCount = 0;
+    flip.notes.noteCount = 0;
+    flip.notes.tempoChangeCount = 0;
+    flip.notes.meterChangeCount = 0;
     message[0] = '\0';
     writeWhole(name, song, size);
-    int result = loadJobSong(name);
+    int result = loadJobSong(flip, name);
     lastLoadResult = result;
     unlink(name);
     if (result != LoadLinked) {
-        formatLoadFailure(result, message, sizeof message);
+        formatLoadFailure(result, flip.loadDetail, message, sizeof message);
         return result;
     }
-    listSongNotes();
+    listSongNotes(flip.store, flip.notes);
     return result;
 }
 
 // Why the last nf_read_notes could not load the song, as a sentence in
 // language (0 English, 1 Japanese), without the song's name.
 const char *nf_load_reason(int language) {
-    formatLoadReason(lastLoadResult, language, message, sizeof message);
+    formatLoadReason(lastLoadResult, flip.loadDetail, language, message, sizeof message);
     return message;
 }
 
 const MeterChange *nf_meters() {
-    return meterChanges;
+    return flip.notes.meterChanges;
 }
 int nf_meter_count() {
-    return meterChangeCount;
+    return flip.notes.meterChangeCount;
 }
 
 const SongNote *nf_notes() {
-    return songNotes;
+    return flip.notes.notes;
 }
 int nf_note_count() {
-    return songNoteCount;
+    return flip.notes.noteCount;
 }
 int nf_notes_truncated() {
-    return songNotesTruncated ? 1 : 0;
+    return flip.notes.truncated ? 1 : 0;
 }
 const TempoChange *nf_tempos() {
-    return tempoChanges;
+    return flip.notes.tempoChanges;
 }
 int nf_tempo_count() {
-    return tempoChangeCount;
+    return flip.notes.tempoChangeCount;
 }
 int nf_track_count() {
-    return trackCount;
+    return flip.store.trackCount;
 }
 int nf_end_tick() {
-    return songEndTick;
+    return flip.notes.endTick;
 }
 int nf_division() {
-    return songDivision();
+    return songDivision(flip.store);
 }
 
 } // extern "C"

@@ -71,12 +71,14 @@ int readWhole(const char *path, unsigned char *bytes, int room) {
     return more ? -1 : static_cast<int>(got);
 }
 
+FlipContext flip;
+
 void startJob() {
-    resetProcessState();
-    setJobPlatform(&kWebPlatform);
-    jobOptions = JobOptions{};
-    jobOptions.bends = BendsMirror;
-    prepareJob();
+    startFlipContext(flip);
+    setJobPlatform(flip, &kWebPlatform);
+    flip.options = JobOptions{};
+    flip.options.bends = BendsMirror;
+    prepareJob(flip);
 }
 
 // --- Records for the JavaScript -----------------------------------------

@@ -9,8 +9,11 @@
 
 #include <cstddef>
 
-// The job's state back as at process start, with the module's platform: no
-// dialog, no readme, every output the caller's to replace.
+// The module's one context: the page and the package run one job at a time.
+extern FlipContext flip;
+
+// The context started afresh, with the module's platform: no dialog, no
+// readme, every output the caller's to replace.
 void startJob();
 
 // Whole files of the in-memory file system; the folders above are made.

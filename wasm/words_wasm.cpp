@@ -12,9 +12,35 @@
 #include "mirror/mirror_track.h"
 #include "replace/file_replace.h"
 #include "shell/shell_lines.h"
+#include "shell/shell_rules.h"
 #include "smf/song_load.h"
 
+#include <cstdio>
 #include <cstring>
+
+namespace {
+
+// The command line's help and options, as getopt_long is given them: each
+// long option's name, whether it takes a value (0 no, 1 always, 2 glued
+// only) and its short letter ("" for a long-only one).
+void commandLineOptions() {
+    jsonText("help", kCliUsage);
+    jsonText("shortOptions", kCliShortOptions);
+    jsonKey("longOptions");
+    jsonPut('[');
+    for (const option *o = kCliLongOptions; o->name; ++o) {
+        if (o != kCliLongOptions) jsonPut(',');
+        jsonOpen(nullptr);
+        jsonText("name", o->name);
+        jsonNumber("argument", o->has_arg);
+        char letter[2] = {static_cast<char>(o->val < 256 ? o->val : 0), '\0'};
+        jsonText("short", letter);
+        jsonClose();
+    }
+    jsonPut(']');
+}
+
+} // namespace
 
 extern "C" {
 
@@ -45,6 +71,7 @@ const char *nf_names() {
     jsonText("tooShort", skipReason(SongNameTooShort));
     jsonText("noExtension", skipReason(SongNameNoExtension));
     jsonText("notSong", skipReason(SongNameNotSong));
+    jsonText("folder", kSkippedFolder);
     jsonClose();
     jsonOpen("bends");
     for (int choice = 0; choice < kBendsChoiceCount; ++choice)
@@ -75,7 +102,15 @@ const char *nf_names() {
     jsonText("stdinNotToFolder", kStdinNotToFolder);
     jsonText("stdinIsTerminal", kStdinIsTerminal);
     jsonText("stdoutIsTerminal", kStdoutIsTerminal);
+    jsonText("bendsTakes", kBendsTakes);
+    jsonText("jobsTakes", kJobsTakes);
+    jsonText("yesAndNo", kYesAndNo);
+    jsonText("folderNeedsFiles", kFolderNeedsFiles);
+    jsonText("stdinHoldsSong", kStdinHoldsSong);
+    jsonText("pathTooLong", kPathTooLong);
     jsonClose();
+    commandLineOptions();
+    jsonNumber("maxPath", kMaxPath);
     jsonNumber("loadLinked", LoadLinked);
     // The languages the texts come in, by the page's names for them.
     jsonOpen("languages");
@@ -121,8 +156,10 @@ const char *nf_kept_line(const char *name) {
     return message;
 }
 const char *nf_open_failure_line(const char *name, int readFailed, const char *errorText) {
-    formatLoadFailureLine(name, readFailed ? LoadReadFailed : LoadCannotOpen, errorText, message,
-                          sizeof message);
+    // The page read the file itself: no detail but the platform's words.
+    const LoadDetail detail = {0, -1, 0, 0, 0, 0};
+    formatLoadFailureLine(name, readFailed ? LoadReadFailed : LoadCannotOpen, detail, errorText,
+                          message, sizeof message);
     showInPlace(message, sizeof message);
     return message;
 }
@@ -149,4 +186,64 @@ const char *nf_output_name(const char *name) {
     return message;
 }
 
+// --- npx's rules -------------------------------------------------------------
+
+namespace {
+
+// -v's line, "noteflip: note map: ...": mapPath and bends null when not given.
+void formatMapInUseLine(const char *mapPath, const char *bends) {
+    char line[sizeof message];
+    formatMapInUse(mapPath, bends, line, sizeof line);
+    std::snprintf(message, sizeof message, "noteflip: %s", line);
+}
+
+} // namespace
+
+// The command line's texts that npx says, by number, in one call (each call
+// the module exports weighs on the page); a and b are null where not given.
+// 0 "A: kept (--no-clobber)"; 1 "A: skipped (a folder; -r flips the .mid
+// files below it)"; 2 the usage error "noteflip: A 'B'"; 3 -v's line for the
+// map A (null: the built-in one) and the --bends choice B (null: none); 4 and
+// 5 the question and the link's note in Japanese, as the job keeps them
+// (UTF-8); 6 makes a map's problems end from now on by saying where
+// all of them are listed, as noteflip's do, and gives "". Each line is shown
+// as the programs show names.
+const char *nf_command_line_text(int which, const char *a, const char *b) {
+    message[0] = '\0';
+    switch (which) {
+    case 0: formatKept(a, kKeptNoClobber, message, sizeof message); break;
+    case 1: formatSkipped(a, kSkippedFolder, message, sizeof message); break;
+    case 2: formatUsageLine("noteflip", a, b, message, sizeof message); break;
+    case 3: formatMapInUseLine(a, b); break;
+    case 4: return replaceMessage(kLanguageJapanese);
+    case 5: return kLinkNoteJapanese;
+    case 6: mapProblemsListed = kNotemapListsProblems; break;
+    default: break;
+    }
+    showInPlace(message, sizeof message);
+    return message;
+}
+// The command line's rules on a text, by number, in one call (each call the
+// module exports weighs on the page): 0 whether a line read for a path holds
+// a song's first bytes instead (1 or 0), 1 -j's number (1 to 64, or -1), 2
+// whether -j takes the word as its number (1 or 0), 3 whether the answer to
+// the question is Yes (1 or 0), 4 whether a locale's name asks for Japanese
+// (1 or 0); 5 and 6 where the name a FILE gives the job starts in it and how
+// long it is (the job drops the quotes around a quoted one).
+int nf_command_line_rule(int rule, const char *text) {
+    switch (rule) {
+    case 0: return looksLikeSong(text) ? 1 : 0;
+    case 1: return chooseWorkers(text);
+    case 2: return isNumber(text) ? 1 : 0;
+    case 3: return isYesAnswer(text) ? 1 : 0;
+    case 4: return namesJapanese(text) ? 1 : 0;
+    case 5:
+    case 6: {
+        size_t length = std::strlen(text);
+        const char *name = unquotedName(text, length);
+        return rule == 5 ? static_cast<int>(name - text) : static_cast<int>(length);
+    }
+    default: return -1;
+    }
+}
 } // extern "C"

@@ -94,8 +94,8 @@ const JobPlatform platform = {chooseInputFile, askYesNo, openReadme, detectUiLan
 // The system's words, in language, for the error behind a failed job; null
 // for a failure that has none.
 const char *failureErrorText(const JobReport &report, int language) {
-    if (report.outcome == JobSaveFailed && saveFailure.systemError != 0)
-        return systemErrorText(static_cast<DWORD>(saveFailure.systemError), language);
+    if (report.outcome == JobSaveFailed && report.save.systemError != 0)
+        return systemErrorText(static_cast<DWORD>(report.save.systemError), language);
     if (report.outcome != JobLoadFailed) return nullptr;
     if (report.loadResult == LoadCannotOpen)
         return systemErrorText(static_cast<DWORD>(openFailureCode()), language);
@@ -127,10 +127,10 @@ const JobPlatform &win32Platform() {
     return platform;
 }
 
-void showJobFailure(const JobReport &report) {
-    bool composed = composeFailure(report, uiLanguage);
+void showJobFailure(const JobReport &report, int language) {
+    bool composed = composeFailure(report, language);
     // A Japanese text that does not fit its box: the English one says the same.
-    if (!composed && uiLanguage != kLanguageEnglish)
+    if (!composed && language != kLanguageEnglish)
         composed = composeFailure(report, kLanguageEnglish);
     if (composed) MessageBoxW(dialogOwner, boxText(), L"NOTEFLIP", MB_OK | MB_ICONERROR);
 }

@@ -15,6 +15,6 @@ const JobPlatform &win32Platform();
 
 // For a job that ended in a failed load, save or note map, or a path too
 // long: one error box owned by the main window, captioned "NOTEFLIP", that
-// names the file and says why, in uiLanguage. Returns when it is closed;
-// shows nothing for any other outcome.
-void showJobFailure(const JobReport &report);
+// names the file and says why, in language (the job's). Returns when it is
+// closed; shows nothing for any other outcome.
+void showJobFailure(const JobReport &report, int language);

@@ -92,15 +92,20 @@ void releaseImagesAndClose() {
 // only while the queue is empty, so this runs once. A failure is told before
 // the next file and before the window closes: with the file untouched, a
 // silent close would look like success.
+// The context every file's job runs on, in static storage: it is far too
+// large for the stack.
+FlipContext flip;
+
 void runJobScene() {
     bannerSlot = loadImage(IDB_BANNER);
     for (int i = 0; i < jobArgumentCount(); ++i) {
-        // Each file as in a process of its own: no table keeps what the
+        // Each file on a context started afresh: nothing keeps what the
         // file before left in it.
-        if (i > 0) resetProcessState();
-        prepareJob();
+        startFlipContext(flip);
+        flip.options.mapProblemsListed = kNotemapListsProblems;
+        prepareJob(flip);
         drawImage(bannerSlot);
-        showJobFailure(runJob(jobArgument(i)));
+        showJobFailure(runJob(flip, jobArgument(i)), flip.language);
     }
     releaseImagesAndClose();
 }
@@ -193,8 +198,7 @@ int WINAPI WinMain(HINSTANCE thisInstance, HINSTANCE, LPSTR, int showCommand) {
     mainWindow = createMainWindow();
     if (mainWindow == nullptr) return 0;
     setDialogOwner(mainWindow);
-    setJobPlatform(&win32Platform());
-    mapProblemsListed = kNotemapListsProblems;
+    setJobPlatform(flip, &win32Platform());
     ShowWindow(mainWindow, showCommand);
     UpdateWindow(mainWindow);
 

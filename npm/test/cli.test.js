@@ -102,6 +102,14 @@ test('--version says what the native program says', () => {
   assert.equal(r.stdout, run(native, ['--version'], folder).stdout);
 });
 
+test('--readme names the package\'s README, which is there', () => {
+  const r = run('node', [bin, '--readme'], folderWith({}));
+  assert.equal(r.status, 0, r.stderr);
+  const readme = /^The documentation is in (.+):\n {2}\1\/README\.md /.exec(r.stdout);
+  assert.ok(readme, r.stdout);
+  assert.equal(fs.realpathSync(path.join(readme[1], 'README.md')), fs.realpathSync(path.join(root, 'npm', 'README.md')));
+});
+
 test('"-" and "-o -": standard input and output, as the native program takes them', () => {
   const nativeOut = nativeBytes('tune.mid', tune);
   const cases = [

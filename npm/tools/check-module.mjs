@@ -12,7 +12,9 @@ const stampOf = (text) => /export const wasmSha256 = '([0-9a-f]{64})';/.exec(tex
 function problem() {
   const glue = path.join(wasm, 'noteflip.mjs');
   const bytes = path.join(wasm, 'noteflip.wasm.js');
-  for (const file of [glue, bytes])
+  // The CommonJS entry, its types and the licence are made beside the module.
+  const made = ['index.cjs', 'index.d.cts', 'LICENSE'].map((name) => path.join(wasm, '..', name));
+  for (const file of [glue, bytes, ...made])
     if (!fs.existsSync(file)) return `${path.relative(process.cwd(), file)} is missing`;
   const glueStamp = stampOf(fs.readFileSync(glue, 'utf8'));
   const bytesText = fs.readFileSync(bytes, 'utf8');

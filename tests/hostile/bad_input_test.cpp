@@ -218,7 +218,7 @@ TEST_P(BadInputJob, EndsByTheTable) {
     const BadInput &row = GetParam();
     writeFile(folder + "/song.bin", row.file);
     writeFile(folder + "/song.MID", kOld);
-    const JobReport &report = runJob((folder + "/song.bin").c_str());
+    const JobReport &report = runJob(flip, (folder + "/song.bin").c_str());
     EXPECT_EQ(report.outcome, row.outcome);
     EXPECT_EQ(report.loadResult, row.loadResult);
     EXPECT_EQ(readFile(folder + "/song.MID"), row.output);
@@ -251,7 +251,7 @@ TEST_F(BadInputJob, ANoteMapThatCannotBeReadLeavesTheDefaults) {
     const Bytes mirrored = kHeader + trackChunk(hex("00 90 43 64") + kEnd);
     fs::create_directories(folder + "/program/NOTEMAP.DAT");
     writeFile(folder + "/song.bin", song);
-    EXPECT_EQ(runJob((folder + "/song.bin").c_str()).outcome, JobWritten);
+    EXPECT_EQ(runJob(flip, (folder + "/song.bin").c_str()).outcome, JobWritten);
     EXPECT_EQ(readFile(folder + "/song.MID"), mirrored);
 
     fs::remove_all(folder + "/program/NOTEMAP.DAT");
@@ -263,10 +263,10 @@ TEST_F(BadInputJob, ANoteMapThatCannotBeReadLeavesTheDefaults) {
         GTEST_SKIP() << "this user reads files whatever their mode says";
     }
     useDialogScript();
-    prepareJob();
+    prepareJob(flip);
     dialogScript.folder = folder + "/program/";
     dialogScript.answers = {true};
-    EXPECT_EQ(runJob((folder + "/song.bin").c_str()).outcome, JobWritten);
+    EXPECT_EQ(runJob(flip, (folder + "/song.bin").c_str()).outcome, JobWritten);
     EXPECT_EQ(readFile(folder + "/song.MID"), mirrored);
 }
 

@@ -35,6 +35,12 @@ constexpr int kOptionNoteMap = 2;
 constexpr int kOptionTightStore = 4;
 constexpr int kLongestMap = 4352; // a full map and 256 bytes the loader must ignore
 
+// The fuzzer's one context, and the parts of it the checks read.
+FlipContext flip;
+SongStore &store = flip.store;
+LoadDetail &loadDetail = flip.loadDetail;
+SaveFailure &saveFailure = flip.saveFailure;
+
 char folder[256];
 char inputPath[300];
 char outputPath[300];
@@ -99,26 +105,24 @@ long fileSize(const char *path) {
 
 // Every slot entry names a chunk inside [0, writePos).
 void checkSlotTables() {
-    check(songStore.writePos >= 0 && songStore.writePos < songStore.storeLimit,
-          "writePos outside the store");
-    check(trackCount >= 0 && trackCount <= kMaxTracks, "trackCount out of range");
-    for (const SongSlot &slot : songSlots) {
+    check(store.writePos >= 0 && store.writePos < store.storeLimit, "writePos outside the store");
+    check(store.trackCount >= 0 && store.trackCount <= kMaxTracks, "store.trackCount out of range");
+    for (const SongSlot &slot : store.slots) {
         const position *entries[kMaxTracks + 1];
         entries[0] = &slot.headerPos;
         for (int i = 0; i < kMaxTracks; ++i)
             entries[i + 1] = &slot.trackPos[i];
         for (const position *entry : entries) {
             position d = *entry;
-            check(d >= kChunkHeadSize && d <= songStore.writePos, "a slot entry outside the store");
-            int32_t length = chunkLength(d);
-            check(length >= 0 && static_cast<int64_t>(d) + length <= songStore.writePos,
+            check(d >= kChunkHeadSize && d <= store.writePos, "a slot entry outside the store");
+            int32_t length = chunkLength(store, d);
+            check(length >= 0 && static_cast<int64_t>(d) + length <= store.writePos,
                   "a slot entry's chunk leaves the used area");
         }
         for (int i = 0; i < kKeptParts; ++i)
             check(slot.keptSize[i] == 0 ||
                       (slot.keptPos[i] >= 0 && slot.keptSize[i] > 0 &&
-                       static_cast<int64_t>(slot.keptPos[i]) + slot.keptSize[i] <=
-                           songStore.writePos),
+                       static_cast<int64_t>(slot.keptPos[i]) + slot.keptSize[i] <= store.writePos),
                   "a kept part leaves the used area");
     }
 }
@@ -154,7 +158,8 @@ void removeFolder() {
 // The song loaded from the output, saved again, is the output byte for byte.
 void checkSavedAgain(long saved) {
     FileReplacement replacement;
-    check(saveSong(replacement, againPath) == 0, "the output cannot be saved again");
+    check(saveSong(store, saveFailure, replacement, againPath) == 0,
+          "the output cannot be saved again");
     long again = readWhole(againPath, savedAgain, sizeof savedAgain);
     check(again == saved && readWhole(outputPath, readBack, sizeof readBack) == saved &&
               std::memcmp(readBack, savedAgain, static_cast<size_t>(saved)) == 0,
@@ -204,18 +209,18 @@ int fuzzJobRun(const uint8_t *data, size_t size) {
     if (songSize > static_cast<size_t>(kStoreCapacity)) return 0;
     writeWhole(inputPath, song, songSize);
 
-    resetProcessState();
-    setJobPlatform(&kFuzzPlatform);
-    jobOptions = JobOptions{};
-    jobOptions.allTracks = (options & kOptionAllTracks) != 0;
-    prepareJob();
+    startFlipContext(flip);
+    setJobPlatform(flip, &kFuzzPlatform);
+    flip.options = JobOptions{};
+    flip.options.allTracks = (options & kOptionAllTracks) != 0;
+    prepareJob(flip);
     if (slack >= 0) {
         int64_t limit = kRoomStart + static_cast<int64_t>(songSize) + slack - 128;
         if (limit < kSmallestLimit) limit = kSmallestLimit;
         if (limit > kStoreCapacity) limit = kStoreCapacity;
-        songStore.storeLimit = static_cast<int32_t>(limit);
+        store.storeLimit = static_cast<int32_t>(limit);
     }
-    const JobReport &report = runJob(inputPath);
+    const JobReport &report = runJob(flip, inputPath);
     checkSlotTables();
     bool written = report.outcome == JobWritten;
     check(written || report.outcome == JobLoadFailed, "the job ended in an unexpected way");
@@ -230,19 +235,19 @@ int fuzzJobRun(const uint8_t *data, size_t size) {
         long saved = fileSize(outputPath);
         // A header chunk holds at least the format and the track count.
         check(saved >= kChunkHeadSize + 4, "the output is shorter than a header chunk");
-        int tracks = trackCount;
-        resetProcessState();
-        prepareJob();
-        initSongs();
-        int32_t room = songStore.storeLimit - songStore.writePos;
-        int result = loadSong(outputPath);
+        int tracks = store.trackCount;
+        startFlipContext(flip);
+        prepareJob(flip);
+        initSongs(store);
+        int32_t room = store.storeLimit - store.writePos;
+        int result = loadSong(store, loadDetail, outputPath);
         if (saved < kMinimumSongFile) {
             // A RIFF file's song may be a lone header declaring no track.
             check(result == LoadTooShort || result == LoadNoTrack,
                   "a short output loaded another way");
         } else if (saved <= room) {
             check(result == LoadLinked, "the output does not load again");
-            check(trackCount == tracks, "the output loads with another number of tracks");
+            check(store.trackCount == tracks, "the output loads with another number of tracks");
             // Saved again, it is the same file: a load and a save lose nothing.
             // (A tight store may have kept the first track from being lined
             // up, which the whole store now does.)

@@ -37,8 +37,8 @@ Bytes riffOf(const Bytes &song) {
 // Every byte below writePos can be read, and none from there to the end.
 void expectGuarded(const char *after) {
 #ifdef GUARD_ACTIVE
-    const unsigned char *bytes = songStore.bytes;
-    size_t used = static_cast<size_t>(songStore.writePos);
+    const unsigned char *bytes = store.bytes;
+    size_t used = static_cast<size_t>(store.writePos);
     EXPECT_EQ(__asan_region_is_poisoned(const_cast<unsigned char *>(bytes), used), nullptr)
         << "after " << after << ": a byte in use is poisoned";
     for (size_t at = used; at < static_cast<size_t>(kStoreCapacity); at += 4093)
@@ -55,14 +55,13 @@ class StoreGuard : public ::testing::Test {
 #ifndef GUARD_ACTIVE
         GTEST_SKIP() << "not an AddressSanitizer build";
 #endif
-        resetSongStore();
-        resetTrackEvents();
-        raiseStoreLimit();
+        resetSongStore(store);
+        raiseStoreLimit(store);
         folder = testFolder();
     }
     int load(const Bytes &file) {
         writeFile(folder + "/song.mid", file);
-        return loadSong((folder + "/song.mid").c_str());
+        return loadSong(store, loadDetail, (folder + "/song.mid").c_str());
     }
     std::string folder;
 };
@@ -70,7 +69,7 @@ class StoreGuard : public ::testing::Test {
 const Bytes kEnd = hex("00 FF 2F 00");
 
 TEST_F(StoreGuard, FreeSpaceStaysPoisonedThroughTheJobsOperations) {
-    initSongs();
+    initSongs(store);
     expectGuarded("laying and linking the empty songs");
     // Bytes after the last track, and a last block far from full.
     Bytes tail(300, 0x55);
@@ -87,13 +86,13 @@ TEST_F(StoreGuard, FreeSpaceStaysPoisonedThroughTheJobsOperations) {
     expectGuarded("a RIFF file's song, with the RIFF chunks after it");
     EXPECT_EQ(load(Bytes(20, 0x4D)), LoadTooShort);
     expectGuarded("a load refused as too short");
-    songStore.overflowFlag = false;
-    position d = songStore.writePos + 8;
-    appendBytes(trackTemplate, kEmptyTrackChunkSize);
+    store.overflowFlag = false;
+    position d = store.writePos + 8;
+    appendBytes(store, trackTemplate, kEmptyTrackChunkSize);
     expectGuarded("an append");
-    songStore.storeLimit = songStore.writePos + 4;
-    appendBytes(trackTemplate, kEmptyTrackChunkSize); // does not fit
-    replaceChunk(d, songSlots[0].trackPos[0]);        // rolls the build back
+    store.storeLimit = store.writePos + 4;
+    appendBytes(store, trackTemplate, kEmptyTrackChunkSize); // does not fit
+    replaceChunk(store, d, store.slots[0].trackPos[0]);      // rolls the build back
     expectGuarded("a rolled-back build");
 }
 
@@ -101,12 +100,12 @@ TEST_F(StoreGuard, FreeSpaceStaysPoisonedThroughTheJobsOperations) {
 // given (here 100 for an 8-byte image) reads poisoned memory and is stopped
 // at once, where without the guard it would read stale bytes and go on.
 TEST_F(StoreGuard, APlantedReadPastTheImageIsCaught) {
-    initSongs();
+    initSongs(store);
     const Bytes image = hex("41 42 43 44 00 00 00 00"); // one empty foreign chunk
     stageImage(image);
-    EXPECT_DEATH(linkSong(100), "use-after-poison");
+    EXPECT_DEATH(linkSong(store, loadDetail, 100), "use-after-poison");
     // The same image with its true length is no song, and that is all.
-    EXPECT_EQ(linkSong(static_cast<int32_t>(image.size())), LoadNoHeader);
+    EXPECT_EQ(linkSong(store, loadDetail, static_cast<int32_t>(image.size())), LoadNoHeader);
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 // when they held them as Shift-JIS: the old bytes (japanese_texts_cp932.inc)
 // turned into UTF-8 by the system's own converter must be the texts the job
 // has now.
+#include "job/job_messages.h"
 #include "job/job_texts.h"
+#include "replace/file_replace.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -76,12 +78,13 @@ bool validUtf8(const std::string &text) {
     return true;
 }
 
-// The job's Japanese texts, in the order of the fixture.
+// The job's Japanese texts, in the order of the fixture: the question, its
+// caption, the save steps (the last for any other step), the sentences.
 std::vector<std::string> japaneseTexts() {
-    const FailureSentences &s = kFailureSentences[kLanguageJapanese];
     std::vector<std::string> texts = {kReplaceMessageJapanese, kQuestionCaption};
-    for (int step = 0; step < 9; ++step)
-        texts.push_back(s.saveSteps[step]);
+    for (int step = ReplaceResolve; step <= ReplaceMode + 1; ++step)
+        texts.push_back(saveStepWordsIn(step, kLanguageJapanese));
+    FailureSentences s = failureSentences(kLanguageJapanese);
     for (const char *text : {s.cannotOpen, s.cannotRead, s.tooShort, s.tooLargeUntold, s.tooLarge,
                              s.noHeader, s.badChunk, s.noTrack, s.missingTracks, s.headerTooLong,
                              s.headerTooShort, s.tooManyTracks, s.nothingWritten, s.couldNotSave,
@@ -110,7 +113,10 @@ TEST(JapaneseTexts, TheCheckerTellsBrokenUtf8) {
         {"a kana", "\xE3\x83\xA1", true},
         {"a Shift-JIS kana", "\x83\x81", false},
         {"a sequence cut short at the end", "\xE3\x83", false},
-        {"a sequence cut short by a letter", "\xE3\x83" "a", false},
+        {"a sequence cut short by a letter",
+         "\xE3\x83"
+         "a",
+         false},
         {"a stray continuation byte", "a\x80", false},
         {"an overlong slash", "\xC0\xAF", false},
         {"a surrogate", "\xED\xA0\x80", false},

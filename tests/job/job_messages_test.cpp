@@ -90,7 +90,7 @@ TEST_F(FailureSentence, ALoadFailureNamesTheSongAndWhyInBothLanguages) {
         std::string path = folder + "/song.mid";
         std::filesystem::remove(path);
         if (!c.file.empty()) writeFile(path, c.file);
-        const JobReport &report = runJob(path.c_str());
+        const JobReport &report = runJob(flip, path.c_str());
         ASSERT_EQ(report.outcome, JobLoadFailed);
         EXPECT_EQ(std::string(failedPath(report)), path);
         EXPECT_EQ(sentence(report, kLanguageEnglish), c.english);
@@ -112,7 +112,7 @@ std::string grouped(long long number) {
 TEST_F(FailureSentence, ASongTooLargeForTheStoreTellsItsSizeAndTheLimitGrouped) {
     std::string path = folder + "/big.mid";
     writeFile(path, Bytes(2200000, 0x4D));
-    const JobReport &report = runJob(path.c_str());
+    const JobReport &report = runJob(flip, path.c_str());
     ASSERT_EQ(report.outcome, JobLoadFailed);
     ASSERT_EQ(report.loadResult, LoadTooLarge);
     ASSERT_GE(loadDetail.room, 1000000); // so that the limit is grouped twice
@@ -127,7 +127,7 @@ TEST_F(FailureSentence, ASongTooLargeForTheStoreTellsItsSizeAndTheLimitGrouped) 
 // The platform's words for a failed open replace the C library's, which on
 // Windows would put English inside the Japanese sentence.
 TEST_F(FailureSentence, AFailedOpenTakesThePlatformsWords) {
-    const JobReport &report = runJob((folder + "/none.mid").c_str());
+    const JobReport &report = runJob(flip, (folder + "/none.mid").c_str());
     ASSERT_EQ(report.outcome, JobLoadFailed);
     EXPECT_EQ(sentence(report, kLanguageJapanese, "見つかりません"),
               "ファイルを開けません（見つかりません）。\n何も書き込みませんでした。");
@@ -139,9 +139,9 @@ TEST_F(FailureSentence, ASaveFailureWithoutAnOldFileSaysNothingWasWritten) {
     writeFile(folder + "/song.bin",
               headerChunk(0, 1, 96) + trackChunk(hex("00 90 3C 64  60 80 3C 40  00 FF 2F 00")));
     std::string output = folder + "/missing/song.MID";
-    jobOptions.outputPath = output.c_str();
-    const JobReport &report = runJob((folder + "/song.bin").c_str());
-    jobOptions.outputPath = nullptr;
+    flip.options.outputPath = output.c_str();
+    const JobReport &report = runJob(flip, (folder + "/song.bin").c_str());
+    flip.options.outputPath = nullptr;
     ASSERT_EQ(report.outcome, JobSaveFailed);
     EXPECT_FALSE(report.outputExisted);
     EXPECT_EQ(sentence(report, kLanguageEnglish, "No such folder"),
@@ -157,7 +157,7 @@ TEST_F(FailureSentence, ASaveFailureNamesTheOutputAndTheStep) {
     writeFile(folder + "/song.bin",
               headerChunk(0, 1, 96) + trackChunk(hex("00 90 3C 64  60 80 3C 40  00 FF 2F 00")));
     std::filesystem::create_directory(folder + "/song.MID");
-    const JobReport &report = runJob((folder + "/song.bin").c_str());
+    const JobReport &report = runJob(flip, (folder + "/song.bin").c_str());
     ASSERT_EQ(report.outcome, JobSaveFailed);
     EXPECT_EQ(std::string(failedPath(report)), folder + "/song.MID");
     // Where the save's error number is the platform's own, the shell gives its text.
@@ -292,7 +292,7 @@ TEST_F(FailureSentence, ASongSavedWithATrackCutShortIsToldInBothLanguages) {
 
 TEST_F(FailureSentence, ATooLongPathNamesNoFile) {
     std::string path = folder + "/" + std::string(kMaxPath, 'x') + ".mid";
-    const JobReport &report = runJob(path.c_str());
+    const JobReport &report = runJob(flip, path.c_str());
     ASSERT_EQ(report.outcome, JobPathTooLong);
     EXPECT_STREQ(failedPath(report), "");
     EXPECT_EQ(sentence(report, kLanguageEnglish),
@@ -304,7 +304,7 @@ TEST_F(FailureSentence, ATooLongPathNamesNoFile) {
 TEST_F(FailureSentence, AJobThatDidNotFailHasNoSentence) {
     writeFile(folder + "/song.bin",
               headerChunk(0, 1, 96) + trackChunk(hex("00 90 3C 64  60 80 3C 40  00 FF 2F 00")));
-    const JobReport &report = runJob((folder + "/song.bin").c_str());
+    const JobReport &report = runJob(flip, (folder + "/song.bin").c_str());
     ASSERT_EQ(report.outcome, JobWritten);
     char text[16] = "left over";
     EXPECT_FALSE(formatFailureSentence(report, kLanguageJapanese, nullptr, text, sizeof text));

@@ -20,7 +20,7 @@ const Bytes kMirrored =
 class Job : public ::testing::Test {
   protected:
     void SetUp() override { folder = startScriptedJob(); }
-    const JobReport &run(const std::string &argument) { return runJob(argument.c_str()); }
+    const JobReport &run(const std::string &argument) { return runJob(flip, argument.c_str()); }
     // Whether song.mid and song.MID name one file here, as on Windows.
     bool lettersCaseBlind() {
         writeFile(folder + "/probe.mid", hex("00"));
@@ -62,7 +62,7 @@ TEST_F(Job, TheQuestionFollowsTheSystemLanguage) {
     writeFile(folder + "/song.mid", kSong);
     writeFile(folder + "/song.MID", kSong);
     dialogScript.language = kLanguageJapanese;
-    prepareJob();
+    prepareJob(flip);
     run(folder + "/song.mid");
     ASSERT_EQ(dialogScript.questions.size(), 1u);
     EXPECT_EQ(dialogScript.questions[0], folder + "/song.MID" + kReplaceMessageJapanese);
@@ -189,9 +189,9 @@ TEST_F(Job, ReportsWhatTheMirrorDidAndTheNotesLeftAlone) {
     EXPECT_EQ(report.notes, 0);
     EXPECT_EQ(report.otherNoteTracks, 2);
     EXPECT_EQ(report.otherNotes, 2);
-    jobOptions.allTracks = true;
+    flip.options.allTracks = true;
     const JobReport &all = run(folder + "/song.bin");
-    jobOptions.allTracks = false;
+    flip.options.allTracks = false;
     EXPECT_EQ(all.tracksMirrored, 4);
     EXPECT_EQ(all.notes, 2);
     EXPECT_EQ(all.bends, 1);
@@ -213,9 +213,9 @@ TEST_F(Job, ReportsATrackThatCouldNotBeReadToItsEnd) {
     EXPECT_EQ(plain.otherNoteTracks, 2);
     EXPECT_EQ(plain.otherNotes, 3); // the notes ahead of where the walks stop
     std::remove((folder + "/song.MID").c_str());
-    jobOptions.allTracks = true;
+    flip.options.allTracks = true;
     const JobReport &all = run(folder + "/song.bin");
-    jobOptions.allTracks = false;
+    flip.options.allTracks = false;
     EXPECT_EQ(all.outcome, JobWritten);
     EXPECT_EQ(all.shortTracks, 2);
     EXPECT_EQ(all.shortTrack, 1);

@@ -67,7 +67,7 @@ LiveMap builtInMap(int bends = BendsMirror) {
 LiveMap textMap(const char *text, int bends = BendsMirror) {
     unsigned char image[kNoteMapSize];
     startMapImage(image);
-    EXPECT_EQ(compileMapText(image, text), 0) << text;
+    EXPECT_EQ(compileMapText(maps, image, text), 0) << text;
     LiveMap map;
     prepareLiveMap(map, image, bends);
     return map;
@@ -371,7 +371,7 @@ TEST_F(LiveCycles, ANewMapPlaysFromTheNextCycleAndTheSpareWaitsUntilThen) {
     EXPECT_EQ(cycle("90 3C 64")[0].bytes, hex("90 43 64"));
     unsigned char kept[kNoteMapSize];
     startMapImage(kept);
-    ASSERT_EQ(compileMapText(kept, "all: keep\n"), 0);
+    ASSERT_EQ(compileMapText(maps, kept, "all: keep\n"), 0);
     prepareLiveMap(*spare, kept, BendsKeep);
     publishLiveMap(state);
     EXPECT_EQ(spareLiveMap(state), nullptr); // the audio thread has not taken it yet

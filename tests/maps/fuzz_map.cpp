@@ -16,6 +16,9 @@
 
 namespace {
 
+// The fuzzer's one map context: its problems, bends line and scratch.
+MapContext maps;
+
 constexpr size_t kTextMax = 1 << 20;
 char text[kTextMax + 1];
 unsigned char image[kNoteMapSize];
@@ -42,7 +45,7 @@ void compileText(const uint8_t *data, size_t size) {
     std::memcpy(text, data, length);
     text[length] = '\0';
     startMapImage(image);
-    compileMapText(image, text);
+    compileMapText(maps, image, text);
     for (int i = 0; i < kNoteMapEntries; ++i)
         if (image[i] > 127) fail("an entry outside 0-127");
     for (int i = kNoteMapEntries; i < kNoteMapSize; ++i)
@@ -50,13 +53,13 @@ void compileText(const uint8_t *data, size_t size) {
 }
 
 void describeAndCompileBack() {
-    int bends = mapBends;
-    if (showMap(image, shown, sizeof shown) < 0) fail("the description does not fit");
+    int bends = maps.bends;
+    if (showMap(maps, image, shown, sizeof shown) < 0) fail("the description does not fit");
     startMapImage(again);
-    if (compileMapText(again, shown) != 0) fail("the description does not compile");
+    if (compileMapText(maps, again, shown) != 0) fail("the description does not compile");
     for (int i = 0; i < kNoteMapEntries; ++i)
         if (again[i] != (image[i] & 0x7F)) fail("the description gives other rows");
-    if (mapBends != bends) fail("the description gives another bends choice");
+    if (maps.bends != bends) fail("the description gives another bends choice");
 }
 
 } // namespace
@@ -64,7 +67,7 @@ void describeAndCompileBack() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (looksBinary(data, size)) {
         std::memcpy(image, data, size);
-        mapBends = -1; // as a binary map loads
+        maps.bends = -1; // as a binary map loads
     } else {
         compileText(data, size);
     }

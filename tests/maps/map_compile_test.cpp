@@ -61,10 +61,10 @@ const ProblemCase kProblems[] = {
 TEST(MapProblems, EachIsReportedAtItsLineAndColumn) {
     for (const ProblemCase &c : kProblems) {
         ASSERT_GE(compile(c.text), 1) << c.text;
-        EXPECT_EQ(mapProblems[0].error, c.error) << c.text << ": " << problemText(0);
-        EXPECT_EQ(mapProblems[0].line, c.line) << c.text;
-        EXPECT_EQ(mapProblems[0].column, c.column) << c.text;
-        EXPECT_STREQ(mapProblems[0].word, c.word) << c.text;
+        EXPECT_EQ(maps.problems.list[0].error, c.error) << c.text << ": " << problemText(0);
+        EXPECT_EQ(maps.problems.list[0].line, c.line) << c.text;
+        EXPECT_EQ(maps.problems.list[0].column, c.column) << c.text;
+        EXPECT_STREQ(maps.problems.list[0].word, c.word) << c.text;
     }
 }
 
@@ -75,12 +75,12 @@ TEST(MapProblems, EveryBadLineIsReportedAndChangesNothing) {
                        "17: keep\n"
                        "3: keep\n";
     ASSERT_EQ(compile(text), 4);
-    EXPECT_EQ(mapProblems[0].line, 2);
-    EXPECT_EQ(mapProblems[1].line, 3);
-    EXPECT_EQ(mapProblems[1].column, 14);
-    EXPECT_EQ(mapProblems[2].line, 3);
-    EXPECT_EQ(mapProblems[2].error, MapNoteOutOfRange);
-    EXPECT_EQ(mapProblems[3].line, 4);
+    EXPECT_EQ(maps.problems.list[0].line, 2);
+    EXPECT_EQ(maps.problems.list[1].line, 3);
+    EXPECT_EQ(maps.problems.list[1].column, 14);
+    EXPECT_EQ(maps.problems.list[2].line, 3);
+    EXPECT_EQ(maps.problems.list[2].error, MapNoteOutOfRange);
+    EXPECT_EQ(maps.problems.list[3].line, 4);
     EXPECT_EQ(entry(1, 60), 61); // line 1 counted; line 3 did not
     EXPECT_EQ(entry(2, 60), 67); // the built-in row
     EXPECT_EQ(entry(3, 60), 60); // line 5 counted
@@ -91,7 +91,7 @@ TEST(MapProblems, OnlyTheFirstHundredAreKeptButAllAreCounted) {
     for (int i = 0; i < 150; ++i)
         text += "1: wobble\n";
     EXPECT_EQ(compile(text.c_str()), 150);
-    EXPECT_EQ(mapProblems[kMaxMapProblems - 1].line, kMaxMapProblems);
+    EXPECT_EQ(maps.problems.list[kMaxMapProblems - 1].line, kMaxMapProblems);
 }
 
 TEST(MapProblems, TextsNameFileLineColumnAndWord) {
@@ -99,7 +99,7 @@ TEST(MapProblems, TextsNameFileLineColumnAndWord) {
     EXPECT_EQ(problemText(0), "m.txt:2:4: unknown rule (keep, default, mirror, octave-mirror, "
                               "negative, transpose, scale-mirror, map): \"mirrror\"");
     char cut[16];
-    EXPECT_EQ(formatMapProblem(mapProblems[0], "m.txt", cut, sizeof cut), 15);
+    EXPECT_EQ(formatMapProblem(maps.problems.list[0], "m.txt", cut, sizeof cut), 15);
     EXPECT_STREQ(cut, "m.txt:2:4: unkn");
 }
 
@@ -164,7 +164,7 @@ TEST(MapProblems, GarbledTextGivesProblemsInsideItsLinesAndOnlyNotes) {
         int problems = compile(text.c_str());
         int kept = problems < kMaxMapProblems ? problems : kMaxMapProblems;
         for (int i = 0; i < kept; ++i) {
-            const MapProblem &p = mapProblems[i];
+            const MapProblem &p = maps.problems.list[i];
             ASSERT_GE(p.line, 1) << seed;
             ASSERT_LE(p.line, static_cast<int>(lengths.size())) << seed;
             ASSERT_GE(p.column, 1) << seed << ": " << problemText(i);
@@ -207,10 +207,10 @@ TEST(MapProblems, EveryErrorHasJapaneseWordsOfItsOwn) {
 TEST(MapProblems, AJapaneseReasonQuotesTheWordAndTellsTheSystemsWords) {
     ASSERT_EQ(compile("1: mirrror C4"), 1);
     char text[256];
-    formatMapProblemReason(mapProblems[0], kLanguageJapanese, text, sizeof text);
+    formatMapProblemReason(maps.problems.list[0], kLanguageJapanese, text, sizeof text);
     EXPECT_STREQ(text, "不明なルールです（keep, default, mirror, octave-mirror, negative, "
                        "transpose, scale-mirror, map）：「mirrror」");
-    formatMapProblemReason(mapProblems[0], kLanguageEnglish, text, sizeof text);
+    formatMapProblemReason(maps.problems.list[0], kLanguageEnglish, text, sizeof text);
     EXPECT_STREQ(text, "unknown rule (keep, default, mirror, octave-mirror, negative, transpose, "
                        "scale-mirror, map): \"mirrror\"");
     MapProblem unopened{MapCannotOpen, 0, 0, ENOENT, ""};
@@ -224,7 +224,7 @@ TEST(MapProblems, AJapaneseReasonQuotesTheWordAndTellsTheSystemsWords) {
 TEST(MapProblems, ALineTooLongIsRefusedAndTheNextIsRead) {
     std::string text = "1: map" + std::string(kMapLineMax, ' ') + "60=61\n2: keep\n";
     ASSERT_EQ(compile(text.c_str()), 1);
-    EXPECT_EQ(mapProblems[0].error, MapLineTooLong);
+    EXPECT_EQ(maps.problems.list[0].error, MapLineTooLong);
     EXPECT_EQ(entry(1, 60), 67);
     EXPECT_EQ(entry(2, 60), 60);
 }
@@ -233,7 +233,7 @@ TEST(MapProblems, ALineTooLongIsRefusedAndTheNextIsRead) {
 
 struct BendsCase {
     const char *text;
-    int bends;  // mapBends after the compile
+    int bends;  // maps.bends after the compile
     int error;  // of the one problem, or MapOk for none
     int column; // of the problem
     const char *word;
@@ -255,12 +255,12 @@ const BendsCase kBends[] = {
 TEST(MapBends, ALineSetsTheChoiceAndABadOneIsAProblemAtItsWord) {
     for (const BendsCase &c : kBends) {
         int problems = compile(c.text);
-        EXPECT_EQ(mapBends, c.bends) << c.text;
+        EXPECT_EQ(maps.bends, c.bends) << c.text;
         ASSERT_EQ(problems, c.error == MapOk ? 0 : 1) << c.text;
         if (c.error == MapOk) continue;
-        EXPECT_EQ(mapProblems[0].error, c.error) << c.text << ": " << problemText(0);
-        EXPECT_EQ(mapProblems[0].column, c.column) << c.text;
-        EXPECT_STREQ(mapProblems[0].word, c.word) << c.text;
+        EXPECT_EQ(maps.problems.list[0].error, c.error) << c.text << ": " << problemText(0);
+        EXPECT_EQ(maps.problems.list[0].column, c.column) << c.text;
+        EXPECT_STREQ(maps.problems.list[0].word, c.word) << c.text;
     }
 }
 
@@ -271,7 +271,7 @@ TEST(MapBends, TheLineChangesNoNoteAndEveryCompileStartsWithout) {
     ASSERT_EQ(compile("1: transpose 2\nbends: follow\n"), 0);
     EXPECT_EQ(std::memcmp(before, image, sizeof before), 0);
     ASSERT_EQ(compile("1: transpose 2\n"), 0);
-    EXPECT_EQ(mapBends, -1);
+    EXPECT_EQ(maps.bends, -1);
     ASSERT_EQ(compile("bends: sideways\n"), 1);
     EXPECT_EQ(problemText(0),
               "m.txt:1:8: not a pitch-bend choice (bends: mirror, keep or follow): \"sideways\"");

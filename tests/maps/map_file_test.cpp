@@ -22,9 +22,9 @@ TEST_F(MapFiles, ABinaryMapIsReadAsNoteMapDatIs) {
     writeFile(folder + "map.dat", bytes);
     ASSERT_EQ(compile("bends: keep\n"), 0); // a choice the binary map must not keep
     bool binary = false;
-    ASSERT_EQ(loadMapFile(image, (folder + "map.dat").c_str(), &binary), MapOk);
+    ASSERT_EQ(loadMapFile(maps, image, (folder + "map.dat").c_str(), &binary), MapOk);
     EXPECT_TRUE(binary);
-    EXPECT_EQ(mapBends, -1);               // a binary map holds notes only
+    EXPECT_EQ(maps.bends, -1);             // a binary map holds notes only
     EXPECT_EQ(image[26], (26 * 5) & 0x7F); // 130 = 0x82 keeps only its low 7 bits
     EXPECT_EQ(image[2047], (2047 * 5) & 0x7F);
     EXPECT_EQ(image[2048 + 26], (2048 + 26) * 5 & 0xFF); // the reserve as it is
@@ -35,48 +35,48 @@ TEST_F(MapFiles, FourThousandNinetySixBytesOfTextAreText) {
     ASSERT_EQ(text.size(), static_cast<size_t>(kNoteMapSize));
     writeFile(folder + "map.txt", Bytes(text.begin(), text.end()));
     bool binary = true;
-    ASSERT_EQ(loadMapFile(image, (folder + "map.txt").c_str(), &binary), MapOk);
+    ASSERT_EQ(loadMapFile(maps, image, (folder + "map.txt").c_str(), &binary), MapOk);
     EXPECT_FALSE(binary);
     EXPECT_EQ(entry(1, 60), 60);
 }
 
 TEST_F(MapFiles, ABinaryOfAnotherLengthIsNotTakenForText) {
     writeFile(folder + "short.dat", Bytes(2048, 0x05));
-    ASSERT_EQ(loadMapFile(image, (folder + "short.dat").c_str(), nullptr), MapNotText);
-    EXPECT_EQ(mapProblems[0].line, 1);
-    EXPECT_EQ(mapProblems[0].column, 1);
-    EXPECT_STREQ(mapProblems[0].word, "0x05");
+    ASSERT_EQ(loadMapFile(maps, image, (folder + "short.dat").c_str(), nullptr), MapNotText);
+    EXPECT_EQ(maps.problems.list[0].line, 1);
+    EXPECT_EQ(maps.problems.list[0].column, 1);
+    EXPECT_STREQ(maps.problems.list[0].word, "0x05");
 }
 
 TEST_F(MapFiles, ATextFileIsCompiledFromTheBuiltInRows) {
     const char text[] = "\xEF\xBB\xBF# made on Windows\r\n10: map 35=36\r\nbends: follow\r\n";
     writeFile(folder + "map.txt", Bytes(text, text + sizeof text - 1));
     std::memset(image, 0xFF, sizeof image);
-    ASSERT_EQ(loadMapFile(image, (folder + "map.txt").c_str(), nullptr), MapOk);
-    EXPECT_EQ(mapBends, BendsFollow);
+    ASSERT_EQ(loadMapFile(maps, image, (folder + "map.txt").c_str(), nullptr), MapOk);
+    EXPECT_EQ(maps.bends, BendsFollow);
     EXPECT_EQ(entry(10, 35), 36);
     EXPECT_EQ(entry(1, 60), 67);
     EXPECT_EQ(image[kNoteMapSize - 1], 0);
 }
 
 TEST_F(MapFiles, AMissingFileOrAFolderIsReported) {
-    EXPECT_EQ(loadMapFile(image, (folder + "none.txt").c_str(), nullptr), MapCannotOpen);
-    EXPECT_EQ(mapProblems[0].line, 0);
-    EXPECT_EQ(mapProblems[0].systemError, ENOENT);
+    EXPECT_EQ(loadMapFile(maps, image, (folder + "none.txt").c_str(), nullptr), MapCannotOpen);
+    EXPECT_EQ(maps.problems.list[0].line, 0);
+    EXPECT_EQ(maps.problems.list[0].systemError, ENOENT);
     char line[512];
-    formatMapProblem(mapProblems[0], "none.txt", line, sizeof line);
+    formatMapProblem(maps.problems.list[0], "none.txt", line, sizeof line);
     EXPECT_EQ(std::string(line), std::string("none.txt: cannot open: ") + std::strerror(ENOENT));
 #ifndef _WIN32
-    int error = loadMapFile(image, folder.c_str(), nullptr);
+    int error = loadMapFile(maps, image, folder.c_str(), nullptr);
     EXPECT_TRUE(error == MapReadFailed || error == MapCannotOpen) << error;
 #endif
 }
 
 #ifndef _WIN32
 TEST_F(MapFiles, ADeviceThatNeverEndsIsRefusedAfterAMegabyte) {
-    EXPECT_EQ(loadMapFile(image, "/dev/zero", nullptr), MapTooLarge);
-    EXPECT_EQ(mapProblemCount, 1);
-    EXPECT_EQ(mapProblems[0].line, 0);
+    EXPECT_EQ(loadMapFile(maps, image, "/dev/zero", nullptr), MapTooLarge);
+    EXPECT_EQ(maps.problems.count, 1);
+    EXPECT_EQ(maps.problems.list[0].line, 0);
 }
 #endif
 // --- NOTEMAP.DAT --------------------------------------------------------
@@ -116,7 +116,7 @@ TEST_F(MapFiles, NoteMapDatIsATextMapWhenItReadsAsOneElseItsBytesCount) {
         if (!c.absent) writeFile(path, c.bytes);
         std::memset(image, 5, sizeof image);
         long length = -1;
-        EXPECT_EQ(loadNoteMapFile(image, path.c_str(), length), c.kind) << c.what;
+        EXPECT_EQ(loadNoteMapFile(maps, image, path.c_str(), length), c.kind) << c.what;
         EXPECT_EQ(length, c.length) << c.what;
         EXPECT_EQ(entry(c.channel, c.note), c.expected) << c.what;
         EXPECT_EQ(image[kNoteMapSize - 1], c.kind == NoteMapBinary || c.kind == NoteMapLong ? 1 : 0)
@@ -128,22 +128,22 @@ TEST_F(MapFiles, ATextNoteMapDatKeepsItsBendsLineAndABinaryOneHasNone) {
     std::string path = folder + "NOTEMAP.DAT";
     writeFile(path, bytesOf("bends: keep\n"));
     long length = 0;
-    ASSERT_EQ(loadNoteMapFile(image, path.c_str(), length), NoteMapText);
-    EXPECT_EQ(mapBends, BendsKeep);
+    ASSERT_EQ(loadNoteMapFile(maps, image, path.c_str(), length), NoteMapText);
+    EXPECT_EQ(maps.bends, BendsKeep);
     writeFile(path, hex("00 01 02"));
-    ASSERT_EQ(loadNoteMapFile(image, path.c_str(), length), NoteMapShort);
-    EXPECT_EQ(mapBends, -1);
-    EXPECT_EQ(mapProblemCount, 0); // the text's problems are not this map's
+    ASSERT_EQ(loadNoteMapFile(maps, image, path.c_str(), length), NoteMapShort);
+    EXPECT_EQ(maps.bends, -1);
+    EXPECT_EQ(maps.problems.count, 0); // the text's problems are not this map's
 }
 
 #ifndef _WIN32
 TEST_F(MapFiles, ANoteMapDatThatCannotBeReadLeavesTheBuiltInMapAndSaysWhy) {
     long length = 0;
     std::memset(image, 5, sizeof image);
-    EXPECT_EQ(loadNoteMapFile(image, folder.c_str(), length), NoteMapUnreadable); // a folder
+    EXPECT_EQ(loadNoteMapFile(maps, image, folder.c_str(), length), NoteMapUnreadable); // a folder
     EXPECT_EQ(entry(1, 60), 67);
-    ASSERT_EQ(mapProblemCount, 1);
-    EXPECT_EQ(mapProblems[0].error, MapReadFailed);
+    ASSERT_EQ(maps.problems.count, 1);
+    EXPECT_EQ(maps.problems.list[0].error, MapReadFailed);
 }
 #endif
 
@@ -232,7 +232,7 @@ const ExampleCase kExamples[] = {
 
 TEST(MapExamples, EachGivesTheNotesWorkedOutByHand) {
     for (const ExampleCase &c : kExamples) {
-        ASSERT_EQ(loadMapFile(image, examplePath(c.file).c_str(), nullptr), MapOk)
+        ASSERT_EQ(loadMapFile(maps, image, examplePath(c.file).c_str(), nullptr), MapOk)
             << c.file << ": " << problemText(0);
         EXPECT_EQ(entry(c.channel, c.note), c.expected)
             << c.file << " channel " << c.channel << " note " << c.note;
@@ -240,10 +240,55 @@ TEST(MapExamples, EachGivesTheNotesWorkedOutByHand) {
 }
 
 TEST(MapExamples, TheDefaultsWrittenOutAreTheBuiltInMap) {
-    ASSERT_EQ(loadMapFile(image, examplePath("defaults.txt").c_str(), nullptr), MapOk);
+    ASSERT_EQ(loadMapFile(maps, image, examplePath("defaults.txt").c_str(), nullptr), MapOk);
     unsigned char builtIn[kNoteMapSize];
     startMapImage(builtIn);
     EXPECT_EQ(std::memcmp(image, builtIn, kNoteMapSize), 0);
+}
+
+// The one choice every program makes: the named file over NOTEMAP.DAT,
+// NOTEMAP.DAT over the built-in map, and only a named file can fail.
+TEST_F(MapFiles, TheNamedFileComesBeforeNoteMapDatAndTheBuiltInMapLast) {
+    std::string named = folder + "named.txt";
+    std::string broken = folder + "broken.txt";
+    std::string dat = folder + "NOTEMAP.DAT";
+    std::string missing = folder + "missing.txt";
+    writeFile(named, hex("31 3A 20 74 72 61 6E 73 70 6F 73 65 20 32 0A")); // "1: transpose 2\n"
+    writeFile(broken, hex("31 3A 20 6E 6F 6E 65 0A"));                     // "1: none\n"
+    writeFile(
+        dat,
+        hex("62 65 6E 64 73 3A 20 6B 65 65 70 0A 31 3A 20 6B 65 65 70 0A")); // "bends: keep\n1:
+                                                                             // keep\n"
+    struct Case {
+        const char *what;
+        const char *named;
+        const char *noteMap;
+        bool usable;
+        int note60; // what channel 1's note 60 becomes; a map not usable is not played
+        int bends;
+        int problems;
+        int kind;
+    } cases[] = {
+        {"the named file", named.c_str(), dat.c_str(), true, 62, -1, 0, NoteMapAbsent},
+        {"a named file with a problem", broken.c_str(), dat.c_str(), false, -1, -1, 1,
+         NoteMapAbsent},
+        {"a named file not there", missing.c_str(), dat.c_str(), false, -1, -1, 1, NoteMapAbsent},
+        {"NOTEMAP.DAT as text", nullptr, dat.c_str(), true, 60, BendsKeep, 0, NoteMapText},
+        {"no NOTEMAP.DAT", nullptr, missing.c_str(), true, 67, -1, 1, NoteMapAbsent},
+        {"nowhere to look", nullptr, nullptr, true, 67, -1, 0, NoteMapAbsent},
+    };
+    for (const Case &c : cases) {
+        std::memset(image, 0x55, kNoteMapSize); // what a map before left
+        ResolvedNoteMap found = resolveNoteMap(maps, image, c.named, c.noteMap);
+        EXPECT_EQ(found.usable, c.usable) << c.what;
+        EXPECT_EQ(found.named, c.named != nullptr) << c.what;
+        EXPECT_EQ(found.kind, c.kind) << c.what;
+        if (c.note60 >= 0) {
+            EXPECT_EQ(entry(1, 60), c.note60) << c.what;
+        }
+        EXPECT_EQ(maps.bends, c.bends) << c.what;
+        EXPECT_EQ(maps.problems.count, c.problems) << c.what;
+    }
 }
 
 } // namespace

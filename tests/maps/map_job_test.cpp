@@ -36,8 +36,8 @@ class JobWithMap : public ::testing::Test {
         writeFile(folder + "/program/NOTEMAP.DAT", keep);
         writeFile(folder + "/song.bin", kSong);
     }
-    void TearDown() override { jobOptions = JobOptions{}; }
-    const JobReport &run() { return runJob((folder + "/song.bin").c_str()); }
+    void TearDown() override { flip.options = JobOptions{}; }
+    const JobReport &run() { return runJob(flip, (folder + "/song.bin").c_str()); }
     std::string folder;
     std::string mapPath;
 };
@@ -45,7 +45,7 @@ class JobWithMap : public ::testing::Test {
 TEST_F(JobWithMap, ATextMapIsCompiledForTheRun) {
     mapPath = folder + "/map.txt";
     writeFile(mapPath, Bytes(kMapText, kMapText + sizeof kMapText - 1));
-    jobOptions.mapPath = mapPath.c_str();
+    flip.options.mapPath = mapPath.c_str();
     EXPECT_EQ(run().outcome, JobWritten);
     EXPECT_EQ(readFile(folder + "/song.MID"), kThroughMap);
 }
@@ -59,13 +59,13 @@ TEST_F(JobWithMap, ATextMapsBendsLineDecidesUnlessBendsAreChosen) {
         std::string text = std::string(kMapText) + bendsLine;
         mapPath = folder + "/map.txt";
         writeFile(mapPath, Bytes(text.begin(), text.end()));
-        jobOptions.mapPath = mapPath.c_str();
-        jobOptions.bendsGiven = false;
+        flip.options.mapPath = mapPath.c_str();
+        flip.options.bendsGiven = false;
         std::filesystem::remove(folder + "/song.MID");
         EXPECT_EQ(run().outcome, JobWritten);
         EXPECT_EQ(readFile(folder + "/song.MID"), bendKept) << bendsLine;
-        jobOptions.bends = BendsMirror;
-        jobOptions.bendsGiven = true; // --bends=mirror wins over the map
+        flip.options.bends = BendsMirror;
+        flip.options.bendsGiven = true; // --bends=mirror wins over the map
         std::filesystem::remove(folder + "/song.MID");
         EXPECT_EQ(run().outcome, JobWritten);
         EXPECT_EQ(readFile(folder + "/song.MID"), kThroughMap) << bendsLine;
@@ -80,7 +80,7 @@ TEST_F(JobWithMap, ABinaryMapIsReadAsNoteMapDatIs) {
     rows[9 * 128 + 36] = 38;                                  // channel 10: 36 -> 38
     mapPath = folder + "/map.dat";
     writeFile(mapPath, rows);
-    jobOptions.mapPath = mapPath.c_str();
+    flip.options.mapPath = mapPath.c_str();
     EXPECT_EQ(run().outcome, JobWritten);
     EXPECT_EQ(readFile(folder + "/song.MID"), kThroughMap);
 }
@@ -114,12 +114,12 @@ TEST_F(JobWithMap, AMapThatCannotBeUsedWritesNothing) {
         if (c.text) writeFile(mapPath, Bytes(c.text, c.text + std::strlen(c.text)));
         writeFile(folder + "/song.MID", hex("01 02 03"));
         dialogScript.answers = {true};
-        jobOptions.mapPath = mapPath.c_str();
+        flip.options.mapPath = mapPath.c_str();
         EXPECT_EQ(run().outcome, JobMapFailed) << c.name;
         EXPECT_EQ(readFile(folder + "/song.MID"), hex("01 02 03")) << c.name;
         EXPECT_TRUE(dialogScript.questions.empty()) << c.name;
-        EXPECT_EQ(mapProblems[0].error, c.error) << c.name;
-        EXPECT_EQ(mapProblems[0].line, c.line) << c.name;
+        EXPECT_EQ(maps.problems.list[0].error, c.error) << c.name;
+        EXPECT_EQ(maps.problems.list[0].line, c.line) << c.name;
     }
 }
 
@@ -129,7 +129,7 @@ TEST_F(JobWithMap, AMapFailureCountsTheRestAndTheShellSaysWhereTheyAreListed) {
     mapPath = folder + "/bad.txt";
     const char text[] = "1: mirrror C4\n17: keep\n2: negative H\n";
     writeFile(mapPath, Bytes(text, text + sizeof text - 1));
-    jobOptions.mapPath = mapPath.c_str();
+    flip.options.mapPath = mapPath.c_str();
     const struct {
         const char *listed;
         const char *ending;
@@ -138,7 +138,7 @@ TEST_F(JobWithMap, AMapFailureCountsTheRestAndTheShellSaysWhereTheyAreListed) {
         {"the checker lists them", "; nothing was written (and 2 more: the checker lists them)"},
     };
     for (const auto &c : cases) {
-        mapProblemsListed = c.listed;
+        flip.options.mapProblemsListed = c.listed;
         const JobReport &report = run();
         ASSERT_EQ(report.outcome, JobMapFailed);
         char line[kJobMessageMax];
@@ -148,7 +148,7 @@ TEST_F(JobWithMap, AMapFailureCountsTheRestAndTheShellSaysWhereTheyAreListed) {
         ASSERT_GE(told.size(), std::strlen(c.ending));
         EXPECT_EQ(told.substr(told.size() - std::strlen(c.ending)), c.ending);
     }
-    mapProblemsListed = nullptr;
+    flip.options.mapProblemsListed = nullptr;
 }
 
 } // namespace

@@ -15,17 +15,17 @@ unsigned char again[kNoteMapSize];
 
 // Shows image, compiles what was shown, and compares the rows.
 void expectShowCompilesBack(const char *what) {
-    ASSERT_GT(showMap(image, shown, sizeof shown), 0) << what;
+    ASSERT_GT(showMap(maps, image, shown, sizeof shown), 0) << what;
     startMapImage(again);
-    ASSERT_EQ(compileMapText(again, shown), 0) << what << ":\n" << shown << problemText(0);
+    ASSERT_EQ(compileMapText(maps, again, shown), 0) << what << ":\n" << shown << problemText(0);
     for (int i = 0; i < kNoteMapEntries; ++i)
         ASSERT_EQ(again[i], image[i] & 0x7F) << what << " entry " << i << ":\n" << shown;
 }
 
 TEST(MapShow, TheBuiltInMapReadsAsItsRules) {
     startMapImage(image);
-    mapBends = -1; // as at the start of notemap, which compiles nothing for it
-    ASSERT_GT(showMap(image, shown, sizeof shown), 0);
+    maps.bends = -1; // as at the start of notemap, which compiles nothing for it
+    ASSERT_GT(showMap(maps, image, shown, sizeof shown), 0);
     EXPECT_STREQ(shown, "1-5: mirror D#4/E4  # around 63.5: n becomes 127 - n\n"
                         "6-9: default  # octave-mirror, but notes 120-127 (C9-G9) go to 0 (C-1)\n"
                         "10-16: keep\n");
@@ -43,7 +43,7 @@ TEST(MapShow, RulesAreNamedAndNearMissesListTheirExceptions) {
                       "7: map C4=C#4\n"
                       "8: negative Eb wide\n"),
               0);
-    ASSERT_GT(showMap(image, shown, sizeof shown), 0);
+    ASSERT_GT(showMap(maps, image, shown, sizeof shown), 0);
     EXPECT_STREQ(shown, "1-2,9,11-16: negative G  # the same as negative Db\n"
                         "3: transpose -5\n"
                         "4: mirror C4  # around 60: n becomes 120 - n\n"
@@ -61,7 +61,7 @@ TEST(MapShow, ARowNoRuleGivesIsListedAnOctaveALine) {
     std::mt19937 random(20261220);
     for (int n = 0; n < kNotesPerChannel; ++n)
         image[2 * kNotesPerChannel + n] = static_cast<unsigned char>(random() % 128);
-    int length = showMap(image, shown, sizeof shown);
+    int length = showMap(maps, image, shown, sizeof shown);
     ASSERT_GT(length, 0);
     int tableLines = 0;
     for (const char *p = shown; (p = std::strstr(p, "\n3: map ")) != nullptr; ++p)
@@ -75,7 +75,7 @@ TEST(MapShow, EveryExampleAndRandomMapsCompileBackFromTheirDescription) {
     const char *files[] = {"defaults.txt", "negative-harmony-g.txt", "mirror-middle-c.txt",
                            "d-dorian.txt", "drum-remap.txt"};
     for (const char *file : files) {
-        ASSERT_EQ(loadMapFile(image, examplePath(file).c_str(), nullptr), MapOk) << file;
+        ASSERT_EQ(loadMapFile(maps, image, examplePath(file).c_str(), nullptr), MapOk) << file;
         expectShowCompilesBack(file);
     }
     std::mt19937 random(5);
@@ -88,19 +88,19 @@ TEST(MapShow, EveryExampleAndRandomMapsCompileBackFromTheirDescription) {
 
 TEST(MapShow, ABendsLineIsShownFirstAndCompilesBack) {
     ASSERT_EQ(compile("10: keep\nbends: follow\n"), 0);
-    ASSERT_GT(showMap(image, shown, sizeof shown), 0);
+    ASSERT_GT(showMap(maps, image, shown, sizeof shown), 0);
     EXPECT_STREQ(shown, "bends: follow\n"
                         "1-5: mirror D#4/E4  # around 63.5: n becomes 127 - n\n"
                         "6-9: default  # octave-mirror, but notes 120-127 (C9-G9) go to 0 (C-1)\n"
                         "10-16: keep\n");
     expectShowCompilesBack("a map with a bends line");
-    EXPECT_EQ(mapBends, BendsFollow);
+    EXPECT_EQ(maps.bends, BendsFollow);
 }
 
 TEST(MapShow, ATooSmallBufferIsRefused) {
     startMapImage(image);
     char small[20];
-    EXPECT_EQ(showMap(image, small, sizeof small), -1);
+    EXPECT_EQ(showMap(maps, image, small, sizeof small), -1);
 }
 
 // --- The closest rule, against trying every rule in turn ------------------
@@ -181,7 +181,7 @@ TEST(MapSearch, FindsTheRuleTryingEveryRuleFinds) {
             for (; changes > 0; --changes)
                 row[random() % 128] = static_cast<unsigned char>(random() % 256);
         }
-        findRowRules(image, found);
+        findRowRules(maps.search, image, found);
         for (int c = 0; c < kNoteMapChannels; ++c) {
             RowMatch plain = plainMatch(image + c * kNotesPerChannel, c);
             char a[64];

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "maps/map_text.h"
+#include "testing/test_context.h"
 
 #include <string>
 
@@ -20,12 +21,12 @@ inline int entry(int channel, int note) {
 // Compiles text over the built-in start.
 inline int compile(const char *text) {
     startMapImage(image);
-    return compileMapText(image, text);
+    return compileMapText(maps, image, text);
 }
 
 inline std::string problemText(int i) {
     char line[512];
-    formatMapProblem(mapProblems[i], "m.txt", line, sizeof line);
+    formatMapProblem(maps.problems.list[i], "m.txt", line, sizeof line);
     return line;
 }
 

@@ -12,19 +12,29 @@ class Mirror : public ::testing::Test {
   protected:
     void SetUp() override {
         startJobStore();
-        startMapImage(NoteMap);
+        startMapImage(flip.noteMap);
     }
     // Links a format 0 song with these events (an end of track is added) and
     // returns the first track's events after the mirror.
     Bytes mirrored(const Bytes &events) {
         link(headerChunk(0, 1, 96) + trackChunk(events + hex("00 FF 2F 00")));
-        mirrorFirstTrack();
-        Bytes track = storedChunk(songSlots[0].trackPos[0]);
+        mirrorFirst();
+        Bytes track = storedChunk(store.slots[0].trackPos[0]);
         return Bytes(track.begin() + 8, track.end() - 4);
     }
+    // A run of the map under the bends choice over the first track, or all.
+    void mirrorFirst() {
+        startMirrorRun(mirrorRun, flip.noteMap, bendsChoice);
+        mirrorFirstTrack(store, mirrorRun);
+    }
+    void mirrorAll() {
+        startMirrorRun(mirrorRun, flip.noteMap, bendsChoice);
+        mirrorAllTracks(store, mirrorRun);
+    }
+    int bendsChoice = BendsMirror;
     void link(const Bytes &image) {
         stageImage(image);
-        ASSERT_EQ(linkSong(static_cast<int32_t>(image.size())), LoadLinked);
+        ASSERT_EQ(linkSong(store, loadDetail, static_cast<int32_t>(image.size())), LoadLinked);
     }
 };
 
@@ -75,7 +85,7 @@ TEST_F(Mirror, BendValuesMirrorAroundTheCentre) {
 TEST_F(Mirror, TheBendsChoiceSaysWhichChannelsBendsMirror) {
     // Channel 1 mirrored, 7 octave-mirrored, 10 kept, 11 transposed up.
     for (int n = 0; n < 128; ++n)
-        NoteMap[10 * 128 + n] = static_cast<unsigned char>(n < 126 ? n + 2 : n);
+        flip.noteMap[10 * 128 + n] = static_cast<unsigned char>(n < 126 ? n + 2 : n);
     const Bytes bends = hex("00 E0 00 60  00 E6 00 60  00 E9 00 60  00 EA 00 60");
     struct {
         int choice;
@@ -96,18 +106,17 @@ TEST_F(Mirror, TheBendsChoiceSaysWhichChannelsBendsMirror) {
 
 TEST_F(Mirror, CountsTheNotesAndBendsItRewrote) {
     mirrored(hex("00 90 3C 64  00 90 3C 00  00 3E 64  00 80 3E 00  00 E0 00 60  00 E9 00 60"));
-    EXPECT_EQ(mirrorCounts.notes, 2); // velocity-0 note-ons are note-offs
-    EXPECT_EQ(mirrorCounts.bends, 2);
+    EXPECT_EQ(mirrorRun.counts.notes, 2); // velocity-0 note-ons are note-offs
+    EXPECT_EQ(mirrorRun.counts.bends, 2);
     Bytes t0 = trackChunk(hex("00 FF 51 03 07 A1 20  00 FF 2F 00"));
     Bytes t1 = trackChunk(hex("00 91 3C 64  00 3D 64  00 3E 00  00 FF 2F 00"));
     link(headerChunk(1, 2, 96) + t0 + t1);
-    mirrorFirstTrack();
-    EXPECT_EQ(mirrorCounts.notes, 0);
-    EXPECT_EQ(trackWalks[1].notes, 2); // counted by the alignment's walk of every track
+    mirrorFirst();
+    EXPECT_EQ(mirrorRun.counts.notes, 0);
+    EXPECT_EQ(store.trackWalks[1].notes, 2); // counted by the alignment's walk of every track
 }
 
 TEST_F(Mirror, DataBytesBeforeTheTracksFirstStatusAreLeftAlone) {
-    runningStatus = 0x90; // as an earlier walk may leave it
     EXPECT_EQ(mirrored(hex("00 3C 64  00 90 3C 64")), hex("00 3C 64  00 90 43 64"));
 }
 
@@ -115,12 +124,12 @@ TEST_F(Mirror, OnlyTheFirstTrackUnlessAllAreAsked) {
     Bytes t0 = trackChunk(hex("00 90 3C 64  00 E0 00 00  8F 00 FF 2F 00"));
     Bytes t1 = trackChunk(hex("00 91 3C 64  00 E1 00 00  00 FF 2F 00"));
     link(headerChunk(1, 2, 96) + t0 + t1);
-    mirrorFirstTrack();
-    EXPECT_EQ(storedChunk(songSlots[0].trackPos[0]),
+    mirrorFirst();
+    EXPECT_EQ(storedChunk(store.slots[0].trackPos[0]),
               trackChunk(hex("00 90 43 64  00 E0 7F 7F  8F 00 FF 2F 00")));
-    EXPECT_EQ(storedChunk(songSlots[0].trackPos[1]), t1);
-    mirrorAllTracks();
-    EXPECT_EQ(storedChunk(songSlots[0].trackPos[1]),
+    EXPECT_EQ(storedChunk(store.slots[0].trackPos[1]), t1);
+    mirrorAll();
+    EXPECT_EQ(storedChunk(store.slots[0].trackPos[1]),
               trackChunk(hex("00 91 43 64  00 E1 7F 7F  00 FF 2F 00")));
 }
 
@@ -129,9 +138,9 @@ TEST_F(Mirror, NeverWritesPastATrackWithoutAnEnd) {
     Bytes t0 = trackChunk(hex("00 90 3C 64  00 80 3C"));
     Bytes t1 = trackChunk(hex("00 90 3C 64  00 FF 2F 00"));
     link(headerChunk(1, 2, 96) + t0 + t1);
-    position second = songSlots[0].trackPos[1];
+    position second = store.slots[0].trackPos[1];
     Bytes before = storedChunk(second);
-    mirrorFirstTrack();
+    mirrorFirst();
     EXPECT_EQ(storedChunk(second), before);
 }
 

@@ -20,13 +20,14 @@ const MapCase kDefaults[] = {
 };
 
 TEST(BuiltInMap, GivesTheDocumentedRowsAndAZeroReserve) {
-    std::memset(NoteMap, 0x55, sizeof NoteMap); // whatever a map before left
-    startMapImage(NoteMap);
+    std::memset(flip.noteMap, 0x55, sizeof flip.noteMap); // whatever a map before left
+    startMapImage(flip.noteMap);
     for (const MapCase &c : kDefaults)
-        EXPECT_EQ(noteMapLookup(static_cast<unsigned char>(c.note), c.channel - 1), c.mapped)
+        EXPECT_EQ(noteMapLookup(flip.noteMap, static_cast<unsigned char>(c.note), c.channel - 1),
+                  c.mapped)
             << "channel " << c.channel << " note " << c.note;
     for (int i = kNoteMapEntries; i < kNoteMapSize; ++i)
-        ASSERT_EQ(NoteMap[i], 0) << i;
+        ASSERT_EQ(flip.noteMap[i], 0) << i;
 }
 
 // A binary map of each length over an image that held another map: what is

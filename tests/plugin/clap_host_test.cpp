@@ -1,4 +1,5 @@
 // NOTEFLIP.clap through a CLAP host of the project's own.
+#include "noteflip_version.h"
 #include "plugin/clap_host.h"
 #include "plugin/plugin_ids.h"
 #include "plugin_cycles.h"
@@ -18,13 +19,6 @@ std::vector<TimedBytes> played(const ClapHost &host) {
     return got;
 }
 
-// DPF's CLAP wrapper sends every MIDI event as three bytes.
-std::vector<TimedBytes> asClapSends(std::vector<TimedBytes> events) {
-    for (TimedBytes &e : events)
-        e.bytes.resize(3, 0);
-    return events;
-}
-
 class Clap : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -34,17 +28,20 @@ class Clap : public ::testing::Test {
     ClapHost host;
 };
 
-TEST_F(Clap, TheDescriptorNamesOneNoteEffect) {
+TEST_F(Clap, TheDescriptorNamesOneNoteEffectWithItsVersionAndPages) {
     EXPECT_STREQ(host.descriptor->name, "NOTEFLIP");
     bool noteEffect = false;
     for (const char *const *f = host.descriptor->features; *f; ++f)
         noteEffect = noteEffect || std::strcmp(*f, "note-effect") == 0;
     EXPECT_TRUE(noteEffect);
+    EXPECT_STREQ(host.descriptor->version, NOTEFLIP_VERSION);
+    EXPECT_STRNE(host.descriptor->url, "");
+    EXPECT_STRNE(host.descriptor->manual_url, "");
 }
 
 TEST_F(Clap, EveryCycleOfTheTableComesOutAsItMust) {
     int index = 0;
-    for (const Cycle &c : pluginCycles(false)) {
+    for (const Cycle &c : pluginCycles()) {
         if (c.reactivated) {
             host.deactivate();
             ASSERT_TRUE(host.activate(kCycleFrames));
@@ -54,8 +51,14 @@ TEST_F(Clap, EveryCycleOfTheTableComesOutAsItMust) {
             host.addParameter(0, parameter, value);
         for (const TimedBytes &e : c.in)
             host.addMidi(e.frame, e.bytes);
-        ASSERT_TRUE(host.process(kCycleFrames, false, c.room)) << c.what;
-        EXPECT_EQ(played(host), asClapSends(c.out)) << "cycle " << index << ": " << c.what;
+        ASSERT_TRUE(host.process(kCycleFrames, c.transport == 1, c.room)) << c.what;
+        // CLAP's output tells no room: it refuses an event once full.
+        EXPECT_EQ(played(host), c.expected(false)) << "cycle " << index << ": " << c.what;
+        double lost = -1;
+        ASSERT_TRUE(host.parameter(ParameterLost, lost));
+        if (c.expectedLost(false) >= 0) {
+            EXPECT_EQ(lost, c.expectedLost(false)) << "cycle " << index << ": " << c.what;
+        }
         ++index;
     }
 }
@@ -102,6 +105,62 @@ TEST(ClapState, AProjectPlaysTheUsersMapOnAMachineWithoutIt) {
         EXPECT_EQ(played(opened),
                   (std::vector<TimedBytes>{{1, hex(restored ? "90 48 64" : "90 43 64")}}))
             << (restored ? "restored" : "new");
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(ClapState, EveryParameterAndTheUsersMapRestore) {
+    UserFolder folder(kSavedUserMap);
+    std::string state;
+    {
+        ClapHost made;
+        ASSERT_TRUE(made.open(NOTEFLIP_CLAP_PATH, NOTEFLIP_CLAP_ID)) << made.error;
+        ASSERT_TRUE(made.activate(kCycleFrames));
+        made.addParameter(0, ParameterMap, MapUser);
+        made.addParameter(0, ParameterKey, KeyD);
+        made.addParameter(0, ParameterBends, 1);
+        ASSERT_TRUE(made.process(kCycleFrames, false, 100));
+        ASSERT_TRUE(made.saveState(state));
+    }
+    folder.empty();
+    for (const StateCase &c : stateCases()) {
+        ClapHost opened;
+        ASSERT_TRUE(opened.open(NOTEFLIP_CLAP_PATH, NOTEFLIP_CLAP_ID)) << opened.error;
+        ASSERT_TRUE(opened.loadState(edited(state, c))) << c.what;
+        ASSERT_TRUE(opened.activate(kCycleFrames));
+        const std::pair<int, int> saved[] = {
+            {ParameterMap, MapUser}, {ParameterKey, KeyD}, {ParameterBends, 1}};
+        for (auto [parameter, value] : saved) {
+            double got = -1;
+            ASSERT_TRUE(opened.parameter(parameter, got));
+            EXPECT_EQ(got, value) << c.what << ": parameter " << parameter;
+        }
+        opened.addMidi(1, hex("90 3C 64"));
+        ASSERT_TRUE(opened.process(kCycleFrames, false, 100));
+        EXPECT_EQ(played(opened), (std::vector<TimedBytes>{{1, c.played}})) << c.what;
+        double status = -1;
+        ASSERT_TRUE(opened.parameter(ParameterUserMap, status));
+        EXPECT_EQ(status, c.status) << c.what;
+        EXPECT_NE(opened.parameterText(ParameterUserMap).find(c.told), std::string::npos)
+            << c.what << ": " << opened.parameterText(ParameterUserMap);
+        // Saved again, the map is as the user wrote it, mistake and all.
+        std::string again;
+        ASSERT_TRUE(opened.saveState(again));
+        EXPECT_EQ(again, edited(state, c)) << c.what;
+    }
+}
+
+TEST(ClapState, AStateOfAnotherKindChangesNothing) {
+    ClapHost opened;
+    ASSERT_TRUE(opened.open(NOTEFLIP_CLAP_PATH, NOTEFLIP_CLAP_ID)) << opened.error;
+    for (const char *state : {"", "map 3\n", "noteflip-state 1\nmap 3\n"}) {
+        EXPECT_FALSE(opened.loadState(state)) << state;
+        double map = -1;
+        ASSERT_TRUE(opened.parameter(ParameterMap, map));
+        EXPECT_EQ(map, MapBuiltIn) << state;
     }
 }
 

@@ -12,6 +12,8 @@
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/midi/midi.h>
 #include <lv2/options/options.h>
+#include <lv2/resize-port/resize-port.h>
+#include <lv2/time/time.h>
 #include <lv2/urid/urid.h>
 #include <lv2/worker/worker.h>
 
@@ -73,7 +75,10 @@ struct Lv2Plugin {
     LilvWorld *world = nullptr;
     const LilvPlugin *plugin = nullptr;
     LilvInstance *instance = nullptr;
-    float controls[3] = {0, 0, 0};
+    // Map, Key, Bends and Enabled as the host sets them; lost and the
+    // Your map status as the plugin tells them.
+    float controls[4] = {0, 0, 0, 1};
+    float told[2] = {-1, -1};
     alignas(8) unsigned char in[kSequenceBytes];
     alignas(8) unsigned char out[kSequenceBytes];
     uint32_t eventsIn = 0, eventsOut = 0;
@@ -90,13 +95,14 @@ struct Lv2Plugin {
         if (!plugin) return false;
         instance = lilv_plugin_instantiate(plugin, 48000.0, features);
         if (!instance) return false;
-        const char *symbols[] = {"map", "key", "bends"};
-        for (int i = 0; i < 3; ++i) {
+        const char *symbols[] = {"map", "key", "bends", "enabled", "lost", "usermap_status"};
+        for (int i = 0; i < 6; ++i) {
             LilvNode *symbol = lilv_new_string(world, symbols[i]);
             const LilvPort *port = lilv_plugin_get_port_by_symbol(plugin, symbol);
             lilv_node_free(symbol);
             if (!port) return false;
-            lilv_instance_connect_port(instance, lilv_port_get_index(plugin, port), &controls[i]);
+            lilv_instance_connect_port(instance, lilv_port_get_index(plugin, port),
+                                       i < 4 ? &controls[i] : &told[i - 4]);
         }
         eventsIn = portIndex("lv2_events_in");
         eventsOut = portIndex("lv2_events_out");
@@ -121,14 +127,41 @@ struct Lv2Plugin {
         if (world) lilv_world_free(world);
     }
 
+    // The table's parameters as the ports take them: the bypass is the
+    // Enabled port, the other way round.
+    void set(int parameter, float value) {
+        controls[parameter] = parameter == ParameterBypass ? 1 - value : value;
+    }
+
+    // The transport as a host tells it: a time:Position with its speed.
+    static void tellTransport(LV2_Atom_Sequence *seq, bool playing) {
+        auto *ev = lv2_atom_sequence_end(&seq->body, seq->atom.size);
+        ev->time.frames = 0;
+        auto *object = reinterpret_cast<LV2_Atom_Object *>(&ev->body);
+        object->atom.type = mapUri(nullptr, LV2_ATOM__Object);
+        object->body.id = 0;
+        object->body.otype = mapUri(nullptr, LV2_TIME__Position);
+        auto *speed = reinterpret_cast<LV2_Atom_Property_Body *>(object + 1);
+        speed->key = mapUri(nullptr, LV2_TIME__speed);
+        speed->context = 0;
+        speed->value.type = mapUri(nullptr, LV2_ATOM__Float);
+        speed->value.size = sizeof(float);
+        *reinterpret_cast<float *>(speed + 1) = playing ? 1.0f : 0.0f;
+        object->atom.size = static_cast<uint32_t>(sizeof(LV2_Atom_Object_Body) +
+                                                  sizeof(LV2_Atom_Property_Body) + sizeof(float));
+        seq->atom.size += lv2_atom_pad_size(sizeof(LV2_Atom_Event) + object->atom.size);
+    }
+
     // One run: the events in, what came out (room events of three bytes
     // fit the output).
-    std::vector<TimedBytes> run(const std::vector<TimedBytes> &events, size_t room) {
+    std::vector<TimedBytes> run(const std::vector<TimedBytes> &events, size_t room,
+                                int transport = -1) {
         auto *seq = reinterpret_cast<LV2_Atom_Sequence *>(in);
         seq->atom.type = mapUri(nullptr, LV2_ATOM__Sequence);
         seq->atom.size = sizeof(LV2_Atom_Sequence_Body);
         seq->body.unit = 0;
         seq->body.pad = 0;
+        if (transport >= 0) tellTransport(seq, transport == 1);
         for (const TimedBytes &e : events) {
             auto *ev = lv2_atom_sequence_end(&seq->body, seq->atom.size);
             ev->time.frames = e.frame;
@@ -165,35 +198,61 @@ TEST_F(Lv2, TheTurtleTellsAMidiPluginWithItsParameters) {
     LilvNode *name = lilv_plugin_get_name(p.plugin);
     EXPECT_STREQ(lilv_node_as_string(name), "NOTEFLIP");
     lilv_node_free(name);
-    EXPECT_EQ(lilv_plugin_get_num_ports(p.plugin), 5u); // events in and out, map, key, bends
+    // Events in and out, Map, Key, Bends, Enabled; the events lost and Your map told.
+    EXPECT_EQ(lilv_plugin_get_num_ports(p.plugin), 8u);
     LilvNode *type = lilv_new_uri(p.world, "http://www.w3.org/1999/02/22-rdf-syntax-ns#type");
     LilvNode *midiPlugin = lilv_new_uri(p.world, "http://lv2plug.in/ns/lv2core#MIDIPlugin");
     EXPECT_TRUE(lilv_world_ask(p.world, lilv_plugin_get_uri(p.plugin), type, midiPlugin));
     lilv_node_free(type);
     lilv_node_free(midiPlugin);
+    LilvNode *license = lilv_new_uri(p.world, "http://usefulinc.com/ns/doap#license");
+    LilvNode *mit = lilv_new_uri(p.world, "http://opensource.org/licenses/mit");
+    EXPECT_TRUE(lilv_world_ask(p.world, lilv_plugin_get_uri(p.plugin), license, mit));
+    lilv_node_free(license);
+    lilv_node_free(mit);
+    // Room in the atom ports for a dense cycle whatever the host's default.
+    LilvNode *minimumSize = lilv_new_uri(p.world, LV2_RESIZE_PORT__minimumSize);
+    for (const char *symbol : {"lv2_events_in", "lv2_events_out"}) {
+        LilvNode *name = lilv_new_string(p.world, symbol);
+        const LilvPort *port = lilv_plugin_get_port_by_symbol(p.plugin, name);
+        lilv_node_free(name);
+        ASSERT_NE(port, nullptr) << symbol;
+        LilvNodes *sizes = lilv_port_get_value(p.plugin, port, minimumSize);
+        ASSERT_NE(sizes, nullptr) << symbol;
+        EXPECT_GE(lilv_node_as_int(lilv_nodes_get_first(sizes)), 530 * 24) << symbol;
+        lilv_nodes_free(sizes);
+    }
+    lilv_node_free(minimumSize);
 }
 
 TEST_F(Lv2, EveryCycleOfTheTableComesOutAsItMust) {
     int index = 0;
-    for (const Cycle &c : pluginCycles(true)) {
+    for (const Cycle &c : pluginCycles()) {
         if (c.reactivated) {
             lilv_instance_deactivate(p.instance);
             lilv_instance_activate(p.instance);
         }
         for (auto [parameter, value] : c.parameters)
-            p.controls[parameter] = value;
-        EXPECT_EQ(p.run(c.in, c.room), c.out) << "cycle " << index << ": " << c.what;
+            p.set(parameter, value);
+        // LV2's output tells its room: the note-offs go first.
+        EXPECT_EQ(p.run(c.in, c.room, c.transport), c.expected(true))
+            << "cycle " << index << ": " << c.what;
+        if (c.expectedLost(true) >= 0) {
+            EXPECT_EQ(p.told[0], c.expectedLost(true)) << "cycle " << index << ": " << c.what;
+        }
         ++index;
     }
 }
 
 // --- State ---------------------------------------------------------------------------
 
+const char *const kControlSymbols[] = {"map", "key", "bends", "enabled"};
+
 const void *portValue(const char *symbol, void *data, uint32_t *size, uint32_t *type) {
     static float value;
     auto *p = static_cast<Lv2Plugin *>(data);
-    const char *symbols[] = {"map", "key", "bends"};
-    for (int i = 0; i < 3; ++i)
+    const char *const *symbols = kControlSymbols;
+    for (int i = 0; i < 4; ++i)
         if (std::strcmp(symbol, symbols[i]) == 0) {
             value = p->controls[i];
             *size = sizeof value;
@@ -206,10 +265,62 @@ const void *portValue(const char *symbol, void *data, uint32_t *size, uint32_t *
 
 void setPortValue(const char *symbol, void *data, const void *value, uint32_t, uint32_t) {
     auto *p = static_cast<Lv2Plugin *>(data);
-    const char *symbols[] = {"map", "key", "bends"};
-    for (int i = 0; i < 3; ++i)
-        if (std::strcmp(symbol, symbols[i]) == 0)
+    for (int i = 0; i < 4; ++i)
+        if (std::strcmp(symbol, kControlSymbols[i]) == 0)
             p->controls[i] = *static_cast<const float *>(value);
+}
+
+// The instance's state as a host keeps it: turtle.
+std::string savedState(Lv2Plugin &p) {
+    LilvState *state =
+        lilv_state_new_from_instance(p.plugin, p.instance, &uridMap, nullptr, nullptr, nullptr,
+                                     nullptr, portValue, &p, 0, features);
+    if (!state) return "";
+    char *text = lilv_state_to_string(p.world, &uridMap, &uridUnmap, state,
+                                      "urn:noteflip:test-state", nullptr);
+    std::string saved = text ? text : "";
+    lilv_free(text);
+    lilv_state_free(state);
+    return saved;
+}
+
+bool restoreState(Lv2Plugin &p, const std::string &saved) {
+    LilvState *state = lilv_state_new_from_string(p.world, &uridMap, saved.c_str());
+    if (!state) return false;
+    lilv_state_restore(state, p.instance, setPortValue, &p, 0, features);
+    lilv_state_free(state);
+    return true;
+}
+
+TEST(Lv2State, EveryParameterAndTheUsersMapRestore) {
+    UserFolder folder(kSavedUserMap);
+    std::string saved;
+    {
+        Lv2Plugin made;
+        ASSERT_TRUE(made.open());
+        made.controls[ParameterMap] = MapUser;
+        made.controls[ParameterKey] = KeyD;
+        made.controls[ParameterBends] = 1;
+        made.run({}, 100);
+        saved = savedState(made);
+    }
+    folder.empty();
+    for (const StateCase &c : stateCases()) {
+        Lv2Plugin opened;
+        ASSERT_TRUE(opened.open());
+        ASSERT_TRUE(restoreState(opened, edited(saved, c))) << c.what;
+        EXPECT_EQ(opened.controls[ParameterMap], MapUser) << c.what;
+        EXPECT_EQ(opened.controls[ParameterKey], KeyD) << c.what;
+        EXPECT_EQ(opened.controls[ParameterBends], 1) << c.what;
+        EXPECT_EQ(opened.run({{1, hex("90 3C 64")}}, 100), (std::vector<TimedBytes>{{1, c.played}}))
+            << c.what;
+        EXPECT_EQ(opened.told[1], c.status) << c.what;
+        // Saved again, the map is as the user wrote it, mistake and all.
+        std::string again = savedState(opened);
+        std::string map = c.from ? edited(kSavedUserMap, c) : kSavedUserMap;
+        EXPECT_EQ(again.find("transpose") == std::string::npos, map.empty()) << again;
+        EXPECT_NE(again.find(map), std::string::npos) << c.what << ": " << again;
+    }
 }
 
 // A project made where the user's NOTEMAP.DAT says "1: transpose 12", its

@@ -26,19 +26,139 @@ Cycle everyChannelGroup() {
     return c;
 }
 
+// Ten notes held, then a cycle of 520 controllers with their ten note-offs
+// among the last: every event out, in order. Then the same with room for 50
+// events: where the output tells its room, the note-offs go first.
+void denseCycles(std::vector<Cycle> &cycles) {
+    const int keys[10] = {36, 40, 43, 48, 52, 55, 60, 64, 67, 72};
+    Cycle held{"ten notes held", {}, {}, {}};
+    for (int key : keys) {
+        held.in.push_back({0, bytes3(0x90, key, 90)});
+        held.out.push_back({0, bytes3(0x90, 127 - key, 90)});
+    }
+    cycles.push_back(held);
+    Cycle dense{"520 controllers and the ten note-offs: all out", {}, {}, {}};
+    for (uint32_t i = 0; i < 520; ++i) {
+        uint32_t frame = i * kCycleFrames / 530;
+        Bytes cc = bytes3(0xB0 | (i % 16), 1 + i % 31, i % 128);
+        dense.in.push_back({frame, cc});
+        dense.out.push_back({frame, cc});
+    }
+    for (int key : keys) {
+        dense.in.push_back({kCycleFrames - 1, bytes3(0x80, key, 64)});
+        dense.out.push_back({kCycleFrames - 1, bytes3(0x80, 127 - key, 64)});
+    }
+    dense.lost = 0;
+    dense.lostRoomUntold = 0;
+    cycles.push_back(dense);
+
+    cycles.push_back(held);
+    Cycle shortRoom{"room for 50 events: the note-offs first", {}, {}, {}};
+    shortRoom.room = 50;
+    shortRoom.roomMatters = true;
+    for (uint32_t i = 0; i < 110; ++i) {
+        bool noteOff = i >= 100;
+        Bytes b = noteOff ? bytes3(0x80, keys[i - 100], 64) : bytes3(0xB1, 7, i);
+        Bytes sent = noteOff ? bytes3(0x80, 127 - keys[i - 100], 64) : b;
+        shortRoom.in.push_back({i, b});
+        if (noteOff || i < 40) shortRoom.out.push_back({i, sent});
+        if (i < 50) shortRoom.outRoomUntold.push_back({i, sent});
+    }
+    shortRoom.lost = 60;
+    shortRoom.lostRoomUntold = 60;
+    cycles.push_back(shortRoom);
+    // Where the note-offs were lost, the notes are ended by an All Notes Off.
+    Cycle mended{
+        "All Notes Off after the short room", {}, {{0, hex("B0 7B 00")}}, {{0, hex("B0 7B 00")}}};
+    cycles.push_back(mended);
+}
+
+// Kinds given mixed in one cycle come out in time order with their values
+// exact: program change, both pressures, controllers at 0, 64 and 127.
+void exactValues(std::vector<Cycle> &cycles) {
+    cycles.push_back({"kinds mixed in one cycle, out in time order with their values",
+                      {},
+                      {{0, hex("90 3C 64")},
+                       {10, hex("C0 05")},
+                       {20, hex("90 3E 64")},
+                       {30, hex("B0 40 40")},
+                       {40, hex("D0 45")},
+                       {50, hex("A0 3C 50")},
+                       {60, hex("B0 07 7F")},
+                       {65, hex("B0 07 00")},
+                       {70, hex("80 3C 40")},
+                       {71, hex("80 3E 40")},
+                       {72, hex("CF 7F")},
+                       {73, hex("B0 40 00")}},
+                      {{0, hex("90 43 64")},
+                       {10, hex("C0 05")},
+                       {20, hex("90 41 64")},
+                       {30, hex("B0 40 40")},
+                       {40, hex("D0 45")},
+                       {50, hex("A0 43 50")},
+                       {60, hex("B0 07 7F")},
+                       {65, hex("B0 07 00")},
+                       {70, hex("80 43 40")},
+                       {71, hex("80 41 40")},
+                       {72, hex("CF 7F")},
+                       {73, hex("B0 40 00")}}});
+}
+
+// A note held when the bypass goes on ends on the key it sounded on; while
+// bypassed the events pass as they came; the bypass off, it flips again.
+void bypassCycles(std::vector<Cycle> &cycles) {
+    cycles.push_back(
+        {"a note held before the bypass", {}, {{0, hex("90 3C 64")}}, {{0, hex("90 43 64")}}});
+    cycles.push_back({"bypassed: the held note ends on its key, the rest pass",
+                      {{ParameterBypass, 1}},
+                      {{0, hex("80 3C 40")}, {1, hex("90 3C 64")}, {2, hex("E0 00 00")}},
+                      {{0, hex("80 43 40")}, {1, hex("90 3C 64")}, {2, hex("E0 00 00")}}});
+    cycles.push_back({"the bypass off: the bypassed note ends on its key",
+                      {{ParameterBypass, 0}},
+                      {{0, hex("80 3C 40")}, {1, hex("90 3C 64")}, {2, hex("80 3C 40")}},
+                      {{0, hex("80 3C 40")}, {1, hex("90 43 64")}, {2, hex("80 43 40")}}});
+}
+
+// At a transport stop the plugin ends the notes held, and the note-offs
+// the host sends for them itself, then or later, go nowhere: one each.
+void stopCycles(std::vector<Cycle> &cycles) {
+    Cycle playing{"two notes held while playing",
+                  {},
+                  {{0, hex("90 3C 64")}, {1, hex("90 3E 64")}},
+                  {{0, hex("90 43 64")}, {1, hex("90 41 64")}}};
+    playing.transport = 1;
+    cycles.push_back(playing);
+    Cycle stop{"the transport stops: one note-off each",
+               {},
+               {{0, hex("80 3C 40")}},
+               {{0, hex("80 43 40")}, {0, hex("80 41 40")}}};
+    stop.transport = 0;
+    cycles.push_back(stop);
+    Cycle late{"the host's late note-off goes nowhere; a new note plays",
+               {},
+               {{0, hex("80 3E 40")}, {1, hex("90 3E 64")}, {2, hex("80 3E 40")}},
+               {{1, hex("90 41 64")}, {2, hex("80 41 40")}}};
+    late.transport = 0;
+    cycles.push_back(late);
+}
+
 } // namespace
 
-Bytes longSysex() {
+Bytes sysexOf(size_t length) {
     Bytes s = {0xF0};
-    for (int i = 0; i < 700; ++i)
+    for (size_t i = 0; i + 2 < length; ++i)
         s.push_back(static_cast<unsigned char>(i % 128));
     s.push_back(0xF7);
     return s;
 }
 
-std::vector<Cycle> pluginCycles(bool sysexPasses) {
+std::vector<Cycle> pluginCycles() {
     std::vector<Cycle> cycles;
     cycles.push_back(everyChannelGroup());
+    denseCycles(cycles);
+    exactValues(cycles);
+    bypassCycles(cycles);
+    stopCycles(cycles);
     cycles.push_back(
         {"bends at both ends, and the centre",
          {},
@@ -49,12 +169,11 @@ std::vector<Cycle> pluginCycles(bool sysexPasses) {
           {255, hex("E9 7F 7F")}}});
     cycles.push_back(
         {"bends kept", {{ParameterBends, 1}}, {{7, hex("E0 00 00")}}, {{7, hex("E0 00 00")}}});
-    Cycle sysex{"a 700-byte sysex passed whole between notes",
-                {{ParameterBends, 0}},
-                {{3, hex("90 3C 64")}, {3, longSysex()}, {4, hex("80 3C 40")}},
-                {{3, hex("90 43 64")}, {3, longSysex()}, {4, hex("80 43 40")}}};
-    if (!sysexPasses) sysex.out.erase(sysex.out.begin() + 1);
-    cycles.push_back(sysex);
+    for (size_t length : {302, 702})
+        cycles.push_back({"a sysex passed whole between notes",
+                          {{ParameterBends, 0}},
+                          {{3, hex("90 3C 64")}, {3, sysexOf(length)}, {4, hex("80 3C 40")}},
+                          {{3, hex("90 43 64")}, {3, sysexOf(length)}, {4, hex("80 43 40")}}});
     cycles.push_back({"notes held before a map change",
                       {},
                       {{10, hex("90 3C 64")}, {11, hex("96 3C 64")}},
@@ -86,6 +205,7 @@ std::vector<Cycle> pluginCycles(bool sysexPasses) {
         if (i < 5) full.out.push_back({i, bytes3(0xB0, 7, 10 + i)});
     }
     full.room = 5;
+    full.lost = 60 + 3; // the short room's cycle's before, and these
     cycles.push_back(full);
     cycles.push_back({"a pedal and a note held before the plugin stops",
                       {},

@@ -6,10 +6,23 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <ostream>
+#include <string>
 #include <vector>
 
 // The plugin's parameters, by index, as every format numbers them.
-enum { ParameterMap, ParameterKey, ParameterBends };
+enum {
+    ParameterMap,
+    ParameterKey,
+    ParameterBends,
+    ParameterBypass,
+    ParameterLost,
+    ParameterUserMap
+};
+// What the Your map parameter tells.
+enum { UserMapPlays, UserMapMistake, UserMapNoneSaved };
 // Map choices and keys as the parameters number them.
 enum { MapBuiltIn = 0, MapMirrorMiddleC = 1, MapUser = 5 };
 enum { KeyOfTheMap = 0, KeyD = 3 };
@@ -23,6 +36,16 @@ inline bool operator==(const TimedBytes &a, const TimedBytes &b) {
     return a.frame == b.frame && a.bytes == b.bytes;
 }
 
+// "12: 90 3C 64", as a failed expectation shows an event.
+inline void PrintTo(const TimedBytes &e, std::ostream *os) {
+    *os << e.frame << ":";
+    char hexByte[4];
+    for (unsigned char b : e.bytes) {
+        std::snprintf(hexByte, sizeof hexByte, " %02X", b);
+        *os << hexByte;
+    }
+}
+
 struct Cycle {
     const char *what;
     std::vector<std::pair<int, float>> parameters; // set for this cycle
@@ -30,13 +53,59 @@ struct Cycle {
     std::vector<TimedBytes> out;
     size_t room = 4096;       // events the output takes
     bool reactivated = false; // deactivated and activated again before it
+    int transport = -1;       // -1: the host tells none; 0 stopped, 1 playing
+    // Where the output does not tell its room ahead (CLAP's refuses an event
+    // once full), what comes out instead of out when room is short.
+    bool roomMatters = false;
+    std::vector<TimedBytes> outRoomUntold = {};
+    long lost = -1; // the events lost since the plugin was made, after it; -1 unchecked
+    long lostRoomUntold = -1;
+
+    const std::vector<TimedBytes> &expected(bool roomTold) const {
+        return roomMatters && !roomTold ? outRoomUntold : out;
+    }
+    long expectedLost(bool roomTold) const {
+        return roomMatters && !roomTold ? lostRoomUntold : lost;
+    }
 };
 
 constexpr uint32_t kCycleFrames = 256;
 
-// A sysex of 702 bytes: F0, 700 data bytes, F7.
-Bytes longSysex();
+// A sysex of length bytes: F0, its data bytes, F7.
+Bytes sysexOf(size_t length);
 
-// The table. sysexPasses: the format carries system exclusive messages
-// (the framework's CLAP wrapper in Debian's 1.6 does not, either way).
-std::vector<Cycle> pluginCycles(bool sysexPasses);
+// The table, which every format plays alike.
+std::vector<Cycle> pluginCycles();
+
+// A state saved with Map "Your map", Key D and Bends kept where the user's
+// map is "1: transpose 12", then edited as the case says before it is
+// restored on a machine without a NOTEMAP.DAT: what a C4 struck on channel
+// 1 plays, and what the Your map parameter tells.
+struct StateCase {
+    const char *what;
+    const char *from; // replaced by to in the saved state; null: as saved
+    const char *to;
+    Bytes played;
+    int status;
+    const char *told; // found in the parameter's text (CLAP), or null
+};
+
+constexpr const char *kSavedUserMap = "1: transpose 12\n";
+
+inline std::vector<StateCase> stateCases() {
+    return {
+        {"as saved", nullptr, nullptr, hex("90 48 64"), UserMapPlays, "Your map plays"},
+        {"a mistake in the saved map: the built-in map plays, and why", "transpose 12",
+         "transpose 200", hex("90 43 64"), UserMapMistake, "line 1"},
+        {"no map saved: the built-in map plays, and says so", "1: transpose 12\n", "",
+         hex("90 43 64"), UserMapNoneSaved, "No map saved"},
+    };
+}
+
+// text with its first from replaced by to.
+inline std::string edited(std::string text, const StateCase &c) {
+    if (!c.from) return text;
+    size_t at = text.find(c.from);
+    if (at != std::string::npos) text.replace(at, std::strlen(c.from), c.to);
+    return text;
+}

@@ -1,6 +1,7 @@
 #include "maps/map_compile.h"
 #include "maps/map_rules.h"
 #include "plugin/plugin_maps.h"
+#include "testing/test_context.h"
 
 #include <gtest/gtest.h>
 
@@ -13,12 +14,12 @@ TEST(PluginMaps, EveryMapCompilesInEveryKey) {
     unsigned char image[kNoteMapSize];
     for (int m = 0; m < kPluginMapChoices; ++m) {
         if (m == PluginMapUser) {
-            EXPECT_FALSE(buildPluginMap(image, m, 0)); // comes from the state, not from here
+            EXPECT_FALSE(buildPluginMap(maps, image, m, 0)); // comes from the state, not from here
             continue;
         }
         EXPECT_STRNE(pluginMapName(m), "");
         for (int k = 0; k < kPluginKeyChoices; ++k)
-            EXPECT_TRUE(buildPluginMap(image, m, k))
+            EXPECT_TRUE(buildPluginMap(maps, image, m, k))
                 << pluginMapName(m) << " in " << pluginKeyName(k);
     }
 }
@@ -39,9 +40,9 @@ TEST(PluginMaps, TheKeyMovesTheMirrorAndTheNegativeHarmony) {
     };
     for (const Case &c : cases) {
         unsigned char got[kNoteMapSize], want[kNoteMapSize];
-        ASSERT_TRUE(buildPluginMap(got, c.map, c.key));
+        ASSERT_TRUE(buildPluginMap(maps, got, c.map, c.key));
         startMapImage(want);
-        ASSERT_EQ(compileMapText(want, c.text), 0);
+        ASSERT_EQ(compileMapText(maps, want, c.text), 0);
         EXPECT_EQ(std::memcmp(got, want, kNoteMapEntries), 0) << c.text;
     }
     EXPECT_TRUE(pluginMapKeyed(PluginMapMirror));
@@ -51,8 +52,8 @@ TEST(PluginMaps, TheKeyMovesTheMirrorAndTheNegativeHarmony) {
 
 TEST(PluginMaps, AnotherKeyChangesNothingOfAMapWithoutOne) {
     unsigned char plain[kNoteMapSize], keyed[kNoteMapSize];
-    ASSERT_TRUE(buildPluginMap(plain, PluginMapDrums, 0));
-    ASSERT_TRUE(buildPluginMap(keyed, PluginMapDrums, 5));
+    ASSERT_TRUE(buildPluginMap(maps, plain, PluginMapDrums, 0));
+    ASSERT_TRUE(buildPluginMap(maps, keyed, PluginMapDrums, 5));
     EXPECT_EQ(std::memcmp(plain, keyed, kNoteMapEntries), 0);
     EXPECT_EQ(plain[9 * 128 + 35], 36); // the drum remap's first line
 }
@@ -69,7 +70,7 @@ TEST(PluginMaps, RowsWrittenAsTextCompileBackToThem) {
     ASSERT_GT(writeMapRowsAsText(rows, text, sizeof text), 0);
     unsigned char back[kNoteMapSize];
     startMapImage(back);
-    ASSERT_EQ(compileMapText(back, text), 0);
+    ASSERT_EQ(compileMapText(maps, back, text), 0);
     EXPECT_EQ(std::memcmp(rows, back, kNoteMapEntries), 0);
     char tooSmall[100];
     EXPECT_EQ(writeMapRowsAsText(rows, tooSmall, sizeof tooSmall), -1);

@@ -1,43 +1,85 @@
 // A configuration folder of the test's own with a NOTEMAP.DAT in it, set as
-// XDG_CONFIG_HOME while it lives, so that no map of the machine's user plays.
+// XDG_CONFIG_HOME (APPDATA on Windows) while it lives, so that no map of the
+// machine's user plays.
 #pragma once
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#if defined(_WIN32)
+#include <direct.h>
+#include <process.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 class UserFolder {
   public:
     explicit UserFolder(const char *map) {
-        char pattern[] = "/tmp/noteflip-plugin-XXXXXX";
-        root = mkdtemp(pattern);
+        root = madeRoot();
         folder = root + "/noteflip";
-        mkdir(folder.c_str(), 0700);
-        std::FILE *f = std::fopen((folder + "/NOTEMAP.DAT").c_str(), "w");
+        makeFolder(folder);
+        std::FILE *f =
+            std::fopen((folder + "/NOTEMAP.DAT").c_str(), "wb"); // as given, on Windows too
         if (f) {
             std::fputs(map, f);
             std::fclose(f);
         }
-        const char *was = std::getenv("XDG_CONFIG_HOME");
+        const char *was = std::getenv(kVariable);
         if (was) previous = was;
         hadPrevious = was != nullptr;
-        setenv("XDG_CONFIG_HOME", root.c_str(), 1);
+        setVariable(root.c_str());
     }
     // The map gone, as on another machine.
     void empty() { std::remove((folder + "/NOTEMAP.DAT").c_str()); }
     ~UserFolder() {
         empty();
-        rmdir(folder.c_str());
-        rmdir(root.c_str());
-        if (hadPrevious)
-            setenv("XDG_CONFIG_HOME", previous.c_str(), 1);
-        else
-            unsetenv("XDG_CONFIG_HOME");
+        removeFolder(folder);
+        removeFolder(root);
+        setVariable(hadPrevious ? previous.c_str() : nullptr);
     }
 
   private:
+#if defined(_WIN32)
+    static constexpr const char *kVariable = "APPDATA";
+    static std::string madeRoot() {
+        const char *temp = std::getenv("TEMP");
+        std::string made =
+            std::string(temp ? temp : ".") + "\\noteflip-plugin-" + std::to_string(_getpid());
+        makeFolder(made);
+        return made;
+    }
+    static void makeFolder(const std::string &path) {
+        _mkdir(path.c_str());
+    }
+    static void removeFolder(const std::string &path) {
+        _rmdir(path.c_str());
+    }
+    static void setVariable(const char *value) {
+        _putenv_s(kVariable, value ? value : "");
+    }
+#else
+    static constexpr const char *kVariable = "XDG_CONFIG_HOME";
+    static std::string madeRoot() {
+        char pattern[] = "/tmp/noteflip-plugin-XXXXXX";
+        const char *made = mkdtemp(pattern);
+        return made ? made : "/tmp";
+    }
+    static void makeFolder(const std::string &path) {
+        mkdir(path.c_str(), 0700);
+    }
+    static void removeFolder(const std::string &path) {
+        rmdir(path.c_str());
+    }
+    static void setVariable(const char *value) {
+        if (value)
+            setenv(kVariable, value, 1);
+        else
+            unsetenv(kVariable);
+    }
+#endif
     std::string root, folder, previous;
     bool hadPrevious = false;
 };

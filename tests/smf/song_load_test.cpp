@@ -15,7 +15,7 @@ class SongLoad : public ::testing::Test {
     int load(const Bytes &file) {
         std::string path = folder + "/song.mid";
         writeFile(path, file);
-        return loadSong(path.c_str());
+        return loadSong(store, loadDetail, path.c_str());
     }
     std::string folder;
 };
@@ -23,10 +23,10 @@ class SongLoad : public ::testing::Test {
 const Bytes kEnd = hex("00 FF 2F 00");
 
 TEST_F(SongLoad, InitSongsLinksTheSpareEmptySong) {
-    EXPECT_EQ(songStore.writePos, 4378);
-    EXPECT_EQ(trackCount, 1);
-    EXPECT_EQ(storedChunk(songSlots[0].headerPos), Bytes(headerTemplate, headerTemplate + 14));
-    EXPECT_EQ(storedChunk(songSlots[0].trackPos[0]), Bytes(trackTemplate, trackTemplate + 12));
+    EXPECT_EQ(store.writePos, 4378);
+    EXPECT_EQ(store.trackCount, 1);
+    EXPECT_EQ(storedChunk(store.slots[0].headerPos), Bytes(headerTemplate, headerTemplate + 14));
+    EXPECT_EQ(storedChunk(store.slots[0].trackPos[0]), Bytes(trackTemplate, trackTemplate + 12));
 }
 
 TEST_F(SongLoad, AFormatOneSongLinksWhereItLies) {
@@ -36,19 +36,20 @@ TEST_F(SongLoad, AFormatOneSongLinksWhereItLies) {
     Bytes t2 = trackChunk(kEnd);
     Bytes song = header + t0 + t1 + t2;
     ASSERT_EQ(load(song + hex("DE AD")), LoadLinked); // bytes after the last track are kept
-    EXPECT_EQ(trackCount, 3);
-    EXPECT_EQ(songStore.writePos, 4328 + static_cast<int32_t>(song.size()) + 2);
-    EXPECT_EQ(songSlots[0].keptSize[3], 2);
-    EXPECT_EQ(storeBytes(songSlots[0].keptPos[3], 2), hex("DE AD"));
+    EXPECT_EQ(store.trackCount, 3);
+    EXPECT_EQ(store.writePos, 4328 + static_cast<int32_t>(song.size()) + 2);
+    EXPECT_EQ(store.slots[0].keptSize[3], 2);
+    EXPECT_EQ(storeBytes(store.slots[0].keptPos[3], 2), hex("DE AD"));
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(songSlots[0].keptSize[i], 0);
-    EXPECT_EQ(storedChunk(songSlots[0].headerPos), header);
-    EXPECT_EQ(storedChunk(songSlots[0].trackPos[0]), t0);
-    EXPECT_EQ(storedChunk(songSlots[0].trackPos[2]), t2);
+        EXPECT_EQ(store.slots[0].keptSize[i], 0);
+    EXPECT_EQ(storedChunk(store.slots[0].headerPos), header);
+    EXPECT_EQ(storedChunk(store.slots[0].trackPos[0]), t0);
+    EXPECT_EQ(storedChunk(store.slots[0].trackPos[2]), t2);
     // Entries 3..31 still name the slot's left-over empty tracks.
     for (int i = 3; i < kMaxTracks; ++i)
-        EXPECT_EQ(storedChunk(songSlots[0].trackPos[i]), Bytes(trackTemplate, trackTemplate + 12));
-    EXPECT_EQ(storedChunk(songSlots[10].headerPos), Bytes(headerTemplate, headerTemplate + 14));
+        EXPECT_EQ(storedChunk(store.slots[0].trackPos[i]),
+                  Bytes(trackTemplate, trackTemplate + 12));
+    EXPECT_EQ(storedChunk(store.slots[10].headerPos), Bytes(headerTemplate, headerTemplate + 14));
 }
 
 Bytes songOfTracks(int declared, int held) {
@@ -60,17 +61,17 @@ Bytes songOfTracks(int declared, int held) {
 
 TEST_F(SongLoad, ThirtyTwoTracksLoadAndMoreAreRefused) {
     ASSERT_EQ(load(songOfTracks(32, 32)), LoadLinked);
-    EXPECT_EQ(trackCount, 32);
+    EXPECT_EQ(store.trackCount, 32);
     // Chunks beyond the declared count are not the song's.
     SetUp();
     ASSERT_EQ(load(songOfTracks(2, 5)), LoadLinked);
-    EXPECT_EQ(trackCount, 2);
+    EXPECT_EQ(store.trackCount, 2);
     for (int declared : {33, 40, 65535}) {
         SetUp();
         EXPECT_EQ(load(songOfTracks(declared, 40)), LoadTooManyTracks) << declared;
         EXPECT_EQ(loadDetail.declaredTracks, declared);
-        EXPECT_EQ(songStore.writePos, 4378);
-        EXPECT_EQ(trackCount, 1);
+        EXPECT_EQ(store.writePos, 4378);
+        EXPECT_EQ(store.trackCount, 1);
     }
 }
 
@@ -81,7 +82,7 @@ TEST_F(SongLoad, ChunksOfOtherTagsAmongTheTracksAreKeptParts) {
     Bytes t0 = trackChunk(hex("00 90 3C 40  00 FF 2F 00"));
     Bytes t1 = trackChunk(kEnd);
     ASSERT_EQ(load(headerChunk(1, 2, 96) + junk + junk + t0 + junk + t1), LoadLinked);
-    const SongSlot &slot = songSlots[0];
+    const SongSlot &slot = store.slots[0];
     EXPECT_EQ(storedChunk(slot.trackPos[0]), t0);
     EXPECT_EQ(storedChunk(slot.trackPos[1]), t1);
     EXPECT_EQ(storeBytes(slot.keptPos[0], slot.keptSize[0]), junk + junk);
@@ -89,13 +90,13 @@ TEST_F(SongLoad, ChunksOfOtherTagsAmongTheTracksAreKeptParts) {
     EXPECT_EQ(storeBytes(slot.keptPos[1], slot.keptSize[1]), junk);
     EXPECT_EQ(slot.keptSize[2], 0);
     // A second load cuts the first song's parts out with its chunks.
-    position used = songStore.writePos;
+    position used = store.writePos;
     Bytes plain = headerChunk(0, 1, 96) + t1;
     ASSERT_EQ(load(plain), LoadLinked);
     // The three junk chunks are gone; the old tracks were cleared to empty
     // ones (t0 shrinking by 4 bytes) and the old header and first track
     // made way for the new song's.
-    EXPECT_EQ(songStore.writePos, used - 3 * 27 - 4);
+    EXPECT_EQ(store.writePos, used - 3 * 27 - 4);
     for (int i = 0; i < kKeptParts; ++i)
         EXPECT_EQ(slot.keptSize[i], 0) << i;
 }
@@ -107,9 +108,9 @@ TEST_F(SongLoad, ARiffMidiFileLoadsTheSongOfItsDataChunk) {
                  + hex("64 61 74 61  1A 00 00 00") + song        // "data", 26 bytes
                  + hex("4C 49 53 54  04 00 00 00  49 4E 46 4F"); // "LIST" "INFO": not the song's
     ASSERT_EQ(load(riff), LoadLinked);
-    EXPECT_EQ(storedChunk(songSlots[0].headerPos), headerChunk(0, 1, 96));
-    EXPECT_EQ(songSlots[0].keptSize[1], 0);
-    EXPECT_EQ(songStore.writePos, songSlots[0].trackPos[0] + 4);
+    EXPECT_EQ(storedChunk(store.slots[0].headerPos), headerChunk(0, 1, 96));
+    EXPECT_EQ(store.slots[0].keptSize[1], 0);
+    EXPECT_EQ(store.writePos, store.slots[0].trackPos[0] + 4);
     // No data chunk: no song.
     SetUp();
     EXPECT_EQ(
@@ -122,8 +123,8 @@ TEST_F(SongLoad, AForeignChunkAheadOfTheHeaderIsSteppedOver) {
     Bytes song = headerChunk(0, 1, 96) + trackChunk(hex("00 90 3C 40 00 FF 2F 00"));
     ASSERT_EQ(load(foreign + song), LoadLinked);
     // It stays, unreferenced, directly below the linked header.
-    EXPECT_EQ(storeBytes(songSlots[0].headerPos - 8 - 20, 20), foreign);
-    EXPECT_EQ(trackCount, 1);
+    EXPECT_EQ(storeBytes(store.slots[0].headerPos - 8 - 20, 20), foreign);
+    EXPECT_EQ(store.trackCount, 1);
 }
 
 TEST_F(SongLoad, AZeroLedPreambleOf128BytesIsSteppedOver) {
@@ -131,21 +132,21 @@ TEST_F(SongLoad, AZeroLedPreambleOf128BytesIsSteppedOver) {
     preamble[4] = 0x12; // whatever bytes 4-7 held, they now read as length 120
     Bytes song = headerChunk(0, 1, 96) + trackChunk(kEnd);
     ASSERT_EQ(load(preamble + song), LoadLinked);
-    position start = songSlots[0].headerPos - 8 - 128;
+    position start = store.slots[0].headerPos - 8 - 128;
     EXPECT_EQ(storeBytes(start + 4, 4), hex("00 00 00 78"));
-    EXPECT_EQ(storedChunk(songSlots[0].headerPos), headerChunk(0, 1, 96));
+    EXPECT_EQ(storedChunk(store.slots[0].headerPos), headerChunk(0, 1, 96));
 }
 
 TEST_F(SongLoad, AHeaderDeclaringNoTracksLinksASongWithoutTracks) {
     ASSERT_EQ(load(headerChunk(0, 0, 96) + trackChunk(kEnd)), LoadLinked);
-    EXPECT_EQ(trackCount, 0);
+    EXPECT_EQ(store.trackCount, 0);
 }
 
 TEST_F(SongLoad, AFileThatCannotBeOpenedLeavesTheEmptySong) {
-    EXPECT_EQ(loadSong((folder + "/missing.mid").c_str()), LoadCannotOpen);
-    EXPECT_FALSE(songStore.overflowFlag);
+    EXPECT_EQ(loadSong(store, loadDetail, (folder + "/missing.mid").c_str()), LoadCannotOpen);
+    EXPECT_FALSE(store.overflowFlag);
     EXPECT_NE(loadDetail.systemError, 0);
-    EXPECT_EQ(trackCount, 1);
+    EXPECT_EQ(store.trackCount, 1);
 }
 
 struct RefusedCase {
@@ -187,13 +188,13 @@ std::vector<RefusedCase> refusedFiles() {
 TEST_F(SongLoad, RefusedFilesLeaveTheEmptySong) {
     for (const RefusedCase &c : refusedFiles()) {
         SetUp();
-        Bytes used = storeBytes(0, songStore.writePos);
-        position slotHeader = songSlots[0].headerPos;
+        Bytes used = storeBytes(0, store.writePos);
+        position slotHeader = store.slots[0].headerPos;
         EXPECT_EQ(load(c.file), c.result) << c.what;
-        EXPECT_EQ(songStore.writePos, 4378) << c.what;
+        EXPECT_EQ(store.writePos, 4378) << c.what;
         EXPECT_EQ(storeBytes(0, 4378), used) << c.what;
-        EXPECT_EQ(songSlots[0].headerPos, slotHeader) << c.what;
-        EXPECT_EQ(trackCount, 1) << c.what;
+        EXPECT_EQ(store.slots[0].headerPos, slotHeader) << c.what;
+        EXPECT_EQ(store.trackCount, 1) << c.what;
     }
 }
 
@@ -212,23 +213,23 @@ Bytes songOfSize(int32_t n) {
 }
 
 TEST_F(SongLoad, AFileFillingTheFreeRoomExactlyLoads) {
-    int32_t room = songStore.storeLimit - songStore.writePos;
+    int32_t room = store.storeLimit - store.writePos;
     EXPECT_EQ(room, 2092774);
     Bytes song = songOfSize(room);
     ASSERT_EQ(song.size(), static_cast<size_t>(room));
     EXPECT_EQ(load(song), LoadLinked);
     // The empty song's header and track, 26 bytes, were cut from below it.
-    EXPECT_EQ(songStore.writePos, songStore.storeLimit - 26);
-    EXPECT_EQ(storedChunk(songSlots[0].headerPos), headerChunk(0, 1, 96));
+    EXPECT_EQ(store.writePos, store.storeLimit - 26);
+    EXPECT_EQ(storedChunk(store.slots[0].headerPos), headerChunk(0, 1, 96));
 }
 
 TEST_F(SongLoad, AFileLargerThanTheFreeRoomIsRefused) {
-    int32_t room = songStore.storeLimit - songStore.writePos;
+    int32_t room = store.storeLimit - store.writePos;
     EXPECT_EQ(load(songOfSize(room + 1)), LoadTooLarge);
-    EXPECT_TRUE(songStore.overflowFlag);
+    EXPECT_TRUE(store.overflowFlag);
     EXPECT_EQ(loadDetail.fileSize, room + 1);
     EXPECT_EQ(loadDetail.room, room);
-    EXPECT_EQ(trackCount, 1);
+    EXPECT_EQ(store.trackCount, 1);
 }
 
 } // namespace

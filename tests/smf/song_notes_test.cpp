@@ -20,14 +20,14 @@ TEST(SongNotes, EachNoteWithItsStartLengthChannelAndVelocityAndTheTempoChanges) 
                                        "30 80 40 10"             // note-off: 64 off at 144
                                        "00 99 24 7F 06 99 24 60" // a drum struck twice: 144, 150
                                        "00 FF 2F 00")));
-    ASSERT_EQ(loadSong(path.c_str()), LoadLinked);
-    listSongNotes();
-    EXPECT_EQ(songDivision(), 96);
-    EXPECT_FALSE(songNotesTruncated);
-    EXPECT_EQ(songEndTick, 150);
-    ASSERT_EQ(tempoChangeCount, 2);
-    EXPECT_EQ(tempoChanges[1].tick, 96);
-    EXPECT_EQ(tempoChanges[1].microsecondsPerQuarter, 1000000);
+    ASSERT_EQ(loadSong(store, loadDetail, path.c_str()), LoadLinked);
+    listSongNotes(store, songList);
+    EXPECT_EQ(songDivision(store), 96);
+    EXPECT_FALSE(songList.truncated);
+    EXPECT_EQ(songList.endTick, 150);
+    ASSERT_EQ(songList.tempoChangeCount, 2);
+    EXPECT_EQ(songList.tempoChanges[1].tick, 96);
+    EXPECT_EQ(songList.tempoChanges[1].microsecondsPerQuarter, 1000000);
     const struct {
         int track, channel, start, length, note, velocity;
     } want[] = {
@@ -36,9 +36,9 @@ TEST(SongNotes, EachNoteWithItsStartLengthChannelAndVelocityAndTheTempoChanges) 
         {1, 9, 144, 6, 36, 0x7F},
         {1, 9, 150, 0, 36, 0x60}, // still sounding at the track's end
     };
-    ASSERT_EQ(songNoteCount, 4);
+    ASSERT_EQ(songList.noteCount, 4);
     for (int i = 0; i < 4; ++i) {
-        const SongNote &n = songNotes[i];
+        const SongNote &n = songList.notes[i];
         EXPECT_EQ(n.track, want[i].track) << i;
         EXPECT_EQ(n.channel, want[i].channel) << i;
         EXPECT_EQ(n.start, want[i].start) << i;
@@ -57,14 +57,15 @@ TEST(SongNotes, NothingIsListedPastTicksThatWrap) {
     for (int i = 0; i < 9; ++i)
         events = events + hex("FF FF FF 7F 90 3E 50"); // 268,435,455 ticks on: past 2^31 at the 9th
     writeFile(path, headerChunk(0, 1, 96) + trackChunk(events + hex("00 FF 2F 00")));
-    ASSERT_EQ(loadSong(path.c_str()), LoadLinked);
-    listSongNotes();
-    EXPECT_TRUE(songNotesTruncated);
-    EXPECT_EQ(songNoteCount, 9); // 60, and 62 struck at each of the first eight deltas
-    for (int i = 0; i < songNoteCount; ++i) {
-        EXPECT_GE(songNotes[i].start, 0) << i;
-        EXPECT_GE(songNotes[i].length, 0) << i;
-        EXPECT_LE(int64_t{songNotes[i].start} + songNotes[i].length, songEndTick) << i;
+    ASSERT_EQ(loadSong(store, loadDetail, path.c_str()), LoadLinked);
+    listSongNotes(store, songList);
+    EXPECT_TRUE(songList.truncated);
+    EXPECT_EQ(songList.noteCount, 9); // 60, and 62 struck at each of the first eight deltas
+    for (int i = 0; i < songList.noteCount; ++i) {
+        EXPECT_GE(songList.notes[i].start, 0) << i;
+        EXPECT_GE(songList.notes[i].length, 0) << i;
+        EXPECT_LE(int64_t{songList.notes[i].start} + songList.notes[i].length, songList.endTick)
+            << i;
     }
 }
 

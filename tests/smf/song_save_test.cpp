@@ -15,8 +15,8 @@ class SongSave : public ::testing::Test {
     }
     Bytes loadAndSave(const Bytes &file) {
         writeFile(folder + "/in.mid", file);
-        EXPECT_EQ(loadSong((folder + "/in.mid").c_str()), LoadLinked);
-        EXPECT_EQ(saveSong(replacement, (folder + "/out.mid").c_str()), 0);
+        EXPECT_EQ(loadSong(store, loadDetail, (folder + "/in.mid").c_str()), LoadLinked);
+        EXPECT_EQ(saveSong(store, saveFailure, replacement, (folder + "/out.mid").c_str()), 0);
         return readFile(folder + "/out.mid");
     }
     std::string folder;
@@ -26,7 +26,7 @@ class SongSave : public ::testing::Test {
 const Bytes kEnd = hex("00 FF 2F 00");
 
 TEST_F(SongSave, TheEmptySongIs26Bytes) {
-    ASSERT_EQ(saveSong(replacement, (folder + "/empty.mid").c_str()), 0);
+    ASSERT_EQ(saveSong(store, saveFailure, replacement, (folder + "/empty.mid").c_str()), 0);
     EXPECT_EQ(readFile(folder + "/empty.mid"), Bytes(headerTemplate, headerTemplate + 14) +
                                                    Bytes(trackTemplate, trackTemplate + 12));
 }
@@ -78,13 +78,14 @@ TEST_F(SongSave, AFolderInTheWayIsRefusedAndLeftAlone) {
     std::string target = folder + "/in the way";
     std::string made = testFolder(); // a folder of its own, moved into place
     ASSERT_EQ(std::rename(made.c_str(), target.c_str()), 0);
-    EXPECT_EQ(saveSong(replacement, target.c_str()), 1);
+    EXPECT_EQ(saveSong(store, saveFailure, replacement, target.c_str()), 1);
     EXPECT_EQ(saveFailure.step, ReplaceNotRegular);
     EXPECT_FALSE(fileExists(target + "/x")); // still an (empty) folder
 }
 
 TEST_F(SongSave, AMissingFolderFailsWithoutWriting) {
-    EXPECT_EQ(saveSong(replacement, (folder + "/no such folder/out.mid").c_str()), 1);
+    EXPECT_EQ(
+        saveSong(store, saveFailure, replacement, (folder + "/no such folder/out.mid").c_str()), 1);
     EXPECT_EQ(saveFailure.step, ReplaceCreate);
     EXPECT_NE(saveFailure.systemError, 0);
 }

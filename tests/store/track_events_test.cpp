@@ -8,32 +8,31 @@ namespace {
 
 // Appends a chunk to the used area and returns its data position.
 position place(const Bytes &chunkImage) {
-    position d = songStore.writePos + 8;
-    appendBytes(chunkImage.data(), static_cast<int32_t>(chunkImage.size()));
+    position d = store.writePos + 8;
+    appendBytes(store, chunkImage.data(), static_cast<int32_t>(chunkImage.size()));
     return d;
 }
 
 class TrackEvents : public ::testing::Test {
   protected:
     void SetUp() override {
-        resetSongStore();
-        resetTrackEvents();
-        raiseStoreLimit();
+        resetSongStore(store);
+        raiseStoreLimit(store);
     }
 };
 
 TEST_F(TrackEvents, ChannelEventsAndRunningStatus) {
     position d = place(trackChunk(hex("00 90 3C 40   10 3E 40   00 FF 2F 00")));
-    position pos = d;
-    int32_t tick = 0;
-    EXPECT_EQ(scanEvent(pos, tick, chunkEnd(d)), 3);
-    EXPECT_EQ(pos, d + 1);
-    EXPECT_EQ(tick, 0);
-    EXPECT_EQ(runningStatus, 0x90);
-    pos += 3;
-    EXPECT_EQ(scanEvent(pos, tick, chunkEnd(d)), 2);
-    EXPECT_EQ(tick, 16);
-    EXPECT_EQ(songStore.bytes[pos], 0x3E);
+    TrackCursor c = startTrackWalk(store, d);
+    EXPECT_EQ(c.end, chunkEnd(store, d));
+    EXPECT_EQ(scanEvent(c), 3);
+    EXPECT_EQ(c.pos, d + 1);
+    EXPECT_EQ(c.tick, 0);
+    EXPECT_EQ(c.runningStatus, 0x90);
+    c.pos += 3;
+    EXPECT_EQ(scanEvent(c), 2);
+    EXPECT_EQ(c.tick, 16);
+    EXPECT_EQ(store.bytes[c.pos], 0x3E);
 }
 
 struct ScanCase {
@@ -68,29 +67,26 @@ const ScanCase kScans[] = {
 TEST_F(TrackEvents, EventLengthsAndMetaTypes) {
     for (const ScanCase &c : kScans) {
         position d = place(trackChunk(hex(c.events)));
-        position pos = d;
-        int32_t tick = 0;
-        EXPECT_EQ(scanEvent(pos, tick, chunkEnd(d)), c.length) << c.events;
-        EXPECT_EQ(lastMetaType, c.metaType) << c.events;
-        EXPECT_EQ(pos, d + 1) << c.events;
+        TrackCursor cursor = startTrackWalk(store, d);
+        EXPECT_EQ(scanEvent(cursor), c.length) << c.events;
+        EXPECT_EQ(cursor.lastMetaType, c.metaType) << c.events;
+        EXPECT_EQ(cursor.pos, d + 1) << c.events;
     }
 }
 
 TEST_F(TrackEvents, DataBytesBeforeAnyStatusScanAsTwoByteEvents) {
     position d = place(trackChunk(hex("00 3C 40 00 FF 2F 00")));
-    position pos = d;
-    int32_t tick = 0;
-    EXPECT_EQ(scanEvent(pos, tick, chunkEnd(d)), 2);
+    TrackCursor c = startTrackWalk(store, d);
+    EXPECT_EQ(scanEvent(c), 2);
 }
 
 TEST_F(TrackEvents, MetaAndSysExLeaveRunningStatusAlone) {
     position d = place(trackChunk(hex("00 C2 05   00 FF 01 01 41   00 F0 01 F7   00 3C")));
-    position pos = d, end = chunkEnd(d);
-    int32_t tick = 0;
+    TrackCursor c = startTrackWalk(store, d);
     for (int i = 0; i < 3; ++i)
-        pos += scanEvent(pos, tick, end);
-    EXPECT_EQ(runningStatus, 0xC2);
-    EXPECT_EQ(scanEvent(pos, tick, end), 1); // under C2: one data byte
+        c.pos += scanEvent(c);
+    EXPECT_EQ(c.runningStatus, 0xC2);
+    EXPECT_EQ(scanEvent(c), 1); // under C2: one data byte
 }
 
 // Events cut short by the chunk's end, or with lengths that lead out of it.
@@ -109,27 +105,27 @@ TEST_F(TrackEvents, AnEventThatDoesNotFitItsChunkIsRefused) {
     for (const char *events : kCutShort) {
         position d = place(trackChunk(hex(events)));
         place(trackChunk(hex("00 FF 2F 00")));
-        position pos = d;
-        int32_t tick = 5;
-        EXPECT_EQ(scanEvent(pos, tick, chunkEnd(d)), kNoEvent) << events;
-        EXPECT_EQ(pos, d) << events;
-        EXPECT_EQ(tick, 5) << events;
+        TrackCursor c = startTrackWalk(store, d);
+        c.tick = 5;
+        EXPECT_EQ(scanEvent(c), kNoEvent) << events;
+        EXPECT_EQ(c.pos, d) << events;
+        EXPECT_EQ(c.tick, 5) << events;
     }
 }
 
 TEST_F(TrackEvents, TrackEndTickStopsAtTheChunkWithoutAnEndEvent) {
-    songSlots[0].trackPos[0] = place(trackChunk(hex("60 90 3C 40  60 80 3C 40")));
+    store.slots[0].trackPos[0] = place(trackChunk(hex("60 90 3C 40  60 80 3C 40")));
     // What follows looks like more events with an end far later.
-    songSlots[0].trackPos[1] = place(trackChunk(hex("8F 00 FF 2F 00")));
-    EXPECT_EQ(trackEndTick(0, 0), 0xC0);
-    EXPECT_EQ(trackEndTick(0, 1), 0x780);
+    store.slots[0].trackPos[1] = place(trackChunk(hex("8F 00 FF 2F 00")));
+    EXPECT_EQ(trackEndTick(store, 0, 0), 0xC0);
+    EXPECT_EQ(trackEndTick(store, 0, 1), 0x780);
 }
 
 // Links a song image as the current song; the linker aligns its track ends.
 void linkImage(const Bytes &image) {
-    initSongs();
+    initSongs(store);
     stageImage(image);
-    ASSERT_EQ(linkSong(static_cast<int32_t>(image.size())), LoadLinked);
+    ASSERT_EQ(linkSong(store, loadDetail, static_cast<int32_t>(image.size())), LoadLinked);
 }
 
 TEST_F(TrackEvents, TheFirstTrackIsRebuiltToEndWithTheLongest) {
@@ -137,12 +133,12 @@ TEST_F(TrackEvents, TheFirstTrackIsRebuiltToEndWithTheLongest) {
     Bytes second = trackChunk(hex("8F 00 FF 2F 00"));                          // ends at 1,920
     Bytes third = trackChunk(hex("83 60 FF 2F 00"));                           // ends at 480
     linkImage(headerChunk(1, 3, 96) + first + second + third);
-    EXPECT_EQ(trackEndTick(0, 0), 1920);
+    EXPECT_EQ(trackEndTick(store, 0, 0), 1920);
     // The notes keep their ticks; only the end moves: delta 960 from the last note.
-    EXPECT_EQ(storedChunk(songSlots[0].trackPos[0]),
+    EXPECT_EQ(storedChunk(store.slots[0].trackPos[0]),
               trackChunk(hex("00 90 3C 40  87 40 80 3C 40  87 40 FF 2F 00")));
-    EXPECT_EQ(storedChunk(songSlots[0].trackPos[1]), second);
-    EXPECT_EQ(storedChunk(songSlots[0].trackPos[2]), third);
+    EXPECT_EQ(storedChunk(store.slots[0].trackPos[1]), second);
+    EXPECT_EQ(storedChunk(store.slots[0].trackPos[2]), third);
 }
 
 TEST_F(TrackEvents, AFirstTrackThatEndsLastIsLeftByteForByte) {
@@ -150,26 +146,25 @@ TEST_F(TrackEvents, AFirstTrackThatEndsLastIsLeftByteForByte) {
     Bytes first = trackChunk(hex("00 90 3C 40  80 10 3C 00  8F 00 FF 2F 00"));
     Bytes second = trackChunk(hex("83 60 FF 2F 00"));
     linkImage(headerChunk(1, 2, 96) + first + second);
-    EXPECT_EQ(storedChunk(songSlots[0].trackPos[0]), first);
+    EXPECT_EQ(storedChunk(store.slots[0].trackPos[0]), first);
 }
 
 // The alignment walks every track: where it ends, the notes it sounds (not
 // the data bytes ahead of its first status, nor note-ons of velocity 0), and
 // whether it reads to its end.
 TEST_F(TrackEvents, TheAlignmentsWalksCountNotesAndTellWhereTheyStopped) {
-    runningStatus = 0x90; // as an earlier walk may leave it
     Bytes t0 =
         trackChunk(hex("00 3C 64  00 91 3C 64  00 3D 64  00 3E 00  00 C1 05  00 06  00 FF 2F 00"));
     Bytes t1 = trackChunk(hex("10 90 3C 64  00 F8  00 3E 64  00 FF 01 7F 41")); // cut short
     Bytes t2 = trackChunk(hex("00 92 3C 64  00 C2")); // a program change cut by the chunk's end
     linkImage(headerChunk(1, 3, 96) + t0 + t1 + t2);
-    EXPECT_EQ(trackWalks[0].notes, 2);
-    EXPECT_TRUE(trackWalks[0].whole);
-    EXPECT_EQ(trackWalks[1].notes, 2);
-    EXPECT_EQ(trackWalks[1].endTick, 16);
-    EXPECT_FALSE(trackWalks[1].whole);
-    EXPECT_EQ(trackWalks[2].notes, 1);
-    EXPECT_FALSE(trackWalks[2].whole);
+    EXPECT_EQ(store.trackWalks[0].notes, 2);
+    EXPECT_TRUE(store.trackWalks[0].whole);
+    EXPECT_EQ(store.trackWalks[1].notes, 2);
+    EXPECT_EQ(store.trackWalks[1].endTick, 16);
+    EXPECT_FALSE(store.trackWalks[1].whole);
+    EXPECT_EQ(store.trackWalks[2].notes, 1);
+    EXPECT_FALSE(store.trackWalks[2].whole);
 }
 
 // Tracks left as they are: one whose walk stops short (a copy would lose its
@@ -179,51 +174,51 @@ TEST_F(TrackEvents, FirstTracksThatAreNotRebuilt) {
     Bytes cut = trackChunk(hex("00 90 3C 40  00 FF 01 7F 41"));
     Bytes second = trackChunk(hex("83 00 FF 2F 00"));
     linkImage(headerChunk(1, 2, 96) + cut + second);
-    EXPECT_EQ(storedChunk(songSlots[0].trackPos[0]), cut);
+    EXPECT_EQ(storedChunk(store.slots[0].trackPos[0]), cut);
     Bytes wrapped;
     for (int i = 0; i < 9; ++i) // nine deltas of 2^28 - 1: past 2^31
         wrapped = wrapped + hex("FF FF FF 7F  90 3C 40");
     Bytes alone = trackChunk(wrapped + hex("00 FF 2F 00  00 90 3C 40"));
     SetUp();
     linkImage(headerChunk(0, 1, 96) + alone);
-    EXPECT_LT(trackEndTick(0, 0), 0);
-    EXPECT_EQ(storedChunk(songSlots[0].trackPos[0]), alone);
+    EXPECT_LT(trackEndTick(store, 0, 0), 0);
+    EXPECT_EQ(storedChunk(store.slots[0].trackPos[0]), alone);
 }
 
 TEST_F(TrackEvents, AnEmptyFirstTrackGetsTheLongestEnd) {
     linkImage(headerChunk(1, 2, 96) + trackChunk(hex("00 FF 2F 00")) +
               trackChunk(hex("83 00 FF 2F 00")));
-    EXPECT_EQ(storedChunk(songSlots[0].trackPos[0]), trackChunk(hex("83 00 FF 2F 00")));
+    EXPECT_EQ(storedChunk(store.slots[0].trackPos[0]), trackChunk(hex("83 00 FF 2F 00")));
 }
 
 TEST_F(TrackEvents, ACopyWhoseHeadDoesNotFitWritesNothing) {
-    songSlots[0].trackPos[0] = place(trackChunk(hex("00 90 3C 40 00 FF 2F 00")));
+    store.slots[0].trackPos[0] = place(trackChunk(hex("00 90 3C 40 00 FF 2F 00")));
     static unsigned char filler[kStoreCapacity];
-    appendBytes(filler, songStore.storeLimit - songStore.writePos - 4);
-    position before = songStore.writePos;
-    position start = copyTrackWithEnd(songSlots[0].trackPos[0], 100);
+    appendBytes(store, filler, store.storeLimit - store.writePos - 4);
+    position before = store.writePos;
+    position start = copyTrackWithEnd(store, store.slots[0].trackPos[0], 100);
     EXPECT_EQ(start, before + 8);
-    EXPECT_TRUE(songStore.overflowFlag);
-    EXPECT_EQ(songStore.writePos, before);
-    replaceChunk(start, songSlots[0].trackPos[0]);
-    EXPECT_EQ(songStore.writePos, before);
-    EXPECT_FALSE(songStore.overflowFlag);
+    EXPECT_TRUE(store.overflowFlag);
+    EXPECT_EQ(store.writePos, before);
+    replaceChunk(store, start, store.slots[0].trackPos[0]);
+    EXPECT_EQ(store.writePos, before);
+    EXPECT_FALSE(store.overflowFlag);
 }
 
 TEST_F(TrackEvents, AnAlignmentThatRunsOutOfRoomKeepsTheFirstTrack) {
     // A first track of 100 bytes: its copy cannot fit in the 48 bytes left.
     Bytes first = trackChunk(hex("00 F0 5E") + Bytes(94, 0x01) + hex("00 FF 2F 00"));
     Bytes second = trackChunk(hex("8F 00 FF 2F 00"));
-    initSongs();
-    position at = songStore.writePos;
+    initSongs(store);
+    position at = store.writePos;
     Bytes image = headerChunk(1, 2, 96) + first + second;
     stageImage(image);
     // Room for the song, and 10 bytes more once the empty song's 38 are cut.
-    songStore.storeLimit = at + static_cast<int32_t>(image.size()) + 10;
-    ASSERT_EQ(linkSong(static_cast<int32_t>(image.size())), LoadLinked);
-    EXPECT_EQ(storedChunk(songSlots[0].trackPos[0]), first);
-    EXPECT_FALSE(songStore.overflowFlag);
-    EXPECT_EQ(storedChunk(songSlots[0].trackPos[1]), second);
+    store.storeLimit = at + static_cast<int32_t>(image.size()) + 10;
+    ASSERT_EQ(linkSong(store, loadDetail, static_cast<int32_t>(image.size())), LoadLinked);
+    EXPECT_EQ(storedChunk(store.slots[0].trackPos[0]), first);
+    EXPECT_FALSE(store.overflowFlag);
+    EXPECT_EQ(storedChunk(store.slots[0].trackPos[1]), second);
 }
 
 } // namespace

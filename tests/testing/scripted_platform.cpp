@@ -46,14 +46,14 @@ const JobPlatform kScriptedPlatform = {chooseInputFile, askYesNo, openReadme, de
 
 void useDialogScript() {
     dialogScript = DialogScript();
-    resetProcessState();
-    jobOptions = JobOptions{};
-    setJobPlatform(&kScriptedPlatform);
+    startFlipContext(flip);
+    flip.options = JobOptions{};
+    setJobPlatform(flip, &kScriptedPlatform);
 }
 
 std::string startScriptedJob() {
     useDialogScript();
-    prepareJob();
+    prepareJob(flip);
     std::string folder = testFolder();
     dialogScript.folder = folder + "/program/";
     return folder;

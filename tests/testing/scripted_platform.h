@@ -3,6 +3,7 @@
 #pragma once
 
 #include "job/job_platform.h"
+#include "testing/test_context.h"
 
 #include <string>
 #include <vector>

@@ -3,6 +3,7 @@
 #include "smf/song_load.h"
 #include "store/store_guard.h"
 #include "store/track_events.h"
+#include "testing/test_context.h"
 
 #include <cctype>
 #include <cstdio>
@@ -61,23 +62,22 @@ Bytes trackChunk(const Bytes &events) {
 }
 
 void startJobStore() {
-    resetSongStore();
-    resetTrackEvents();
-    raiseStoreLimit();
-    initSongs();
+    resetSongStore(store);
+    raiseStoreLimit(store);
+    initSongs(store);
 }
 
 void stageImage(const Bytes &image) {
-    claimFreeSpace(songStore.writePos, static_cast<int32_t>(image.size()));
-    std::memcpy(songStore.bytes + songStore.writePos, image.data(), image.size());
+    claimFreeSpace(store, store.writePos, static_cast<int32_t>(image.size()));
+    std::memcpy(store.bytes + store.writePos, image.data(), image.size());
 }
 
 Bytes storeBytes(position pos, int32_t n) {
-    return Bytes(songStore.bytes + pos, songStore.bytes + pos + n);
+    return Bytes(store.bytes + pos, store.bytes + pos + n);
 }
 
 Bytes storedChunk(position d) {
-    return storeBytes(d - 8, chunkLength(d) + 8);
+    return storeBytes(d - 8, chunkLength(store, d) + 8);
 }
 
 std::string testFolder() {
@@ -108,4 +108,9 @@ bool fileExists(const std::string &path) {
     std::FILE *file = std::fopen(path.c_str(), "rb");
     if (file) std::fclose(file);
     return file != nullptr;
+}
+
+FlipContext &testContext() {
+    static FlipContext *context = new FlipContext();
+    return *context;
 }

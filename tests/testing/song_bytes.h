@@ -2,6 +2,7 @@
 #pragma once
 
 #include "store/song_store.h"
+#include "testing/test_context.h"
 
 #include <string>
 #include <vector>

@@ -1,8 +1,10 @@
 // The page's speed, measured in Debian's chromium (a benchmark, not a test):
 // the time from opening the page to ready, the flip of a 2 MB song and the
 // piano roll of it before and after, the song from its drop to drawn, and
-// the page's weight.
+// the page's weight; then a Play click and the pointer moving over a roll,
+// on that song.
 // Run after the build: node bench/page_bench.mjs [RUNS]
+// (NOTEFLIP_PAGE_DIST names another build of the page, to compare.)
 import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
@@ -11,7 +13,7 @@ import puppeteer from 'puppeteer-core';
 import { song, busyTrack, track } from '../../npm/test/songs.js';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const dist = path.join(here, '..', 'dist');
+const dist = process.env.NOTEFLIP_PAGE_DIST ?? path.join(here, '..', 'dist');
 const runs = Number(process.argv[2] ?? 7);
 
 // 2 MB of notes, bends and pressures on every channel over 19 tracks, a
@@ -73,7 +75,39 @@ const timings = await page.evaluate(async (bytes, runs) => {
     document.querySelector(`input[name=tracks][value=${i % 2 ? 'all' : 'first'}]`).click();
     changes.push(performance.now() - t);
   }
-  return { flips, reads, draws, drops, changes, notes: s.before.notes.length, line: s.item.querySelector('.line').textContent };
+  // Play: how long the click holds the page, how long until it plays, and
+  // the longest task the page runs meanwhile (and for 300 ms after), each
+  // time from Start at 0; the first click reads the song, the others
+  // find it read.
+  const plays = [], toPlaying = [], playTasks = [];
+  for (let i = 0; i < runs; i++) {
+    // A task of its own, so that the benchmark's own work before is not counted.
+    await new Promise((r) => setTimeout(r, 50));
+    let longest = 0;
+    const watch = new PerformanceObserver((list) => { for (const e of list.getEntries()) longest = Math.max(longest, e.duration); });
+    watch.observe({ type: 'longtask' });
+    const t = performance.now();
+    s.item.querySelector('.play-after').click();
+    plays.push(performance.now() - t);
+    while (!s.item.classList.contains('playing')) await new Promise((r) => setTimeout(r, 5));
+    toPlaying.push(performance.now() - t);
+    await new Promise((r) => setTimeout(r, 300));
+    watch.disconnect();
+    playTasks.push(longest);
+    s.item.querySelector('.stop').click();
+  }
+  // The pointer swept across the after roll: the time each move takes.
+  const canvas = s.item.querySelector('canvas.after');
+  const box = canvas.getBoundingClientRect();
+  const moves = [];
+  for (let k = 0; k < 200; k++) {
+    const x = box.left + 40 + ((k * 37) % Math.max(1, box.width - 44));
+    const y = box.top + 20 + ((k * 13) % Math.max(1, box.height - 24));
+    const t = performance.now();
+    canvas.dispatchEvent(new MouseEvent('mousemove', { clientX: x, clientY: y, bubbles: true }));
+    moves.push(performance.now() - t);
+  }
+  return { flips, reads, draws, drops, changes, plays, toPlaying, playTasks, moves, notes: s.before.notes.length, line: s.item.querySelector('.line').textContent };
 }, [...big], runs);
 await browser.close();
 
@@ -92,4 +126,7 @@ console.log(`notes read for drawing: ${ms(median(timings.reads))}`);
 console.log(`piano roll, both drawn: ${ms(median(timings.draws))} (a redraw)`);
 console.log(`dropped to drawn:       ${ms(median(timings.drops))} (read, flipped, both rolls drawn)`);
 console.log(`a choice changed:       ${ms(median(timings.changes))} (flip, notes read, laid out and both drawn)`);
+console.log(`Play clicked:           ${ms(median(timings.plays))} the click itself, ${ms(timings.toPlaying[0])} to playing the first time (${ms(median(timings.toPlaying))} the median)`);
+console.log(`  the longest task meanwhile: ${ms(timings.playTasks[0])} the first time (${ms(median(timings.playTasks))} the median)`);
+console.log(`pointer over a roll:    ${ms(median(timings.moves))} a move (median of 200), ${ms(Math.max(...timings.moves))} the slowest`);
 console.log(`page weight:            ${weight.toLocaleString('en-US')} bytes, ${gzipped.toLocaleString('en-US')} gzipped`);

@@ -11,16 +11,13 @@ export function remembered() {
   }
 }
 
-export function remember(language) {
-  const choice = {
-    tracks: $('input[name=tracks]:checked').value,
-    bends: $('input[name=bends]:checked').value,
-    map: $('#map-choice').value,
-    mapText: $('#map-text').value,
-    language,
-  };
+/** Keeps what the visitor chose (choice holds only that: a track choice,
+ * the bends, a map that reads, the language) with what was kept before, so
+ * that what they never chose, such as the language, goes on following the
+ * browser. */
+export function remember(choice) {
   try {
-    localStorage.setItem(STORE, JSON.stringify(choice));
+    localStorage.setItem(STORE, JSON.stringify({ ...remembered(), ...choice }));
   } catch {
     // Not kept: the page works the same without.
   }

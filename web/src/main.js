@@ -1,16 +1,18 @@
 // The page's wiring: songs in, choices read, each song flipped by the C++
 // job, drawn before and after, played, and offered for download.
 import { loadCore, secondsOf } from './bridge.js';
-import { barsOf, drawRoll, pitchRange, rollHeight, timeOrder } from './roll.js';
+import { barsOf, drawRoll, pitchRange, readyForPointer, rollHeight, timeOrder } from './roll.js';
 import { choices, remember, remembered, restoreChoices } from './choices.js';
-import { setZoom, wireRoll } from './rollview.js';
+import { placeOverlays, setZoom, wireRoll } from './rollview.js';
+import { prepare, serveEvents } from './playlist.js';
 import { setUpMapEditor } from './mapeditor.js';
 import { language, preferredLanguage, setLanguage, t } from './texts.js';
 import * as player from './player.js';
 import { zipSync } from 'fflate';
 
 const $ = (selector, from = document) => from.querySelector(selector);
-// { name, jobName, bytes, before, error, result, after, item, url, cursor, view, stale }
+// { name, jobName, bytes, before, error, result, after, item, url, cursor, view, stale,
+//   range, events (the sides' playing events, as promises), hover, playhead }
 const songs = [];
 let core;
 let chosenMap;
@@ -40,7 +42,7 @@ function translate(root) {
 
 function addSong(name, bytes) {
   const item = $('#song-template').content.firstElementChild.cloneNode(true);
-  const song = { name, jobName: jobNameOf(name), bytes, item, cursor: 0, view: { zoom: 1, start: 0 }, selected: null };
+  const song = { name, jobName: jobNameOf(name), bytes, item, cursor: 0, view: { zoom: 1, start: 0 }, hover: null, events: {} };
   $('.name', item).textContent = name;
   try {
     song.before = core.readNotes(bytes, song.jobName);
@@ -63,14 +65,22 @@ function nameSong(song) {
   $('.remove', song.item).setAttribute('aria-label', t('removeSong', song.name));
   $('.before', song.item).setAttribute('aria-label', t('rollOf', song.name, 'before'));
   $('.after', song.item).setAttribute('aria-label', t('rollOf', song.name, 'after'));
+  $('.play-before', song.item).setAttribute('aria-label', t('playSong', song.name, 'before'));
+  $('.play-after', song.item).setAttribute('aria-label', t('playSong', song.name, 'after'));
 }
 
 function removeSong(song) {
-  if (song.playing) player.stop();
+  if (playingSong === song) player.stop();
   if (song.url) URL.revokeObjectURL(song.url);
+  // The focus goes to the next song's Remove, or the one before, or the
+  // songs' chooser when none is left, rather than to the page's start.
+  const at = songs.indexOf(song);
+  const next = songs[at + 1] ?? songs[at - 1];
+  const hadFocus = song.item.contains(document.activeElement);
   song.item.remove();
-  songs.splice(songs.indexOf(song), 1);
+  songs.splice(at, 1);
   updateSongs();
+  if (hadFocus) (next ? $('.remove', next.item) : $('#files')).focus();
 }
 
 function flipSong(song) {
@@ -78,17 +88,21 @@ function flipSong(song) {
   const map = chosenMap();
   // A map that does not read keeps the last good results, marked as not
   // current, until it reads again; nothing is offered meanwhile.
-  song.stale = !map.ok;
-  $('.stale-note', item).hidden = !song.stale || song.error !== undefined;
+  // A song that cannot be read says why whatever the map: there is nothing
+  // of it to keep.
+  song.stale = !map.ok && song.error === undefined;
+  $('.stale-note', item).hidden = !song.stale;
   item.classList.toggle('stale', song.stale);
   if (song.stale) {
     if (song.url) URL.revokeObjectURL(song.url);
     song.url = null;
     $('.download', item).removeAttribute('href');
     // A song come in since the map broke has no results yet to keep.
-    if (!song.result && !song.error) $('.body', item).hidden = true;
+    if (!song.result) $('.body', item).hidden = true;
     return;
   }
+  if (playingSong === song) player.stop();
+  song.events = {};
   if (song.url) URL.revokeObjectURL(song.url);
   song.url = null;
   song.result = null;
@@ -104,18 +118,27 @@ function flipSong(song) {
   item.classList.toggle('failed', Boolean(failure));
   $('.body', item).hidden = Boolean(failure);
   const download = $('.download', item);
+  const line = $('.line', item);
   if (failure) {
-    $('.line', item).textContent = failure;
+    line.textContent = failure;
     download.removeAttribute('href');
+    item.classList.remove('warning');
     return;
   }
-  $('.line', item).textContent = doneLine(song);
+  // Written, but a track could not be read to its end: the command line
+  // exits 1 for it, and the page says so before the line.
+  const inPart = song.result.report.shortTracks > 0;
+  item.classList.toggle('warning', inPart);
+  line.textContent = doneLine(song);
+  if (inPart) line.prepend(Object.assign(document.createElement('strong'), { textContent: t('warning') }));
+  song.range = pitchRange(song.before, song.after);
   song.url = URL.createObjectURL(new Blob([song.result.bytes], { type: 'audio/midi' }));
   download.href = song.url;
   download.download = downloadName(song);
   download.textContent = t('download', download.download);
   const from = $('.from', item);
   from.max = String(Math.max(0.1, Math.floor(songDuration(song) * 10) / 10));
+  $('.length', item).textContent = `/ ${formatTime(songDuration(song))}`;
   draw(song);
 }
 
@@ -137,10 +160,10 @@ function viewOf(song) {
   const tracks = song.result.report.tracksMirrored;
   return {
     seconds: song.seconds, duration, zoom, start: Math.max(0, start),
-    range: pitchRange(song.before, song.after),
+    range: song.range,
     mirrored: new Set(Array.from({ length: tracks }, (_, i) => i)),
     dark: matchMedia('(prefers-color-scheme: dark)').matches,
-    cursor: song.cursor, bars: song.bars, endTick: Math.max(song.before.endTick, song.after.endTick),
+    bars: song.bars, endTick: Math.max(song.before.endTick, song.after.endTick),
     names: core.noteNames, texts: { drums: t('drums'), seconds: t('seconds') },
   };
 }
@@ -152,13 +175,24 @@ function draw(song) {
   const height = `${rollHeight(view.range, hasDrums)}px`;
   const canvases = { before: $('.before', song.item), after: $('.after', song.item) };
   for (const canvas of Object.values(canvases)) canvas.style.height = height;
-  const drawnBefore = drawRoll(canvases.before, song.before, { ...view, selected: song.selected?.roll === 'before' ? song.selected.index : null });
-  const drawnAfter = drawRoll(canvases.after, song.after, { ...view, selected: song.selected?.roll === 'after' ? song.selected.index : null });
+  const drawnBefore = drawRoll(canvases.before, song.before, view);
+  const drawnAfter = drawRoll(canvases.after, song.after, view);
+  placeOverlays(song, page);
+  // The rows the pointer looks in, made while the page has nothing to do.
+  const idle = window.requestIdleCallback ?? ((f) => setTimeout(f, 200));
+  for (const notes of [song.before, song.after]) idle(() => { if (song.result) readyForPointer(notes, viewOf(song)); });
   // The caption says what was done: the song's tracks and those mirrored.
   const { tracks, tracksMirrored } = song.result.report;
   const what = tracks === 1 ? t('mirroredOnly') : tracksMirrored > 1 ? t('mirroredAll', tracksMirrored) : t('mirroredFirst', tracks);
   const truncated = song.before.truncated ? t('truncated') : '';
   $('.legend', song.item).textContent = t('legend', what, t('drawn', drawnBefore, drawnAfter), truncated);
+  $('.keys-note', song.item).textContent = t('middleC', core.noteNames[60]);
+}
+
+// One redraw a frame however many moves of a drag or the wheel ask for it.
+function drawSoon(song) {
+  if (song.drawing) return;
+  song.drawing = requestAnimationFrame(() => { song.drawing = 0; draw(song); });
 }
 
 function formatTime(seconds) {
@@ -166,49 +200,134 @@ function formatTime(seconds) {
   return `${m}:${(seconds - m * 60).toFixed(1).padStart(4, '0')}`;
 }
 
+// Start at: where playing starts; while the song plays, it goes there.
 function setCursor(song, seconds) {
   song.cursor = Math.max(0, Math.min(seconds, songDuration(song)));
   $('.from', song.item).value = String(song.cursor);
-  $('.from-text', song.item).textContent = formatTime(song.cursor);
-  draw(song);
+  if (playingSong === song) player.seek(song.cursor);
+  else $('.from-text', song.item).textContent = formatTime(song.cursor);
+  placeOverlays(song, page);
 }
 
 // What the rolls' handling needs of the page.
-const page = { get core() { return core; }, draw, songDuration: (s) => songDuration(s), setCursor, viewOf };
+const page = { get core() { return core; }, draw, drawSoon, songDuration: (s) => songDuration(s), setCursor, viewOf };
+
+// --- Playing ----------------------------------------------------------------
+
+let playingSong = null; // the song playing or paused, with .side
+let ticking = 0;
+
+// The song's events for a side, read once (off the main thread) and kept
+// until the song is flipped again.
+function eventsFor(song, side) {
+  if (!song.events[side]) song.events[side] = prepare(side === 'before' ? song.bytes : song.result.bytes, song.before);
+  return song.events[side];
+}
+
+// Plays a side from Start at; a song already playing the other side goes
+// on from where it is, and a paused one resumes.
+async function playSide(song, side) {
+  // A song shown as not current still plays what is shown.
+  if (!song.result) return;
+  const switching = playingSong === song;
+  if (switching && song.side === side && player.paused()) { togglePause(song); return; }
+  const time = $('.from-text', song.item);
+  let events;
+  try {
+    if (!switching) time.textContent = t('preparing');
+    events = await eventsFor(song, side);
+  } catch (error) {
+    time.textContent = t('cannotPlay', error.message);
+    return;
+  }
+  if (!songs.includes(song)) return;
+  const from = switching && song.side !== side ? player.position() : song.cursor;
+  const wasPaused = switching && player.paused();
+  // What plays ends first, its own way, so that its end is not taken for this one's.
+  if (playingSong) player.stop();
+  const stopped = () => endPlaying(song);
+  playingSong = song;
+  song.side = side;
+  player.play(events, from, $('#output').value, stopped);
+  if (wasPaused) player.pause();
+  showPlaying(song);
+}
+
+function showPlaying(song) {
+  const item = song.item;
+  item.classList.add('playing');
+  item.dataset.side = song.side;
+  $('.stop', item).disabled = false;
+  const pause = $('.pause', item);
+  pause.disabled = false;
+  pause.textContent = t(player.paused() ? 'resume' : 'pause');
+  cancelAnimationFrame(ticking);
+  const tick = () => {
+    if (playingSong !== song) return;
+    const at = player.position();
+    $('.from-text', item).textContent = formatTime(at);
+    item.dataset.position = String(at);
+    song.playhead = at;
+    placeOverlays(song, page);
+    ticking = requestAnimationFrame(tick);
+  };
+  tick();
+}
+
+function endPlaying(song) {
+  if (playingSong !== song) return;
+  playingSong = null;
+  cancelAnimationFrame(ticking);
+  const item = song.item;
+  item.classList.remove('playing');
+  song.playhead = null;
+  for (const button of ['.stop', '.pause']) $(button, item).disabled = true;
+  $('.pause', item).textContent = t('pause');
+  $('.from-text', item).textContent = formatTime(song.cursor);
+  placeOverlays(song, page);
+}
+
+function togglePause(song) {
+  if (playingSong !== song) return;
+  if (player.paused()) player.resume(); else player.pause();
+  $('.pause', song.item).textContent = t(player.paused() ? 'resume' : 'pause');
+}
+
+// Stop, and the focus back on the Play button of the side that played, so
+// that the keyboard goes on from there.
+function stopSong(song) {
+  if (playingSong !== song) return;
+  const side = song.side;
+  const hadFocus = song.item.contains(document.activeElement);
+  player.stop();
+  if (hadFocus) $(`.play-${side}`, song.item).focus();
+}
+
+// Space plays and stops: the song playing, or the one holding the focus
+// (the first otherwise), where Space has no other use.
+function onSpace(event) {
+  if (event.key !== ' ' || event.repeat || event.ctrlKey || event.altKey || event.metaKey) return;
+  if (event.target.closest('button, a, input, select, textarea, label')) return;
+  const focused = songs.find((s) => s.item.contains(event.target));
+  const song = playingSong ?? focused ?? songs.find((s) => s.result && !s.stale);
+  if (!song) return;
+  event.preventDefault();
+  if (playingSong) stopSong(song); else playSide(song, 'after');
+}
 
 function wireSong(song) {
   const item = song.item;
-  const stopButton = $('.stop', item);
-  let tick = 0;
-  const start = (bytes) => {
-    for (const other of songs) { $('.stop', other.item).disabled = true; other.playing = false; }
-    const position = player.play(bytes, song.cursor, $('#output').value, () => {
-      clearInterval(tick);
-      song.playing = false;
-      stopButton.disabled = true;
-      item.classList.remove('playing');
-      $('.from-text', item).textContent = formatTime(song.cursor);
-    });
-    song.playing = true;
-    item.classList.add('playing');
-    stopButton.disabled = false;
-    clearInterval(tick);
-    tick = setInterval(() => {
-      const at = position();
-      $('.from-text', item).textContent = formatTime(at);
-      item.dataset.position = String(at);
-    }, 100);
-  };
-  $('.play-before', item).addEventListener('click', () => start(song.bytes));
-  $('.play-after', item).addEventListener('click', () => song.result && start(song.result.bytes));
-  stopButton.addEventListener('click', () => player.stop());
+  $('.play-before', item).addEventListener('click', () => playSide(song, 'before'));
+  $('.play-after', item).addEventListener('click', () => playSide(song, 'after'));
+  $('.pause', item).addEventListener('click', () => togglePause(song));
+  $('.stop', item).addEventListener('click', () => stopSong(song));
   $('.remove', item).addEventListener('click', () => removeSong(song));
   $('.from', item).addEventListener('input', (event) => setCursor(song, Number(event.target.value)));
   $('.zoom', item).addEventListener('input', (event) => setZoom(song, Number(event.target.value), page));
   $('.scroll', item).addEventListener('input', (event) => {
     const room = songDuration(song) * (1 - 1 / song.view.zoom);
     song.view.start = (Number(event.target.value) / 1000) * room;
-    draw(song);
+    drawSoon(song);
   });
   wireRoll(song, $('.before', item), 'before', page);
   wireRoll(song, $('.after', item), 'after', page);
@@ -217,7 +336,16 @@ function wireSong(song) {
 function flipAll() {
   for (const song of songs) flipSong(song);
   updateSongs();
-  remember(language());
+}
+
+// A choice changed by the visitor: flipped again, and remembered; a map
+// only once it reads, so that a visit never begins with a broken one.
+function chosen(choice) {
+  flipAll();
+  if (choice) { remember(choice); return; }
+  if (!chosenMap().ok) return;
+  const map = $('#map-choice').value;
+  remember({ map, mapText: map === 'own' ? $('#map-text').value : undefined });
 }
 
 // The ZIP button, the clear button and the status, counting what failed.
@@ -276,13 +404,14 @@ function wireDrop() {
 }
 
 // Every text of the page again, and each song's line, in language.
-function switchLanguage(chosen) {
-  setLanguage(chosen);
+function switchLanguage(wanted) {
+  setLanguage(wanted);
   $('#language').value = language();
   for (const song of songs) nameSong(song);
   fillOutputs();
   flipAll();
   chosenMap.recheck();
+  if (playingSong) showPlaying(playingSong);
 }
 
 let outputNames = [];
@@ -303,13 +432,20 @@ async function start() {
   restoreChoices(kept);
   chosenMap = setUpMapEditor(core, {
     select: $('#map-choice'), editor: $('#map-text'), problems: $('#map-problems'),
-    description: $('#map-show'), onChange: flipAll, kept, t, language,
+    description: $('#map-show'), onChange: () => chosen(), kept, t, language,
   });
   for (const input of document.querySelectorAll('input[name=tracks], input[name=bends]'))
-    input.addEventListener('change', flipAll);
+    input.addEventListener('change', () => chosen({ [input.name]: input.value }));
   $('#zip').addEventListener('click', downloadZip);
-  $('#clear').addEventListener('click', () => { for (const song of [...songs]) removeSong(song); });
-  $('#language').addEventListener('change', (event) => switchLanguage(event.target.value));
+  $('#clear').addEventListener('click', () => {
+    for (const song of [...songs]) removeSong(song);
+    $('#files').focus();
+  });
+  $('#language').addEventListener('change', (event) => {
+    switchLanguage(event.target.value);
+    remember({ language: language() });
+  });
+  document.addEventListener('keydown', onSpace);
   wireDrop();
   matchMedia('(prefers-color-scheme: dark)').addEventListener('change', () => songs.forEach(draw));
   let resizing = 0;
@@ -324,6 +460,11 @@ async function start() {
   window.noteflipPage = { core, songs, flipAll, draw, takeFiles }; // for the tests and the benchmark
 }
 
-start().catch((error) => {
-  $('#status').textContent = t('cannotStart', error.message);
-});
+// The same script runs the worker that reads songs for playing (playlist.js).
+if (typeof document === 'undefined') {
+  serveEvents();
+} else {
+  start().catch((error) => {
+    $('#status').textContent = t('cannotStart', error.message);
+  });
+}

@@ -14,11 +14,13 @@ export function setUpMapEditor(core, { select, editor, problems, description, on
   own.dataset.t = 'ownMap';
   select.add(own);
   editor.value = exampleMaps[0].text;
-  if ([...select.options].some((o) => o.value === kept.map)) {
+  // A map of one's own comes back only if it reads: one kept broken (by an
+  // older page) would start the visit with nothing to download.
+  const ownReads = kept.map === OWN && typeof kept.mapText === 'string' && core.checkMap(kept.mapText, 'map').ok;
+  if ([...select.options].some((o) => o.value === kept.map) && (kept.map !== OWN || ownReads)) {
     select.value = kept.map;
     const chosen = exampleMaps.find((m) => m.id === kept.map);
-    if (chosen) editor.value = chosen.text;
-    else if (kept.map === OWN && typeof kept.mapText === 'string') editor.value = kept.mapText;
+    editor.value = chosen ? chosen.text : kept.mapText;
   }
 
   function current() {

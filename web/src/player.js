@@ -1,17 +1,18 @@
 // Playing a song in the page: a General MIDI synth in Web Audio (JZZ's tiny
 // synth, drums on channel 10 as General MIDI has them), or a Web MIDI output
-// when the browser offers one and it is chosen.
+// when the browser offers one and it is chosen. JZZ reads the song's events
+// (off the main thread, see playlist.js); the page sends them itself, so
+// that it can start anywhere, pause, resume and seek.
 import JZZ from 'jzz';
 import Tiny from 'jzz-synth-tiny';
-import SMF from 'jzz-midi-smf';
 
 Tiny(JZZ);
-SMF(JZZ);
 
 export const SYNTH = 'In-page synth';
 let synth = null;
 let engine = null;
-let current = null; // { player, port, onStop }
+// { events, out, onStop, next, zero (performance.now() at 0 ms), pausedAt (ms or null), timer }
+let current = null;
 const ports = new Map();
 
 function midiEngine() {
@@ -43,28 +44,101 @@ function port(name) {
   return ports.get(name);
 }
 
-function binaryString(bytes) {
-  let s = '';
-  for (let i = 0; i < bytes.length; i += 8192) s += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
-  return s;
+function send(out, packed) {
+  const bytes = [packed & 0xff, (packed >> 8) & 0xff, (packed >> 16) & 0xff];
+  out.send(bytes.slice(0, packed >>> 24));
 }
 
-/** Plays bytes from seconds on the named output; onStop is called once when
- * it ends or is stopped. Returns a function that tells the position in seconds. */
-export function play(bytes, fromSeconds, outputName, onStop) {
+// The first event at or after ms.
+function indexAt(events, ms) {
+  let lo = 0, hi = events.times.length;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (events.times[mid] < ms) lo = mid + 1; else hi = mid;
+  }
+  return lo;
+}
+
+// Started part way in, each channel gets the programs, controllers and
+// bend it would have had there, so that the song sounds as it does there.
+function chase(out, events, upTo) {
+  const last = new Map();
+  for (let i = 0; i < upTo; i++) {
+    const packed = events.messages[i];
+    const kind = packed & 0xf0;
+    if (kind === 0xc0 || kind === 0xe0) last.set(packed & 0xff, packed);
+    else if (kind === 0xb0 && ((packed >> 8) & 0xff) < 120) last.set(packed & 0xffff, packed);
+  }
+  for (const packed of last.values()) send(out, packed);
+}
+
+function silence(out) {
+  for (let c = 0; c < 16; c++) out.allSoundOff(c);
+}
+
+function step() {
+  const now = performance.now() - current.zero;
+  const { events, out } = current;
+  const count = events.times.length;
+  while (current.next < count && events.times[current.next] <= now) send(out, events.messages[current.next++]);
+  if (current.next >= count && now >= events.durationMS) { finish(); return; }
+  current.timer = setTimeout(step, 5);
+}
+
+function run(fromMS) {
+  current.next = indexAt(current.events, fromMS);
+  current.zero = performance.now() - fromMS;
+  current.pausedAt = null;
+  step();
+}
+
+/** Plays the events (playlist.js) from seconds on the named output; onStop
+ * is called once when it ends or is stopped. */
+export function play(events, fromSeconds, outputName, onStop) {
   stop();
   const out = port(outputName);
-  const player = new JZZ.MIDI.SMF(binaryString(bytes)).player();
-  player.connect(out);
-  current = { player, out, onStop };
-  player.onEnd = () => { if (current && current.player === player) finish(); };
-  player.jumpMS(Math.max(0, fromSeconds * 1000));
-  player.play();
-  return () => player.positionMS() / 1000;
+  current = { events, out, onStop, next: 0, zero: 0, pausedAt: null, timer: 0 };
+  const from = Math.max(0, Math.min(fromSeconds * 1000, events.durationMS));
+  chase(out, events, indexAt(events, from));
+  run(from);
+}
+
+/** Where the playing is, in seconds; null when nothing plays. */
+export function position() {
+  if (!current) return null;
+  const ms = current.pausedAt ?? performance.now() - current.zero;
+  return Math.min(ms, current.events.durationMS) / 1000;
+}
+
+export function paused() {
+  return current !== null && current.pausedAt !== null;
+}
+
+export function pause() {
+  if (!current || current.pausedAt !== null) return;
+  current.pausedAt = performance.now() - current.zero;
+  clearTimeout(current.timer);
+  silence(current.out);
+}
+
+export function resume() {
+  if (current && current.pausedAt !== null) run(current.pausedAt);
+}
+
+/** Moves the playing to seconds, playing or paused. */
+export function seek(seconds) {
+  if (!current) return;
+  const ms = Math.max(0, Math.min(seconds * 1000, current.events.durationMS));
+  silence(current.out);
+  chase(current.out, current.events, indexAt(current.events, ms));
+  if (current.pausedAt !== null) { current.pausedAt = ms; return; }
+  clearTimeout(current.timer);
+  run(ms);
 }
 
 function finish() {
-  const { out, onStop } = current;
+  const { out, onStop, timer } = current;
+  clearTimeout(timer);
   current = null;
   // Every note off and every controller back, on every channel.
   for (let c = 0; c < 16; c++) { out.allSoundOff(c); out.resetAllControllers(c); }
@@ -72,9 +146,7 @@ function finish() {
 }
 
 export function stop() {
-  if (!current) return;
-  current.player.stop();
-  finish();
+  if (current) finish();
 }
 
 export function playing() {

@@ -63,6 +63,13 @@ const en = {
   atSeconds: (s) => `${s.toFixed(2)} s`,
   problemAt: (line, column, text) => `line ${line}, column ${column}: ${text}`,
   andMore: (n) => `and ${n} more`,
+  pause: 'Pause',
+  resume: 'Resume',
+  playSong: (name, when) => `Play ${name} ${when === 'before' ? 'before' : 'after'}`,
+  middleC: (name) => `${name} is middle C.`,
+  preparing: 'readying the song to play…',
+  cannotPlay: (message) => `cannot play: ${message}`,
+  warning: 'Warning: ',
 };
 
 const ja = {
@@ -125,6 +132,13 @@ const ja = {
   atSeconds: (s) => `${s.toFixed(2)} 秒`,
   problemAt: (line, column, text) => `${line} 行 ${column} 列：${text}`,
   andMore: (n) => `ほか ${n} 件`,
+  pause: '一時停止',
+  resume: '再開',
+  playSong: (name, when) => `${name} の${when === 'before' ? '反転前' : '反転後'}を再生`,
+  middleC: (name) => `${name} が中央のドです。`,
+  preparing: '再生の準備中…',
+  cannotPlay: (message) => `再生できません：${message}`,
+  warning: '警告：',
 };
 
 function count(n, one, many) {

@@ -496,3 +496,284 @@ test('on a narrow screen the first result is brought into view when it is ready'
     await close();
   }
 });
+
+// --- Playing and pointing -----------------------------------------------
+
+// A song whose only track ends inside a system exclusive message: the
+// native program writes it mirrored up to there and exits 1.
+//   MThd, format 0, 1 track, 96 a quarter
+//   MTrk of 11 bytes: 00 90 3C 40 (C4 on), 60 80 3C 40 (off), 00 F0 7F (127 bytes that are not there)
+const halfRead = Buffer.from('4d546864000000060000000100604d54726b0000000b00903c406080' + '3c4000f07f', 'hex');
+fs.writeFileSync(path.join(songsFolder, 'half.mid'), halfRead);
+
+const positionOf = (on) => on.evaluate(() => Number(document.querySelector('#results > li').dataset.position ?? -1));
+const isPlaying = (on) => on.evaluate(() => document.querySelector('#results > li').classList.contains('playing'));
+const pause = (ms) => new Promise((r) => setTimeout(r, ms));
+
+async function startAt(on, seconds) {
+  await on.$eval('#results > li .from', (r, s) => { r.value = String(s); r.dispatchEvent(new Event('input')); }, seconds);
+}
+
+test('playing starts at Start at, pauses and resumes there, and the playhead goes along the rolls', async () => {
+  const { page: fresh, errors, close } = await openPage();
+  try {
+    await upload(fresh, 'tune.mid');
+    assert.equal(await fresh.$eval('#results > li .length', (e) => e.textContent), '/ 0:06.5');
+    await startAt(fresh, 3);
+    const began = Date.now();
+    await fresh.click('#results > li .play-after');
+    await fresh.waitForFunction(() => document.querySelector('#results > li').classList.contains('playing'));
+    await pause(1000);
+    const at = await positionOf(fresh);
+    const elapsed = (Date.now() - began) / 1000;
+    // From 3 s on, and about a second in: never from the song's start.
+    assert.ok(at > 3.3 && at <= 3 + elapsed + 0.05, `at ${at} s, ${elapsed} s after Play from 3 s`);
+    // The playhead lies on both rolls, right of the Start at line, and moves.
+    const heads = () => fresh.$$eval('#results > li .roll-box', (boxes) => boxes.map((b) => ({
+      head: b.querySelector('.playhead').hidden ? null : parseFloat(b.querySelector('.playhead').style.left),
+      cursor: parseFloat(b.querySelector('.cursor').style.left),
+    })));
+    const first = await heads();
+    for (const roll of first) assert.ok(roll.head > roll.cursor, `playhead ${roll.head} px, Start at ${roll.cursor} px`);
+    await pause(300);
+    const later = await heads();
+    assert.ok(later[0].head > first[0].head, 'the playhead did not move');
+    // Paused, it stays; resumed, it goes on from there.
+    await fresh.click('#results > li .pause');
+    assert.equal(await fresh.$eval('#results > li .pause', (b) => b.textContent), 'Resume');
+    const held = await positionOf(fresh);
+    await pause(400);
+    assert.equal(await positionOf(fresh), held, 'the position moved while paused');
+    assert.ok(await isPlaying(fresh));
+    await fresh.click('#results > li .pause');
+    assert.equal(await fresh.$eval('#results > li .pause', (b) => b.textContent), 'Pause');
+    await pause(300);
+    const resumed = await positionOf(fresh);
+    assert.ok(resumed > held && resumed < held + 1, `resumed at ${resumed} s, paused at ${held} s`);
+    // Before instead of after: the place is kept.
+    await fresh.click('#results > li .play-before');
+    await fresh.waitForFunction(() => document.querySelector('#results > li').dataset.side === 'before');
+    assert.ok((await positionOf(fresh)) >= resumed, 'switching to before started over');
+    // A click on the roll while it plays goes there.
+    const box = await fresh.$eval('#results > li canvas.after', (c) => { const b = c.getBoundingClientRect(); return { x: b.left, y: b.top, w: b.width }; });
+    await fresh.mouse.click(box.x + 34 + (box.w - 34) * 0.1, box.y + 8);
+    assert.ok(Math.abs(await fresh.evaluate(() => window.noteflipPage.songs[0].cursor) - 0.65) < 0.05, 'the click did not set Start at');
+    // The position shown goes there at the next frame.
+    await fresh.waitForFunction(() => Number(document.querySelector('#results > li').dataset.position) < 1.5);
+    assert.ok(await isPlaying(fresh));
+    await fresh.click('#results > li .stop');
+    assert.equal(await isPlaying(fresh), false);
+    assert.equal(await fresh.$eval('#results > li .playhead', (e) => e.hidden), true);
+    assert.deepEqual(errors, []);
+  } finally {
+    await close();
+  }
+});
+
+test('Space plays and stops; after Stop, Remove and Remove all the focus is on a control, and Play names the song', async () => {
+  const { page: fresh, errors, close } = await openPage();
+  try {
+    await upload(fresh, 'tune.mid', 'format1.mid');
+    const labels = await fresh.$$eval('#results > li', (items) => items.map((li) => [li.querySelector('.play-before'), li.querySelector('.play-after')].map((b) => b.getAttribute('aria-label'))));
+    assert.deepEqual(labels, [['Play tune.mid before', 'Play tune.mid after'], ['Play format1.mid before', 'Play format1.mid after']]);
+    await fresh.focus('#results > li canvas.before');
+    await fresh.keyboard.press('Space');
+    await fresh.waitForFunction(() => document.querySelector('#results > li').classList.contains('playing'));
+    assert.equal(await fresh.evaluate(() => window.scrollY), 0, 'Space scrolled the page');
+    await fresh.keyboard.press('Space');
+    assert.equal(await isPlaying(fresh), false);
+    // Stop from the keyboard: the focus back on the Play that played.
+    await fresh.click('#results > li .play-before');
+    await fresh.waitForFunction(() => document.querySelector('#results > li').classList.contains('playing'));
+    await fresh.focus('#results > li .stop');
+    await fresh.keyboard.press('Enter');
+    assert.equal(await fresh.evaluate(() => document.activeElement.getAttribute('aria-label')), 'Play tune.mid before');
+    // Remove: the next song's Remove; the last one's: the chooser.
+    await fresh.focus('#results > li .remove');
+    await fresh.keyboard.press('Enter');
+    assert.equal(await fresh.evaluate(() => document.activeElement.getAttribute('aria-label')), 'Remove format1.mid');
+    await fresh.keyboard.press('Enter');
+    assert.equal(await fresh.evaluate(() => document.activeElement.id), 'files');
+    await upload(fresh, 'tune.mid');
+    await fresh.focus('#clear');
+    await fresh.keyboard.press('Enter');
+    assert.equal(await fresh.$$eval('#results > li', (l) => l.length), 0);
+    assert.equal(await fresh.evaluate(() => document.activeElement.id), 'files');
+    assert.deepEqual(errors, []);
+  } finally {
+    await close();
+  }
+});
+
+// The first point over a note in a sweep of the roll, as a pointer moves.
+async function pointAtNote(on, roll) {
+  const box = await on.$eval(`#results > li canvas.${roll}`, (c) => { const b = c.getBoundingClientRect(); return { x: b.left, y: b.top, w: b.width, h: b.height }; });
+  for (let y = box.y + 18; y < box.y + box.h; y += 3)
+    for (let x = box.x + 40; x < box.x + box.w; x += 6) {
+      await on.mouse.move(x, y);
+      if (await on.$eval('#results > li .tip', (e) => !e.hidden)) return { x, y };
+    }
+  return null;
+}
+
+test('a note pointed at is told beside the pointer, and where it went is marked in the other roll', async () => {
+  const { page: fresh, errors, close } = await openPage();
+  try {
+    await upload(fresh, 'tune.mid');
+    for (const [roll, other] of [['before', 'after'], ['after', 'before']]) {
+      const point = await pointAtNote(fresh, roll);
+      assert.ok(point, `no note found in the ${roll} roll`);
+      const tip = await fresh.$eval('#results > li .tip', (e) => {
+        const b = e.getBoundingClientRect();
+        return { text: e.querySelector('.note-tip').textContent, other: e.querySelector('.tip-other').textContent, x: b.left, right: b.right, y: b.top, bottom: b.bottom };
+      });
+      const title = roll === 'before' ? 'Before' : 'After';
+      assert.match(tip.text, new RegExp(`^${title}: ([A-G]#?-?\\d), channel \\d+, bar \\d+:\\d+$`));
+      assert.match(tip.other, new RegExp(`^${other === 'before' ? 'Before' : 'After'}: [A-G]#?-?\\d$`));
+      // Beside the pointer: within a few lines of it.
+      assert.ok(Math.min(Math.abs(tip.x - point.x), Math.abs(tip.right - point.x)) < 40 && Math.min(Math.abs(tip.y - point.y), Math.abs(tip.bottom - point.y)) < 40,
+        `the tip is at ${tip.x},${tip.y}, the pointer at ${point.x},${point.y}`);
+      const marks = await fresh.$$eval('#results > li .roll-box', (boxes) => boxes.map((b) => {
+        const m = b.querySelector('.mark');
+        return { shown: !m.hidden, partner: m.classList.contains('partner'), left: parseFloat(m.style.left), top: parseFloat(m.style.top) };
+      }));
+      const [mine, theirs] = roll === 'before' ? marks : [marks[1], marks[0]];
+      assert.ok(mine.shown && !mine.partner, `${roll}: the note pointed at is not marked`);
+      assert.ok(theirs.shown && theirs.partner, `${other}: where the note went is not marked`);
+      assert.equal(theirs.left, mine.left, 'the marked notes start at different times');
+      // The tip names the note the other roll's mark is on.
+      const name = tip.other.replace(/^.*: /, '');
+      const named = await fresh.evaluate((otherRoll) => {
+        const { songs, core } = window.noteflipPage;
+        const s = songs[0];
+        return s.hover && core.noteNames[s[otherRoll].notes[s.hover.partner].note];
+      }, other);
+      assert.equal(named, name);
+      // The pointer gone, so is the tip and the marks.
+      await fresh.mouse.move(2, 2);
+      assert.equal(await fresh.$eval('#results > li .tip', (e) => e.hidden), true);
+      assert.deepEqual(await fresh.$$eval('#results > li .mark', (m) => m.map((e) => e.hidden)), [true, true]);
+    }
+    // For people to look at: a note pointed at while the song plays.
+    await fresh.click('#results > li .play-after');
+    for (const [width, scheme] of [[320, 'light'], [1280, 'light'], [320, 'dark'], [1280, 'dark']]) {
+      await fresh.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: scheme }]);
+      await fresh.setViewport({ width, height: 800 });
+      await fresh.evaluate(() => window.noteflipPage.songs.forEach(window.noteflipPage.draw));
+      await fresh.$eval('#results > li figure', (f) => f.scrollIntoView({ block: 'center' }));
+      assert.ok(await pointAtNote(fresh, 'before'), `${width}: no note found`);
+      await fresh.screenshot({ path: path.join(shots, `rolls-${width}-${scheme}.png`) });
+    }
+    await fresh.click('#results > li .stop');
+    assert.deepEqual(errors, []);
+  } finally {
+    await close();
+  }
+});
+
+test('the rolls shade the black keys, name middle C, tick the beats, zoom with Ctrl and the wheel, and pan by a drag', async () => {
+  const { page: fresh, close } = await openPage();
+  try {
+    await upload(fresh, 'tune.mid');
+    assert.equal(await fresh.$eval('#results > li .keys-note', (e) => e.textContent), 'C4 is middle C.');
+    // tune.mid is in 4/4 with 4 bars or so: a tick at each of their beats.
+    const ruler = await fresh.$eval('#results > li canvas.before', (c) => ({ bars: c.dataset.ruler.split(' ').length, beats: Number(c.dataset.beats) }));
+    assert.ok(ruler.beats >= ruler.bars * 4 - 4 && ruler.beats <= ruler.bars * 4 + 4, `${ruler.beats} beat ticks for ${ruler.bars} bars`);
+    // A black key's row and a white key's differ at the roll's right edge, where no note is.
+    const shades = await fresh.$eval('#results > li canvas.before', (c) => {
+      const g = c.getContext('2d');
+      const { data } = g.getImageData(c.width - 2, 0, 1, c.height);
+      return new Set(Array.from({ length: c.height }, (_, y) => data.slice(y * 4, y * 4 + 3).join(','))).size;
+    });
+    assert.ok(shades >= 3, `${shades} shades down the roll's edge`);
+    const view = () => fresh.evaluate(() => ({ ...window.noteflipPage.songs[0].view }));
+    const box = await fresh.$eval('#results > li canvas.after', (c) => { const b = c.getBoundingClientRect(); return { x: b.left, y: b.top, w: b.width, h: b.height }; });
+    await fresh.mouse.move(box.x + box.w * 0.75, box.y + box.h / 2);
+    await fresh.keyboard.down('Control');
+    await fresh.mouse.wheel({ deltaY: -500 });
+    await fresh.keyboard.up('Control');
+    await fresh.waitForFunction(() => window.noteflipPage.songs[0].view.zoom > 1);
+    const zoomed = await view();
+    assert.ok(zoomed.start > 0, 'zoomed about the middle, not the pointer');
+    assert.equal(await fresh.$eval('#results > li .zoom', (z) => Number(z.value)), Math.log2(zoomed.zoom));
+    await fresh.waitForFunction(() => document.querySelector('#results > li canvas.before').dataset.ruler.split(' ')[0] !== '1');
+    // Dragged to the right, the view goes back in time; the Start at stays.
+    const cursor = await fresh.evaluate(() => window.noteflipPage.songs[0].cursor);
+    await fresh.mouse.move(box.x + box.w / 2, box.y + box.h / 2);
+    await fresh.mouse.down();
+    await fresh.mouse.move(box.x + box.w / 2 + 120, box.y + box.h / 2, { steps: 4 });
+    await fresh.mouse.up();
+    const panned = await view();
+    assert.ok(panned.start < zoomed.start, `the drag left the view at ${panned.start} s from ${zoomed.start} s`);
+    assert.equal(await fresh.evaluate(() => window.noteflipPage.songs[0].cursor), cursor, 'a drag moved Start at');
+  } finally {
+    await close();
+  }
+});
+
+test('a broken song dropped while the map has a problem gives its own reason; a half-read song is a warning', async () => {
+  const { page: fresh, errors, close } = await openPage();
+  try {
+    await fresh.select('#map-choice', 'own');
+    await fresh.$eval('#map-text', (e) => { e.value = '6: mirrr 60\n'; e.dispatchEvent(new Event('input')); });
+    await fresh.waitForFunction(() => !document.querySelector('#map-problems').hidden);
+    await upload(fresh, 'broken.mid');
+    const broken = await fresh.$eval('#results > li', (li) => ({
+      line: li.querySelector('.line').textContent, failed: li.classList.contains('failed'), stale: li.classList.contains('stale'),
+      note: !li.querySelector('.stale-note').hidden, body: !li.querySelector('.body').hidden,
+    }));
+    assert.deepEqual(broken, { line: sentenceOf(nativeRun('broken.mid', []).failure), failed: true, stale: false, note: false, body: false });
+    await fresh.select('#map-choice', 'built-in');
+    await upload(fresh, 'half.mid');
+    const folder = fs.mkdtempSync(path.join(scratch, 'n-'));
+    fs.writeFileSync(path.join(folder, 'half.mid'), halfRead);
+    const said = spawnSync(native, ['-y', 'half.mid'], { cwd: folder, env: { ...process.env, LC_ALL: 'C.UTF-8' } });
+    assert.equal(said.status, 1);
+    const half = await fresh.$$eval('#results > li', (items) => ({
+      line: items[1].querySelector('.line').textContent, warning: items[1].classList.contains('warning'),
+      failed: items[1].classList.contains('failed'), href: items[1].querySelector('.download').hasAttribute('href'),
+    }));
+    assert.deepEqual(half, { line: `Warning: ${said.stderr.toString().trim()}`, warning: true, failed: false, href: true });
+    assert.match(half.line, /up to byte 8 of 11/);
+    // What is offered is what the native program wrote.
+    const file = path.join(downloads, 'half.MID');
+    fs.rmSync(file, { force: true });
+    await fresh.$$eval('#results > li .download', (links) => links[1].click());
+    for (let tries = 0; tries < 100 && !fs.existsSync(file); tries++) await pause(50);
+    await pause(100);
+    assert.ok(fs.readFileSync(file).equals(fs.readFileSync(path.join(folder, 'half.MID'))));
+    assert.equal(await fresh.$eval('#results > li .line', (e) => e.closest('li').classList.contains('warning')), false);
+    assert.deepEqual(errors, []);
+  } finally {
+    await close();
+  }
+});
+
+test('only what the visitor chose is remembered: not the browser\'s language, nor a map that does not read', async () => {
+  const { page: fresh, close } = await openPage({ languages: ['ja-JP', 'ja'] });
+  try {
+    const kept = () => fresh.evaluate(() => JSON.parse(localStorage.getItem('noteflip.choices') ?? '{}'));
+    await fresh.click('input[name=bends][value=keep]');
+    assert.deepEqual(await kept(), { bends: 'keep' });
+    await fresh.select('#map-choice', 'd-dorian');
+    assert.deepEqual(await kept(), { bends: 'keep', map: 'd-dorian' });
+    // A map typed with a mistake in it is not kept; the last that read is.
+    await fresh.$eval('#map-text', (e) => { e.value = '1: mirrr 60\n'; e.dispatchEvent(new Event('input')); });
+    await pause(300);
+    assert.deepEqual(await kept(), { bends: 'keep', map: 'd-dorian' });
+    await fresh.reload();
+    await fresh.waitForSelector('body[data-ready]');
+    assert.equal(await fresh.$eval('#map-choice', (s) => s.value), 'd-dorian');
+    assert.equal(await fresh.$eval('#map-problems', (e) => e.hidden), true);
+    await fresh.select('#language', 'en');
+    assert.equal((await kept()).language, 'en');
+    // A broken map of one's own kept by an older page is not taken back.
+    await fresh.evaluate(() => localStorage.setItem('noteflip.choices', JSON.stringify({ map: 'own', mapText: '1: mirrr 60\n' })));
+    await fresh.reload();
+    await fresh.waitForSelector('body[data-ready]');
+    assert.equal(await fresh.$eval('#map-choice', (s) => s.value), 'built-in');
+    assert.equal(await fresh.$eval('#map-problems', (e) => e.hidden), true);
+  } finally {
+    await close();
+  }
+});

@@ -1,0 +1,25 @@
+// Which note map a run plays, chosen the one way every program chooses it:
+// the map file the user named (-m), text or binary; else NOTEMAP.DAT where
+// the program reads it from, text or binary; else, where there is none, the
+// built-in map.
+#pragma once
+
+#include "maps/map_context.h"
+#include "maps/map_file.h"
+
+// What resolveNoteMap found, beside the image, the bends line (maps.bends)
+// and the problems (maps.problems) it leaves in the map context.
+struct ResolvedNoteMap {
+    bool usable; // false only for a named file that cannot be used: the problems say why
+    bool named;  // the map is the named file
+    bool binary; // a named file that is a binary map
+    int kind;    // for NOTEMAP.DAT, a NoteMapFileKind
+    long length; // NOTEMAP.DAT's length as read (loadNoteMapFile)
+};
+
+// The map named by namedPath (null: none named) or else the NOTEMAP.DAT at
+// noteMapPath into image (kNoteMapSize bytes); with neither, the built-in
+// map. A NOTEMAP.DAT that cannot be used leaves the built-in map and is
+// never a failure.
+ResolvedNoteMap resolveNoteMap(MapContext &maps, unsigned char *image, const char *namedPath,
+                               const char *noteMapPath);

@@ -1,0 +1,19 @@
+// The LV2 plugin's port indices, shared by the plugin and the program that
+// writes its turtle. Appended to only: a host may keep the indices.
+#pragma once
+
+#include "plugin/plugin_engine.h"
+
+constexpr unsigned kLv2PortEventsIn = 0;
+constexpr unsigned kLv2PortEventsOut = 1;
+// Map, Key, Bends, then the bypass as the port designated lv2:enabled
+// (1 plays, 0 bypasses): the host's parameters in their order.
+constexpr unsigned kLv2PortFirstControl = 2;
+constexpr int kLv2ControlPorts = kPluginControls;
+// The events lost and what Your map plays, told to the host.
+constexpr unsigned kLv2PortFirstTold = kLv2PortFirstControl + kLv2ControlPorts;
+constexpr int kLv2ToldPorts = kPluginParameterCount - kPluginControls;
+
+// The smallest atom buffers the ports take: a cycle of 2,000 three-byte
+// events (24 bytes each in a sequence) and a long sysex beside them.
+constexpr unsigned kLv2MinimumBufferBytes = 65536;

@@ -1,0 +1,50 @@
+// The MIDI status values the program reads and rewrites, named once.
+#pragma once
+
+// Channel messages: the high nibble of the status, the channel in the low one.
+constexpr unsigned char kNoteOff = 0x80;
+constexpr unsigned char kNoteOn = 0x90;
+constexpr unsigned char kKeyPressure = 0xA0;
+constexpr unsigned char kControlChange = 0xB0;
+constexpr unsigned char kProgramChange = 0xC0;
+constexpr unsigned char kChannelPressure = 0xD0;
+constexpr unsigned char kPitchBend = 0xE0;
+
+// System messages, and the file's own: meta events and system exclusive.
+constexpr unsigned char kSysExStatus = 0xF0;
+constexpr unsigned char kSysExEscape = 0xF7;
+constexpr unsigned char kMetaStatus = 0xFF;
+
+// Meta event types.
+constexpr int kMetaEndOfTrack = 0x2F;
+constexpr int kMetaTempo = 0x51; // FF 51 03 tt tt tt: microseconds per quarter note
+constexpr int kMetaMeter = 0x58; // FF 58 04 nn dd cc bb: nn over 2 to the dd
+
+// A status byte (as against a data byte), and the channel messages among them.
+inline bool isStatusByte(unsigned char byte) {
+    return byte >= 0x80;
+}
+inline bool isChannelStatus(unsigned char byte) {
+    return byte >= 0x80 && byte < 0xF0;
+}
+
+// The message kind and channel of a channel status.
+inline int statusKind(unsigned char status) {
+    return status & 0xF0;
+}
+inline int statusChannel(unsigned char status) {
+    return status & 0x0F;
+}
+
+// A channel message's length with its status byte: 2 for program change and
+// channel pressure (0xC0..0xDF), which carry one data byte, 3 for the others.
+// Computed, not looked up: every event of every walk passes here.
+inline int channelMessageLength(unsigned char status) {
+    return 3 - ((status & 0xE0) == kProgramChange);
+}
+
+// A note-on of a velocity above 0 sounds a note; one of velocity 0 is a
+// note-off. The notes counted are those that sound.
+inline bool isNoteOn(unsigned char status) {
+    return (status & 0xF0) == kNoteOn;
+}

@@ -1,0 +1,134 @@
+// NoteFlip.vst3 through a VST3 host of the project's own: the table of
+// cycles every format plays, the state, and the parameters a DAW lists.
+#include "plugin/vst3_host.h"
+#include "plugin_cycles.h"
+
+#include <gtest/gtest.h>
+
+#include "user_folder.h"
+
+#include "travesty/edit_controller.h"
+
+#include <algorithm>
+
+namespace {
+
+std::vector<TimedBytes> played(const Vst3Host &host) {
+    std::vector<TimedBytes> got;
+    for (const Vst3Midi &m : host.output)
+        got.push_back({m.frame, m.bytes});
+    return got;
+}
+
+// VST3 carries controllers, bends, channel pressure and program changes as
+// changes of one parameter each, which keep their order in time but not
+// among each other within one frame: at one frame, the events (notes,
+// sysex) in their order, then those in the order of their bytes.
+std::vector<TimedBytes> inVst3Order(std::vector<TimedBytes> events) {
+    auto asParameter = [](const TimedBytes &e) {
+        int kind = e.bytes.empty() ? 0 : e.bytes[0] & 0xF0;
+        return kind == 0xB0 || kind == 0xC0 || kind == 0xD0 || kind == 0xE0;
+    };
+    std::stable_sort(events.begin(), events.end(), [&](const TimedBytes &a, const TimedBytes &b) {
+        if (a.frame != b.frame) return a.frame < b.frame;
+        if (asParameter(a) != asParameter(b)) return !asParameter(a);
+        return asParameter(a) && a.bytes < b.bytes;
+    });
+    return events;
+}
+
+class Vst3 : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(host.open(NOTEFLIP_VST3_PATH)) << host.error;
+        ASSERT_TRUE(host.activate(kCycleFrames));
+    }
+    Vst3Host host;
+};
+
+// Map, Key, Bends and the bypass automatable, what the plugin tells read
+// only, and nothing else: the controllers' parameters are the mapping's.
+TEST_F(Vst3, TheParametersAreTheSixItNames) {
+    std::vector<Vst3Parameter> list = host.parameters();
+    ASSERT_EQ(list.size(), 6u);
+    const char *titles[] = {"Map", "Key", "Bends", "Bypass", "Events lost", "Your map"};
+    for (size_t i = 0; i < list.size(); ++i) {
+        EXPECT_EQ(list[i].id, i);
+        EXPECT_EQ(list[i].title, titles[i]);
+        bool automatable = list[i].flags & V3_PARAM_CAN_AUTOMATE;
+        bool readOnly = list[i].flags & V3_PARAM_READ_ONLY;
+        EXPECT_EQ(automatable, i < 4) << titles[i];
+        EXPECT_EQ(readOnly, i >= 4) << titles[i];
+    }
+    EXPECT_TRUE(list[ParameterBypass].flags & V3_PARAM_IS_BYPASS);
+    EXPECT_EQ(list[ParameterMap].stepCount, 5);
+    EXPECT_EQ(list[ParameterKey].stepCount, 12);
+}
+
+TEST_F(Vst3, EveryCycleOfTheTableComesOutAsItMust) {
+    int index = 0;
+    for (const Cycle &c : pluginCycles()) {
+        if (c.reactivated) {
+            host.deactivate();
+            ASSERT_TRUE(host.activate(kCycleFrames));
+        }
+        host.clearInput();
+        for (auto [parameter, value] : c.parameters)
+            host.addParameter(0, parameter, value);
+        for (const TimedBytes &e : c.in)
+            host.addMidi(e.frame, e.bytes);
+        ASSERT_TRUE(host.process(kCycleFrames, c.transport == 1, c.transport >= 0, c.room))
+            << c.what << ": " << host.error;
+        // VST3's output list tells no room: it refuses an event once full.
+        EXPECT_EQ(inVst3Order(played(host)), inVst3Order(c.expected(false)))
+            << "cycle " << index << ": " << c.what;
+        double lost = -1;
+        ASSERT_TRUE(host.parameter(ParameterLost, lost));
+        if (c.expectedLost(false) >= 0) {
+            EXPECT_EQ(lost, c.expectedLost(false)) << "cycle " << index << ": " << c.what;
+        }
+        ++index;
+    }
+}
+
+TEST(Vst3State, EveryParameterAndTheUsersMapRestore) {
+    UserFolder folder(kSavedUserMap);
+    std::string state;
+    {
+        Vst3Host made;
+        ASSERT_TRUE(made.open(NOTEFLIP_VST3_PATH)) << made.error;
+        ASSERT_TRUE(made.activate(kCycleFrames));
+        made.addParameter(0, ParameterMap, MapUser);
+        made.addParameter(0, ParameterKey, KeyD);
+        made.addParameter(0, ParameterBends, 1);
+        ASSERT_TRUE(made.process(kCycleFrames, false, false, 100));
+        ASSERT_TRUE(made.saveState(state));
+    }
+    folder.empty();
+    for (const StateCase &c : stateCases()) {
+        Vst3Host opened;
+        ASSERT_TRUE(opened.open(NOTEFLIP_VST3_PATH)) << opened.error;
+        ASSERT_TRUE(opened.loadState(edited(state, c))) << c.what;
+        ASSERT_TRUE(opened.activate(kCycleFrames));
+        const std::pair<int, int> saved[] = {
+            {ParameterMap, MapUser}, {ParameterKey, KeyD}, {ParameterBends, 1}};
+        for (auto [parameter, value] : saved) {
+            double got = -1;
+            ASSERT_TRUE(opened.parameter(parameter, got));
+            EXPECT_EQ(got, value) << c.what << ": parameter " << parameter;
+        }
+        opened.addMidi(1, hex("90 3C 64"));
+        ASSERT_TRUE(opened.process(kCycleFrames, false, false, 100));
+        EXPECT_EQ(played(opened), (std::vector<TimedBytes>{{1, c.played}})) << c.what;
+        double status = -1;
+        ASSERT_TRUE(opened.parameter(ParameterUserMap, status));
+        EXPECT_EQ(status, c.status) << c.what;
+        EXPECT_NE(opened.parameterText(ParameterUserMap).find(c.told), std::string::npos)
+            << c.what << ": " << opened.parameterText(ParameterUserMap);
+        std::string again;
+        ASSERT_TRUE(opened.saveState(again));
+        EXPECT_EQ(again, edited(state, c)) << c.what;
+    }
+}
+
+} // namespace
