@@ -16,7 +16,7 @@ bool noDialog(char *, int) {
 }
 // The page and the package decide about overwriting before they call: the
 // in-memory output is always theirs to replace.
-bool answerYes(const char *, const char *, int) {
+bool answerYes(const char *, const char *) {
     return true;
 }
 void noReadme() {}
@@ -72,14 +72,15 @@ int readWhole(const char *path, unsigned char *bytes, int room) {
 }
 
 FlipContext flip;
-const char *problemsListedWhere = nullptr;
+
+const char *mapProblemsListed = nullptr;
 
 void startJob() {
     startFlipContext(flip);
     setJobPlatform(flip, &kWebPlatform);
     flip.options = JobOptions{};
     flip.options.bends = BendsMirror;
-    flip.options.mapProblemsListed = problemsListedWhere;
+    flip.options.mapProblemsListed = mapProblemsListed;
     prepareJob(flip);
 }
 
