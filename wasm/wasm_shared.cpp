@@ -16,7 +16,7 @@ bool noDialog(char *, int) {
 }
 // The page and the package decide about overwriting before they call: the
 // in-memory output is always theirs to replace.
-bool answerYes(const char *, const char *) {
+bool answerYes(const char *, const char *, int) {
     return true;
 }
 void noReadme() {}
