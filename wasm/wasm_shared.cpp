@@ -72,15 +72,14 @@ int readWhole(const char *path, unsigned char *bytes, int room) {
 }
 
 FlipContext flip;
-
-const char *mapProblemsListed = nullptr;
+const char *problemsListed = nullptr;
 
 void startJob() {
     startFlipContext(flip);
     setJobPlatform(flip, &kWebPlatform);
     flip.options = JobOptions{};
     flip.options.bends = BendsMirror;
-    flip.options.mapProblemsListed = mapProblemsListed;
+    flip.options.mapProblemsListed = problemsListed;
     prepareJob(flip);
 }
 
