@@ -9,6 +9,7 @@
 #include "maps/map_file.h"
 #include "noteflip_version.h"
 #include "smf/song_save.h"
+#include "texts/languages.h"
 
 #include <cstdint>
 #include <cstring>
@@ -21,7 +22,7 @@ namespace {
 bool noDialog(char *, int) {
     return false;
 }
-bool answerYes(const char *, const char *) {
+bool answerYes(const char *, const char *, int) {
     return true;
 }
 void noReadme() {}
@@ -54,6 +55,7 @@ noteflip_context *noteflip_new(void) {
     noteflip_context *ctx = new (std::nothrow) noteflip_context;
     if (!ctx) return nullptr;
     ctx->mapRead = false;
+    ctx->language = kLanguageEnglish;
     ctx->line[0] = '\0';
     ctx->flip.report = JobReport{};
     startFlipContext(ctx->flip);
@@ -63,6 +65,13 @@ noteflip_context *noteflip_new(void) {
 
 void noteflip_free(noteflip_context *ctx) {
     delete ctx;
+}
+
+static_assert(NOTEFLIP_ENGLISH == kLanguageEnglish && NOTEFLIP_JAPANESE == kLanguageJapanese,
+              "the interface numbers the languages as the core does");
+
+void noteflip_set_language(noteflip_context *ctx, int language) {
+    if (ctx) ctx->language = language == NOTEFLIP_JAPANESE ? kLanguageJapanese : kLanguageEnglish;
 }
 
 void noteflip_options_init(noteflip_options *options) {
@@ -133,7 +142,7 @@ void fillResult(noteflip_context &ctx, const JobReport &report, const char *reme
     result.read_up_to = report.readUpTo;
     result.short_length = report.shortLength;
     if (!formatJobFailure(report, ctx.line, sizeof ctx.line))
-        formatJobDone(report, report.inputPath, report.outputPath,
+        formatJobDone(report, ctx.language, report.inputPath, report.outputPath,
                       remedy ? remedy : kCommandLineRemedy, ctx.line, sizeof ctx.line);
     result.line = shownUtf8(ctx.shownLine, sizeof ctx.shownLine, ctx.line);
 }
@@ -214,7 +223,7 @@ int noteflip_problem_at(noteflip_context *ctx, int index, const char *name,
     if (index < 0 || index >= kept) return -1;
     const MapProblem &found = problems.list[index];
     formatMapProblem(found, name ? name : kUnnamedMap, ctx->problemText, sizeof ctx->problemText);
-    formatMapProblemReason(found, ctx->problemReason, sizeof ctx->problemReason);
+    formatMapProblemReason(found, ctx->language, ctx->problemReason, sizeof ctx->problemReason);
     problem->error = found.error;
     problem->line = found.line;
     problem->column = found.column;

@@ -30,6 +30,12 @@ NOTEFLIP_API const char *noteflip_version(void);
 NOTEFLIP_API noteflip_context *noteflip_new(void);
 NOTEFLIP_API void noteflip_free(noteflip_context *ctx);
 
+/* The language of a flipped song's line and of a map problem's reason;
+ * English until set. Failure lines and problem texts are the command
+ * line's, in English. */
+enum noteflip_language { NOTEFLIP_ENGLISH = 0, NOTEFLIP_JAPANESE = 1 };
+NOTEFLIP_API void noteflip_set_language(noteflip_context *ctx, int language);
+
 /* What happens to pitch bends. */
 enum noteflip_bends {
     NOTEFLIP_BENDS_MAP = -1,   /* as the map's "bends:" line says; mirrored when it says nothing */

@@ -13,6 +13,7 @@ struct noteflip_context {
     unsigned char data[kStoreCapacity]; // the last flipped song
     unsigned char mapImage[kNoteMapSize];
     bool mapRead; // mapImage holds the map noteflip_map_read last read
+    int language; // a kLanguage..., for the done line and problems' reasons
     char line[kJobMessageMax];
     char shownLine[shownRoom(kJobMessageMax)];
     char problemText[kJobMessageMax];

@@ -62,7 +62,7 @@ int nf_flip(const char *name, const unsigned char *song, int size, int allTracks
     options.map = mapSize >= 0 ? map : nullptr;
     options.map_size = mapSize > 0 ? static_cast<size_t>(mapSize) : 0;
     options.map_name = mapName;
-    options.problems_listed = mapProblemsListed;
+    options.problems_listed = problemsListed;
     options.name = argumentName(name, unquoted);
     // A stream has no output name; the page and npx tell its line themselves.
     if (fromStream) options.output_name = "standard output";
@@ -113,13 +113,13 @@ const char *nf_report() {
     return json;
 }
 
-// The command line's line for a written song, from input to output, with
-// the counts of a report (as nf_report gives them) and the remedy to name
-// when the mirrored tracks hold no note.
+// The line for a written song, from input to output, with the counts of a
+// report (as nf_report gives them) and the remedy to name when the mirrored
+// tracks hold no note, in language (as nf_names' languages number them).
 const char *nf_done_line(int tracksMirrored, int notes, int bends, int otherNoteTracks,
                          int otherNotes, int shortTracks, int shortTrack, int readUpTo,
-                         int shortLength, const char *input, const char *output,
-                         const char *remedy) {
+                         int shortLength, const char *input, const char *output, const char *remedy,
+                         int language) {
     JobReport counts{};
     counts.shortTracks = shortTracks;
     counts.shortTrack = shortTrack;
@@ -130,7 +130,7 @@ const char *nf_done_line(int tracksMirrored, int notes, int bends, int otherNote
     counts.bends = bends;
     counts.otherNoteTracks = otherNoteTracks;
     counts.otherNotes = otherNotes;
-    formatJobDone(counts, input, output, remedy, message, sizeof message);
+    formatJobDone(counts, language, input, output, remedy, message, sizeof message);
     return message;
 }
 
@@ -154,12 +154,16 @@ int nf_problem(int index, int field) {
     return field == 0 ? problem.error : field == 1 ? problem.line : problem.column;
 }
 
-// The problem's text without its name, line and column; its word shown as
-// the programs show names.
-const char *nf_problem_reason(int index) {
+// The problem's text without its name, line and column, in language (as
+// nf_names' languages number them); its word shown as the programs show
+// names.
+const char *nf_problem_reason(int index, int language) {
+    noteflip_context &ctx = library();
+    noteflip_set_language(&ctx, language);
     noteflip_problem problem;
-    if (noteflip_problem_at(&library(), index, nullptr, &problem) != 0) return "";
-    return problem.reason;
+    int found = noteflip_problem_at(&ctx, index, nullptr, &problem);
+    noteflip_set_language(&ctx, NOTEFLIP_ENGLISH);
+    return found == 0 ? problem.reason : "";
 }
 
 int nf_problem_count() {

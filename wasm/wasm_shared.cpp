@@ -9,7 +9,7 @@
 char message[kJobMessageMax];
 int lastLoadResult; // of the last nf_read_notes
 
-const char *mapProblemsListed = nullptr;
+const char *problemsListed = nullptr;
 
 // Made on the first call and kept: the module is one page's or process's.
 noteflip_context &library() {

@@ -11,7 +11,7 @@
 noteflip_context &library();
 // Where a map's problems are all listed, for every flip from the moment npx
 // asks for it (null: the page, which lists them itself).
-extern const char *mapProblemsListed;
+extern const char *problemsListed;
 
 // The text an entry point hands back; valid until the next call.
 extern char message[kJobMessageMax];
