@@ -93,6 +93,27 @@ TEST(Library, NamesInTheLineAreTheCallersShownAsUtf8) {
     EXPECT_NE(std::strstr(result.line, "-> out.mid: track 1"), nullptr) << result.line;
 }
 
+TEST(Library, TellsInTheLanguageItIsSetTo) {
+    Context ctx = newContext();
+    Bytes song = hex(kSong);
+    noteflip_set_language(ctx.get(), NOTEFLIP_JAPANESE);
+    noteflip_result result;
+    ASSERT_EQ(noteflip_flip(ctx.get(), song.data(), song.size(), nullptr, &result), NOTEFLIP_OK);
+    EXPECT_STREQ(result.line, "standard input → standard output："
+                              "トラック 1 を反転しました（ノート 1、ピッチベンド 1）。");
+    const char map[] = "1: frobnicate\n";
+    ASSERT_EQ(noteflip_map_read(ctx.get(), map, std::strlen(map), nullptr), 1);
+    noteflip_problem japanese;
+    ASSERT_EQ(noteflip_problem_at(ctx.get(), 0, "m.txt", &japanese), 0);
+    std::string reason = japanese.reason;
+    noteflip_set_language(ctx.get(), NOTEFLIP_ENGLISH);
+    noteflip_problem english;
+    ASSERT_EQ(noteflip_problem_at(ctx.get(), 0, "m.txt", &english), 0);
+    EXPECT_NE(reason, english.reason);
+    EXPECT_NE(reason.find("frobnicate"), std::string::npos) << reason;
+    EXPECT_EQ(std::string(english.text).rfind("m.txt:1:4: unknown rule", 0), 0u) << english.text;
+}
+
 TEST(Library, FlipsInPlaceAndTellsTheRoomAFlipNeeds) {
     Context ctx = newContext();
     Bytes song = hex(kSong);
