@@ -6,10 +6,13 @@ source_dir=$1
 build=$2
 case_name=$3
 source "$(dirname "$0")/../testing/case_helpers.sh"
-# No NOTEMAP.DAT of the user's: the command line plays the built-in map, as
-# the library does when handed no map.
+# No NOTEMAP.DAT of the user's, nor one beside the program (a copy of its
+# own): the command line plays the built-in map, as the library does when
+# handed no map.
 export XDG_CONFIG_HOME="$work/config"
 export HOME="$work"
+mkdir -p bin && cp "$build/noteflip" bin/noteflip || fail "no $build/noteflip"
+noteflip="$work/bin/noteflip"
 
 # Songs of the shapes the flip treats apart: the example; two tracks with
 # running status, a SysEx and notes in the second (the line's remedy); a
@@ -51,7 +54,7 @@ compare() {
   done
   "$build/tests/lib/lib_flip" "${lib_args[@]}" < "$song" > lib.out 2> lib.err
   local lib_status=$?
-  "$build/noteflip" "${cli_args[@]}" - < "$song" > cli.out 2> cli.err
+  "$noteflip" "${cli_args[@]}" - < "$song" > cli.out 2> cli.err
   local cli_status=$?
   local told="$song ${lib_args[*]}"
   [ $lib_status = $cli_status ] || fail "$told: exit $lib_status, the command line's $cli_status"
