@@ -28,15 +28,6 @@ int listSongPieces(const SongStore &store, SongPiece *pieces) {
     return count;
 }
 
-int64_t songImageSize(const SongStore &store) {
-    SongPiece pieces[kSongPiecesMax];
-    int count = listSongPieces(store, pieces);
-    int64_t size = 0;
-    for (int i = 0; i < count; ++i)
-        size += pieces[i].size;
-    return size;
-}
-
 int64_t copySongImage(const SongStore &store, unsigned char *out, int64_t room) {
     SongPiece pieces[kSongPiecesMax];
     int count = listSongPieces(store, pieces);

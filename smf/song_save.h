@@ -34,9 +34,6 @@ constexpr int kSongPiecesMax = 1 + kMaxTracks + kKeptParts;
 // order, into pieces (kSongPiecesMax). Returns how many.
 int listSongPieces(const SongStore &store, SongPiece *pieces);
 
-// The bytes the current song takes as a file.
-int64_t songImageSize(const SongStore &store);
-
 // The current song as a file holds it, into out; out may overlap the bytes
 // the song was loaded from, never the store. Returns the size, or -1 with
 // nothing written when it exceeds room.
