@@ -85,7 +85,9 @@ setup(
             include_dirs=[ROOT, pybind11.get_include()],
             define_macros=macros,
             language="c++",
-            extra_compile_args=["-std=c++17", "-fvisibility=hidden", "-O2"],
+            extra_compile_args=[
+                "-std=c++17", "-fvisibility=hidden", "-O2", "-Wall", "-Wextra", "-Wpedantic"
+            ],
         )
     ],
     cmdclass={"build_ext": BuildWithVersion},

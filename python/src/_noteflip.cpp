@@ -55,8 +55,8 @@ py::list problems(noteflip_context *ctx, const std::string &mapName) {
 
 // One flip: the outcome, the counts, the line, the flipped bytes (None
 // unless flipped) and, for a map that failed, its problems.
-py::dict flip(const py::buffer &song, py::object map, const std::string &mapName,
-              bool allTracks, int bends, const std::string &name, int language) {
+py::dict flip(const py::buffer &song, py::object map, const std::string &mapName, bool allTracks,
+              int bends, const std::string &name, int language) {
     Bytes songBytes(song);
     std::unique_ptr<Bytes> mapBytes;
     if (!map.is_none()) mapBytes = std::make_unique<Bytes>(map.cast<py::buffer>());
@@ -83,9 +83,10 @@ py::dict flip(const py::buffer &song, py::object map, const std::string &mapName
     py::dict out;
     out["outcome"] = result.outcome;
     out["line"] = py::str(result.line ? result.line : "");
-    out["data"] = result.data ? py::object(py::bytes(reinterpret_cast<const char *>(result.data),
-                                                     result.data_size))
-                              : py::object(py::none());
+    out["data"] =
+        result.data
+            ? py::object(py::bytes(reinterpret_cast<const char *>(result.data), result.data_size))
+            : py::object(py::none());
     out["tracks"] = result.tracks;
     out["tracks_flipped"] = result.tracks_flipped;
     out["notes"] = result.notes;
