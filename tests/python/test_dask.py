@@ -9,8 +9,6 @@ import noteflip
 from songs import BAD_SONGS, ROOT, all_songs
 
 
-
-
 def _recipe() -> str:
     page = (ROOT / "docs" / "python.md").read_text(encoding="utf-8")
     section = page.split("## Across a cluster with Dask", 1)[1]
