@@ -89,13 +89,14 @@ static void countNotesLeftAlone(const SongStore &store, JobReport &report) {
 }
 
 // A text map, given for the run or saved as NOTEMAP.DAT, may say what happens
-// to bends (a "bends:" line); a choice given for the run (bendsGiven) wins
-// over it.
+// to bends and MPE zones ("bends:" and "mpe:" lines); a choice given for the
+// run (bendsGiven, mpeGiven) wins over it.
 static void mirrorSong(FlipContext &ctx) {
     const JobOptions &options = ctx.options;
     JobReport &report = ctx.report;
     SongStore &store = ctx.store;
-    startMirrorRun(ctx.mirror, ctx.noteMap, runBends(ctx.maps, options.bends, options.bendsGiven));
+    startMirrorRun(ctx.mirror, ctx.noteMap, runBends(ctx.maps, options.bends, options.bendsGiven),
+                   runMpe(ctx.maps, options.mpe, options.mpeGiven));
     if (options.allTracks)
         mirrorAllTracks(store, ctx.mirror);
     else
@@ -109,6 +110,8 @@ static void mirrorSong(FlipContext &ctx) {
     report.shortTrack = counts.shortTrack;
     report.readUpTo = counts.readUpTo;
     report.shortLength = counts.shortLength;
+    report.mpeLower = counts.mpeLower;
+    report.mpeUpper = counts.mpeUpper;
     countNotesLeftAlone(store, report);
 }
 

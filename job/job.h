@@ -44,6 +44,10 @@ struct JobReport {
     int shortTrack;      // the first of them, counted from 0
     int32_t readUpTo;    // the bytes of that track's data it got through
     int32_t shortLength; // that track's data length
+    // The widest MPE zones the flip played (MirrorCounts), in member
+    // channels; 0: none, and the song flipped channel by channel.
+    int mpeLower;
+    int mpeUpper;
     char inputPath[kMaxPath];
     char outputPath[kMaxPath];
     // What the lines about a failure tell besides the outcome.
@@ -62,6 +66,8 @@ struct JobOptions {
     const char *mapPath; // a note map file to use instead of NOTEMAP.DAT, or null
     int bends;           // a BendsChoice; BendsMirror is the plain behaviour
     bool bendsGiven;     // bends was chosen for the run, over a map's own choice
+    int mpe;       // an MpeChoice; MpeAuto, following the song's messages, is the plain behaviour
+    bool mpeGiven; // mpe was chosen for the run, over a map's own "mpe:" line
     // Where the song is read from instead of the argument's path (a song on
     // standard input); the argument then only names it, and its shape is not
     // checked. Null: the argument's path.

@@ -21,6 +21,26 @@ static void append(char *text, int size, const char *format, Args... args) {
     std::snprintf(text + used, size - used, format, args...);
 }
 
+// "lower zone: channels 2-16 as channel 1": a zone's members from first to
+// last, which play the row of master.
+static void appendZone(char *text, int size, const char *zone, int first, int last, int master) {
+    if (first == last)
+        append(text, size, "%s zone: channel %d as channel %d", zone, first, master);
+    else
+        append(text, size, "%s zone: channels %d-%d as channel %d", zone, first, last, master);
+}
+
+// " (MPE lower zone: channels 2-16 as channel 1)": the member channels that
+// played their master's row, for a song flipped as one instrument.
+static void appendMpeZones(const JobReport &report, char *text, int size) {
+    if (report.mpeLower <= 0 && report.mpeUpper <= 0) return;
+    append(text, size, "%s", " (MPE ");
+    if (report.mpeLower > 0) appendZone(text, size, "lower", 2, 1 + report.mpeLower, 1);
+    if (report.mpeLower > 0 && report.mpeUpper > 0) append(text, size, "%s", "; ");
+    if (report.mpeUpper > 0) appendZone(text, size, "upper", 16 - report.mpeUpper, 15, 16);
+    append(text, size, "%s", ")");
+}
+
 void formatJobDone(const JobReport &report, const char *input, const char *output,
                    const char *remedy, char *text, int size) {
     char notes[64];
@@ -51,6 +71,7 @@ void formatJobDone(const JobReport &report, const char *input, const char *outpu
         std::snprintf(text, size, "%s -> %s: track 1 mirrored (%s, %s)", input, output, notes,
                       bends);
     }
+    appendMpeZones(report, text, size);
     if (report.otherNoteTracks > 0) {
         char tracks[64];
         char others[64];

@@ -127,3 +127,7 @@ int loadNoteMapFile(MapContext &maps, unsigned char *image, const char *path, lo
 int runBends(const MapContext &maps, int chosen, bool given) {
     return given || maps.bends < 0 ? chosen : maps.bends;
 }
+
+int runMpe(const MapContext &maps, int chosen, bool given) {
+    return given || maps.mpe < 0 ? chosen : maps.mpe;
+}

@@ -41,3 +41,6 @@ int loadNoteMapFile(MapContext &maps, unsigned char *image, const char *path, lo
 // bends line of the map file loaded last for the run (loadMapFile or
 // loadNoteMapFile) when it has one, else chosen (the default).
 int runBends(const MapContext &maps, int chosen, bool given);
+
+// The MPE choice of a run the same way, from the map's "mpe:" line.
+int runMpe(const MapContext &maps, int chosen, bool given);

@@ -36,6 +36,7 @@ constexpr char kErrorTexts[MapErrorCount][112] = {
     "cannot read",
     "too large for a text map (at most 1,048,576 bytes)",
     "not a pitch-bend choice (bends: mirror, keep or follow)",
+    "not an MPE choice (mpe: auto, off, lower or upper)",
 };
 
 // "TEXT", and the system's words for why when it gave a reason.

@@ -30,6 +30,7 @@ enum MapError {
     MapReadFailed,        // reading the file failed
     MapTooLarge,          // a file longer than kMapTextMax that is no binary map
     MapBadBends,          // a bends line whose word is not mirror, keep or follow
+    MapBadMpe,            // an mpe line whose word is not auto, off, lower or upper
     MapErrorCount
 };
 

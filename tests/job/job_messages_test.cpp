@@ -259,6 +259,33 @@ TEST(DoneLine, SaysWhatTheMirrorDidHowFarItGotAndWhatItLeftAlone) {
     }
 }
 
+JobReport zones(int lower, int upper, int otherTracks = 0) {
+    JobReport report = counts(1, 3, 0, otherTracks, otherTracks * 2);
+    report.mpeLower = lower;
+    report.mpeUpper = upper;
+    return report;
+}
+
+TEST(DoneLine, SaysWhichChannelsPlayedAsTheirZonesMaster) {
+    static const DoneCase cases[] = {
+        {"a lower zone", zones(15, 0),
+         "a.mid -> a.MID: track 1 mirrored (3 notes, 0 bends) (MPE lower zone: channels 2-16 as "
+         "channel 1)"},
+        {"an upper zone of one member", zones(0, 1),
+         "a.mid -> a.MID: track 1 mirrored (3 notes, 0 bends) (MPE upper zone: channel 15 as "
+         "channel 16)"},
+        {"both, and notes elsewhere", zones(7, 3, 1),
+         "a.mid -> a.MID: track 1 mirrored (3 notes, 0 bends) (MPE lower zone: channels 2-8 as "
+         "channel 1; upper zone: channels 13-15 as channel 16); 1 other track (2 notes) left as "
+         "they are; -a mirrors them"},
+    };
+    for (const DoneCase &c : cases) {
+        char line[kJobMessageMax];
+        formatJobDone(c.report, "a.mid", "a.MID", "-a mirrors them", line, sizeof line);
+        EXPECT_STREQ(line, c.line) << c.what;
+    }
+}
+
 // NOTEFLIP.EXE tells a track it could not read to its end in its box after
 // the save, naming the saved file; a whole song has nothing to tell.
 TEST_F(FailureSentence, ASongSavedWithATrackCutShortIsToldInBothLanguages) {
