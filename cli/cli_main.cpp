@@ -216,6 +216,13 @@ int takeOption(int option) {
         jobOptions.bendsGiven = true;
         return -1;
     }
+    case OptMpe: {
+        int choice = parseMpeChoice(optarg);
+        if (choice < 0) return usageError(kMpeTakes, optarg);
+        jobOptions.mpe = choice;
+        jobOptions.mpeGiven = true;
+        return -1;
+    }
     case 'o': options.output = optarg; return -1;
     case 'r': options.recursive = true; return -1;
     case 'j':
