@@ -34,11 +34,18 @@ bool isDataByte(unsigned char byte) {
     return (byte & kStatusBit) == 0;
 }
 
+// The key the map sends key on channel to: through its zone master's row for
+// a member of an MPE zone in play.
+unsigned char mappedKey(const LiveMap &map, const SoundingNotes &notes, int channel, int key) {
+    int row = mpeRowChannel(map.mpe, notes.zones, channel);
+    return map.rows[row * kNotesPerChannel + key];
+}
+
 // A note-on: the key it goes to, remembered while the note sounds.
 unsigned char startNote(const LiveMap &map, SoundingNotes &notes, int channel, int key) {
     unsigned char &count = notes.count[channel][key];
     if (count == 0) {
-        unsigned char to = map.rows[channel * kNotesPerChannel + key];
+        unsigned char to = mappedKey(map, notes, channel, key);
         notes.key[channel][key] = to;
         ++notes.held[channel][to];
     }
@@ -58,7 +65,7 @@ void releaseNote(SoundingNotes &notes, int channel, int key) {
 // silence a note this filter started.
 int endNote(const LiveMap &map, SoundingNotes &notes, int channel, int key) {
     if (notes.count[channel][key] == 0) {
-        unsigned char to = map.rows[channel * kNotesPerChannel + key];
+        unsigned char to = mappedKey(map, notes, channel, key);
         return notes.held[channel][to] == 0 ? to : kNoKey;
     }
     releaseNote(notes, channel, key);
@@ -75,9 +82,11 @@ int pedalBit(unsigned char controller) {
 }
 
 // What a controller tells about the receiver's state: pedals down or up,
-// and whether the channel's notes have been silenced.
+// whether the channel's notes have been silenced, and MPE zones. Notes
+// sounding when a zone changes keep the keys they went to.
 void watchController(SoundingNotes &notes, int channel, unsigned char controller,
                      unsigned char value) {
+    watchMpeController(notes.zones, channel, controller, value);
     if (controller == kAllSoundOff || controller >= kAllNotesOff)
         forgetChannelNotes(notes, channel);
     else if (controller == kResetControllers)
@@ -93,17 +102,18 @@ void watchController(SoundingNotes &notes, int channel, unsigned char controller
 // Key pressure reaches the key that sounds.
 unsigned char pressedKey(const LiveMap &map, const SoundingNotes &notes, int channel, int key) {
     if (notes.count[channel][key] > 0) return notes.key[channel][key];
-    return map.rows[channel * kNotesPerChannel + key];
+    return mappedKey(map, notes, channel, key);
 }
 
 } // namespace
 
 const unsigned char kPedalControllers[kPedalCount] = {64, 66, 67};
 
-void prepareLiveMap(LiveMap &map, const unsigned char *image, int bendsChoice) {
+void prepareLiveMap(LiveMap &map, const unsigned char *image, int bendsChoice, int mpeChoice) {
     std::memcpy(map.rows, image, sizeof map.rows);
     for (int c = 0; c < kNoteMapChannels; ++c)
         map.bendsMirrored[c] = bendsMirroredOn(bendsChoice, image, c);
+    map.mpe = mpeChoice;
 }
 
 void clearSoundingNotes(SoundingNotes &notes) {
@@ -138,7 +148,7 @@ const unsigned char *filterEvent(const LiveMap &map, SoundingNotes &notes,
     }
     case kKeyPressure: out[1] = pressedKey(map, notes, channel, key); return out;
     case kPitchBend: {
-        if (!map.bendsMirrored[channel]) return event;
+        if (!map.bendsMirrored[mpeRowChannel(map.mpe, notes.zones, channel)]) return event;
         int value = mirrorBendValue(event[1] | event[2] << 7);
         out[1] = static_cast<unsigned char>(value & 0x7F);
         out[2] = static_cast<unsigned char>(value >> 7);
@@ -191,9 +201,9 @@ bool endSoundingNotes(SoundingNotes &notes, const LivePorts &ports, void *output
     return true;
 }
 
-void startLiveState(LiveState &state, const unsigned char *image, int bendsChoice) {
-    prepareLiveMap(state.maps[0], image, bendsChoice);
-    prepareLiveMap(state.maps[1], image, bendsChoice);
+void startLiveState(LiveState &state, const unsigned char *image, int bendsChoice, int mpeChoice) {
+    prepareLiveMap(state.maps[0], image, bendsChoice, mpeChoice);
+    prepareLiveMap(state.maps[1], image, bendsChoice, mpeChoice);
     clearSoundingNotes(state.notes);
     state.current.store(0);
     state.taken.store(0);

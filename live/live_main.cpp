@@ -33,6 +33,10 @@ const char kUsage[] =
     "                       4,096-byte binary one\n"
     "      --bends=CHOICE   mirror (every bend, the default), keep (none), or\n"
     "                       follow (bends on channels whose map runs downward)\n"
+    "      --mpe=CHOICE     auto (the default: where the stream configures an MPE\n"
+    "                       zone, its member channels take the master's map),\n"
+    "                       off (each channel its own), lower or upper (a zone of\n"
+    "                       15 members until the stream says otherwise)\n"
     "      --name NAME      the JACK client's name instead of noteflip\n"
     "      --in PORT        connect PORT to our input, now and whenever it appears;\n"
     "                       PORT is a port's name or a regular expression that\n"
@@ -64,6 +68,8 @@ struct Options {
     const char *mapPath = nullptr;
     int bends = BendsMirror;
     bool bendsGiven = false; // --bends, over a text map's own "bends:" line
+    int mpe = MpeAuto;
+    bool mpeGiven = false; // --mpe, over a text map's own "mpe:" line
     const char *name = "noteflip";
     WantedPort ports[2 * kMaxPorts];
     int portCount = 0;
@@ -92,10 +98,11 @@ bool addPort(int &count, const char *name, bool input) {
     return true;
 }
 
-enum { OptionBends = 256, OptionName, OptionIn, OptionOut, OptionVersion };
+enum { OptionBends = 256, OptionName, OptionIn, OptionOut, OptionVersion, OptionMpe };
 
 const struct option kLongOptions[] = {{"map", required_argument, nullptr, 'm'},
                                       {"bends", required_argument, nullptr, OptionBends},
+                                      {"mpe", required_argument, nullptr, OptionMpe},
                                       {"name", required_argument, nullptr, OptionName},
                                       {"in", required_argument, nullptr, OptionIn},
                                       {"out", required_argument, nullptr, OptionOut},
@@ -115,6 +122,12 @@ int parseOptions(int argc, char **argv) {
             options.bendsGiven = true;
             if (options.bends < 0)
                 return usageError("--bends takes mirror, keep or follow, not", optarg);
+            break;
+        case OptionMpe:
+            options.mpe = parseMpeChoice(optarg);
+            options.mpeGiven = true;
+            if (options.mpe < 0)
+                return usageError("--mpe takes auto, off, lower or upper, not", optarg);
             break;
         case OptionName:
             if (optarg[0] == '\0') return usageError("an empty client name", optarg);
@@ -196,6 +209,11 @@ int bendsInPlay() {
     return runBends(maps, options.bends, options.bendsGiven);
 }
 
+// The MPE choice the same way: --mpe, else the map's "mpe:" line, else auto.
+int mpeInPlay() {
+    return runMpe(maps, options.mpe, options.mpeGiven);
+}
+
 void sleepMilliseconds(int milliseconds) {
     timespec pause = {0, milliseconds * 1000000L};
     while (nanosleep(&pause, &pause) != 0) {
@@ -229,7 +247,7 @@ void reloadMap() {
                      shown(options.mapPath));
         return;
     }
-    prepareLiveMap(*spare, image, bendsInPlay());
+    prepareLiveMap(*spare, image, bendsInPlay(), mpeInPlay());
     publishLiveMap(liveState);
     std::fprintf(stderr, "noteflip-live: map reloaded: %s\n", shown(mapSource));
 }
@@ -351,7 +369,7 @@ int main(int argc, char **argv) {
     int early = parseOptions(argc, argv);
     if (early >= 0) return early;
     if (!buildImage()) return kExitFailed;
-    startLiveState(liveState, image, bendsInPlay());
+    startLiveState(liveState, image, bendsInPlay(), mpeInPlay());
 
     mainThread = pthread_self();
     sigset_t set;
