@@ -127,6 +127,10 @@ void forgetChannelNotes(SoundingNotes &notes, int channel) {
 
 const unsigned char *filterEvent(const LiveMap &map, SoundingNotes &notes,
                                  const unsigned char *event, size_t size, unsigned char *out) {
+    if (map.mpe != notes.mpeTaken) {
+        notes.mpeTaken = map.mpe;
+        takeMpeChoice(notes.zones, map.mpe);
+    }
     if (size != kChannelMessageMax || !isDataByte(event[1]) || !isDataByte(event[2])) return event;
     unsigned char kind = event[0] & 0xF0;
     int channel = event[0] & 0x0F;

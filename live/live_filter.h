@@ -42,6 +42,7 @@ struct SoundingNotes {
     unsigned char held[kNoteMapChannels][kNotesPerChannel];  // by outgoing key
     unsigned char pedals[kNoteMapChannels];                  // bits: the pedals seen down
     MpeZones zones; // what the stream's MPE Configuration Messages said; watched under every choice
+    int mpeTaken;   // the MpeChoice the zones last took (a forced zone plays from its choice on)
 };
 
 void clearSoundingNotes(SoundingNotes &notes);

@@ -62,6 +62,7 @@ void startMirrorRun(MirrorRun &run, const unsigned char *noteMap, int bendsChoic
     for (int c = 0; c < kNoteMapChannels; ++c)
         run.bendMirrored[c] = bendsMirroredOn(bendsChoice, noteMap, c);
     startMpeZones(run.zones);
+    takeMpeChoice(run.zones, mpeChoice);
     noteZonesInPlay(run);
 }
 

@@ -38,7 +38,6 @@ static unsigned char shrunk(unsigned char other, int members) {
 
 static void configureZone(MpeZones &zones, int master, int members) {
     if (members > kMpeMembersMost) members = kMpeMembersMost;
-    zones.configured = true;
     if (master == kLowerMaster) {
         zones.lower = static_cast<unsigned char>(members);
         zones.upper = shrunk(zones.upper, members);
@@ -46,6 +45,11 @@ static void configureZone(MpeZones &zones, int master, int members) {
         zones.upper = static_cast<unsigned char>(members);
         zones.lower = shrunk(zones.lower, members);
     }
+}
+
+void takeMpeChoice(MpeZones &zones, int choice) {
+    if (choice == MpeLower) configureZone(zones, kLowerMaster, kMpeMembersMost);
+    if (choice == MpeUpper) configureZone(zones, kUpperMaster, kMpeMembersMost);
 }
 
 bool watchMpeController(MpeZones &zones, int channel, int controller, int value) {
@@ -72,17 +76,9 @@ bool watchMpeController(MpeZones &zones, int channel, int controller, int value)
 }
 
 void mpeZonesInPlay(int choice, const MpeZones &zones, int &lower, int &upper) {
-    lower = 0;
-    upper = 0;
-    if (choice == MpeOff) return;
-    if (zones.configured) {
-        lower = zones.lower;
-        upper = zones.upper;
-    } else if (choice == MpeLower) {
-        lower = kMpeMembersMost;
-    } else if (choice == MpeUpper) {
-        upper = kMpeMembersMost;
-    }
+    bool off = choice == MpeOff;
+    lower = off ? 0 : zones.lower;
+    upper = off ? 0 : zones.upper;
 }
 
 int mpeRowChannel(int choice, const MpeZones &zones, int channel) {

@@ -11,8 +11,8 @@
 enum MpeChoice {
     MpeAuto = 0, // follow the configuration messages seen; none before the first
     MpeOff,      // no zones: every channel its own row
-    MpeLower,    // a lower zone of 15 members until a message says otherwise
-    MpeUpper,    // an upper zone of 15 members until a message says otherwise
+    MpeLower,    // a lower zone of 15 members from the choice on, until a message says otherwise
+    MpeUpper,    // an upper zone of 15 members the same way
 };
 constexpr int kMpeChoiceCount = 4;
 
@@ -29,24 +29,27 @@ constexpr int kMpeMembersMost = 15;
 
 // What the stream has said so far: the parameter number each channel has
 // selected for data entry and the zones configured. All zero is the start:
-// nothing selected, no zone, no message seen.
+// nothing selected, no zone.
 struct MpeZones {
     unsigned char rpnHigh[16]; // controller 101's value with bit 7 set; 0: none selected
     unsigned char rpnLow[16];  // controller 100's, the same way
     unsigned char lower;       // member channels of the lower zone
     unsigned char upper;       // and of the upper zone
-    bool configured;           // a configuration message was seen
 };
 
 void startMpeZones(MpeZones &zones);
+
+// A choice taken (at the start, or changed while the stream runs): a forced
+// zone replaces the zones the stream configured, until its next message;
+// auto and off leave them as they are.
+void takeMpeChoice(MpeZones &zones, int choice);
 
 // Watches one controller change on channel (0-15). Returns true when it was a
 // configuration message, which may also have shrunk the other zone where the
 // two would overlap.
 bool watchMpeController(MpeZones &zones, int channel, int controller, int value);
 
-// The zones in play under choice: the messages' once one was seen, else the
-// forced zone (none for auto and off).
+// The zones in play under choice: none for off, else those configured.
 void mpeZonesInPlay(int choice, const MpeZones &zones, int &lower, int &upper);
 
 // The channel whose map row a message on channel plays under choice: the

@@ -122,6 +122,7 @@ TEST(ClapState, EveryParameterAndTheUsersMapRestore) {
         made.addParameter(0, ParameterMap, MapUser);
         made.addParameter(0, ParameterKey, KeyD);
         made.addParameter(0, ParameterBends, 1);
+        made.addParameter(0, ParameterMpe, 2);
         ASSERT_TRUE(made.process(kCycleFrames, false, 100));
         ASSERT_TRUE(made.saveState(state));
     }
@@ -132,7 +133,7 @@ TEST(ClapState, EveryParameterAndTheUsersMapRestore) {
         ASSERT_TRUE(opened.loadState(edited(state, c))) << c.what;
         ASSERT_TRUE(opened.activate(kCycleFrames));
         const std::pair<int, int> saved[] = {
-            {ParameterMap, MapUser}, {ParameterKey, KeyD}, {ParameterBends, 1}};
+            {ParameterMap, MapUser}, {ParameterKey, KeyD}, {ParameterBends, 1}, {ParameterMpe, 2}};
         for (auto [parameter, value] : saved) {
             double got = -1;
             ASSERT_TRUE(opened.parameter(parameter, got));

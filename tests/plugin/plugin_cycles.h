@@ -18,6 +18,7 @@ enum {
     ParameterKey,
     ParameterBends,
     ParameterBypass,
+    ParameterMpe,
     ParameterLost,
     ParameterUserMap
 };
@@ -77,8 +78,8 @@ Bytes sysexOf(size_t length);
 // The table, which every format plays alike.
 std::vector<Cycle> pluginCycles();
 
-// A state saved with Map "Your map", Key D and Bends kept where the user's
-// map is "1: transpose 12", then edited as the case says before it is
+// A state saved with Map "Your map", Key D, Bends kept and MPE Lower zone
+// where the user's map is "1: transpose 12", then edited as the case says before it is
 // restored on a machine without a NOTEMAP.DAT: what a C4 struck on channel
 // 1 plays, and what the Your map parameter tells.
 struct StateCase {
