@@ -81,6 +81,13 @@ export function bindNoteflip(m) {
     return names.bends[bends];
   }
 
+  function mpeNumber(mpe) {
+    if (mpe === undefined) return -1; // as a text map's mpe: line says, else auto
+    if (!Object.hasOwn(names.mpe, mpe))
+      throw new TypeError(`mpe must be ${Object.keys(names.mpe).join(', ')}, not ${mpe}`);
+    return names.mpe[mpe];
+  }
+
   const report = () => JSON.parse(text(m._nf_report()));
 
   /** The flip with what it did: { bytes, outputName, report }. */
@@ -96,11 +103,12 @@ export function bindNoteflip(m) {
     const mapSize = hasMap ? map.length : options.mapUnreadable ? -2 : -1;
     const mapName = options.mapName ?? 'map.txt';
     const bends = bendsNumber(options.bends);
+    const mpe = mpeNumber(options.mpe);
     const outcome = withMemory(
       [encoder.encode(name), song, encoder.encode(mapName), map],
       (pName, pSong, pMapName, pMap) =>
         m._nf_flip(pName, pSong, song.length, options.allTracks ? 1 : 0, pMapName, pMap,
-                   mapSize, bends, fromStream ? 1 : 0));
+                   mapSize, bends, fromStream ? 1 : 0, mpe));
     if (outcome !== names.outcomes.written) {
       const reason = text(m._nf_message());
       const error = new Error(reason || `${name}: nothing was done`);
@@ -122,7 +130,8 @@ export function bindNoteflip(m) {
                       (pIn, pOut, pRemedy) => text(m._nf_done_line(
                         report.tracksMirrored, report.notes, report.bends, report.otherNoteTracks,
                         report.otherNotes, report.shortTracks ?? 0, report.shortTrack ?? -1,
-                        report.readUpTo ?? 0, report.shortLength ?? 0, pIn, pOut, pRemedy)));
+                        report.readUpTo ?? 0, report.shortLength ?? 0, pIn, pOut, pRemedy,
+                        report.mpeLower ?? 0, report.mpeUpper ?? 0)));
   }
 
   function flip(data, options) {

@@ -74,6 +74,8 @@ export function bindCommandLineWords({ m, names, withMemory, text, shiftJis }) {
     maxPath: names.maxPath,
     /** --bends's words, as the job names its choices. */
     bendsChoices: Object.keys(names.bends),
+    /** --mpe's words, as the job names its choices. */
+    mpeChoices: Object.keys(names.mpe),
     japanese: { question: shiftJis(m._nf_command_line_text(4, 0, 0)), linkNote: shiftJis(m._nf_command_line_text(5, 0, 0)) },
   };
   return commandLineWords;

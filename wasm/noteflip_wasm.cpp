@@ -35,11 +35,13 @@ constexpr int kMapUnreadable = -2;
 // from the in-memory file mapName; a mapSize of -2 names a map file that
 // could not be read, for the job to say so in its own words. fromStream: the
 // song came from a stream (standard input) and goes to one; name only tells
-// it, and its shape is not checked. Returns the JobOutcome; the flipped bytes
+// it, and its shape is not checked. mpe is an MpeChoice, or -1 to leave it to
+// a text map's "mpe:" line, else auto. Returns the JobOutcome; the flipped bytes
 // are at nf_output() when it is JobWritten, the failure line at nf_message()
 // otherwise.
 int nf_flip(const char *name, const unsigned char *song, int size, int allTracks,
-            const char *mapName, const unsigned char *map, int mapSize, int bends, int fromStream) {
+            const char *mapName, const unsigned char *map, int mapSize, int bends, int fromStream,
+            int mpe) {
     startJob();
     outputSize = 0;
     message[0] = '\0';
@@ -47,6 +49,8 @@ int nf_flip(const char *name, const unsigned char *song, int size, int allTracks
     // A choice not given (-1) leaves it to a text map's own "bends:" line.
     flip.options.bendsGiven = bends >= 0 && bends < kBendsChoiceCount;
     flip.options.bends = flip.options.bendsGiven ? bends : BendsMirror;
+    flip.options.mpeGiven = mpe >= 0 && mpe < kMpeChoiceCount;
+    flip.options.mpe = flip.options.mpeGiven ? mpe : MpeAuto;
     if (mapSize >= 0) writeWhole(mapName, map, mapSize);
     if (mapSize >= 0 || mapSize == kMapUnreadable) flip.options.mapPath = mapName;
     // A song from a stream is read from a file of the module's own, and name
@@ -88,7 +92,8 @@ const char *nf_output_path() {
 }
 
 // What the last flip did, as one JSON record; shortTracks and the three after
-// it tell where a track could not be read to its end.
+// it tell where a track could not be read to its end, mpeLower and mpeUpper
+// the MPE zones' member channels that played their master's row.
 const char *nf_report() {
     jsonStart();
     jsonNumber("tracks", lastReport.tracks);
@@ -101,6 +106,8 @@ const char *nf_report() {
     jsonNumber("shortTrack", lastReport.shortTrack);
     jsonNumber("readUpTo", lastReport.readUpTo);
     jsonNumber("shortLength", lastReport.shortLength);
+    jsonNumber("mpeLower", lastReport.mpeLower);
+    jsonNumber("mpeUpper", lastReport.mpeUpper);
     jsonClose();
     return json;
 }
@@ -110,9 +117,11 @@ const char *nf_report() {
 // when the mirrored tracks hold no note.
 const char *nf_done_line(int tracksMirrored, int notes, int bends, int otherNoteTracks,
                          int otherNotes, int shortTracks, int shortTrack, int readUpTo,
-                         int shortLength, const char *input, const char *output,
-                         const char *remedy) {
+                         int shortLength, const char *input, const char *output, const char *remedy,
+                         int mpeLower, int mpeUpper) {
     JobReport counts{};
+    counts.mpeLower = mpeLower;
+    counts.mpeUpper = mpeUpper;
     counts.shortTracks = shortTracks;
     counts.shortTrack = shortTrack;
     counts.readUpTo = readUpTo;

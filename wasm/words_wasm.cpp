@@ -77,6 +77,10 @@ const char *nf_names() {
     for (int choice = 0; choice < kBendsChoiceCount; ++choice)
         jsonNumber(bendsChoiceName(choice), choice);
     jsonClose();
+    jsonOpen("mpe");
+    for (int choice = 0; choice < kMpeChoiceCount; ++choice)
+        jsonNumber(mpeChoiceName(choice), choice);
+    jsonClose();
     jsonOpen("saveSteps");
     const struct {
         const char *name;
@@ -103,6 +107,7 @@ const char *nf_names() {
     jsonText("stdinIsTerminal", kStdinIsTerminal);
     jsonText("stdoutIsTerminal", kStdoutIsTerminal);
     jsonText("bendsTakes", kBendsTakes);
+    jsonText("mpeTakes", kMpeTakes);
     jsonText("jobsTakes", kJobsTakes);
     jsonText("yesAndNo", kYesAndNo);
     jsonText("folderNeedsFiles", kFolderNeedsFiles);

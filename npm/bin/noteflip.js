@@ -151,6 +151,10 @@ function parseArguments(args) {
       if (!words.bendsChoices.includes(value)) return { status: usageError(words.usage.bendsTakes, value) };
       chosen.bends = value;
       break;
+    case 'mpe':
+      if (!words.mpeChoices.includes(value)) return { status: usageError(words.usage.mpeTakes, value) };
+      chosen.mpe = value;
+      break;
     case 'output': chosen.output = value; break;
     case 'recursive': chosen.recursive = true; break;
     case 'jobs': {
@@ -433,6 +437,7 @@ function runOne(job, chosen, say) {
       fromStream: input === STDIN,
       allTracks: chosen.allTracks,
       bends: chosen.bends,
+      mpe: chosen.mpe,
       map: map.bytes,
       mapName: chosen.map,
       mapUnreadable: map.error !== undefined,

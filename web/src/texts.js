@@ -18,6 +18,11 @@ const en = {
   bendsMirror: 'Mirror every bend',
   bendsFollow: 'Only on mirrored channels',
   bendsKeep: 'Keep them',
+  mpe: 'MPE instruments',
+  mpeAuto: 'As the song says (a zone plays as its master channel)',
+  mpeOff: 'Off: each channel by its own map',
+  mpeLower: 'Lower zone: channels 2-16 as channel 1',
+  mpeUpper: 'Upper zone: channels 1-15 as channel 16',
   noteMap: 'Note map',
   builtInMap: 'built-in map',
   ownMap: 'my own map, written below',
@@ -89,6 +94,11 @@ const ja = {
   bendsMirror: 'すべて反転',
   bendsFollow: '反転するチャンネルだけ',
   bendsKeep: 'そのまま',
+  mpe: 'MPE 楽器',
+  mpeAuto: '曲の指定どおり（ゾーンはマスターチャンネルとして）',
+  mpeOff: 'オフ（チャンネルごとのマップ）',
+  mpeLower: 'ロワーゾーン（チャンネル 2〜16 を 1 として）',
+  mpeUpper: 'アッパーゾーン（チャンネル 1〜15 を 16 として）',
   noteMap: 'ノートマップ',
   builtInMap: '組み込みのマップ',
   ownMap: '自分のマップ（下に書く）',
@@ -152,6 +162,11 @@ function doneJa(r, name, output) {
   const n = (x) => x.toLocaleString('ja-JP');
   const what = r.tracksMirrored > 1 ? `全 ${r.tracksMirrored} トラックを` : 'トラック 1 を';
   let line = `${name} → ${output}：${what}反転しました（ノート ${n(r.notes)}、ピッチベンド ${n(r.bends)}）`;
+  const zones = [];
+  const range = (first, last) => (first === last ? `${first}` : `${first}〜${last}`);
+  if (r.mpeLower > 0) zones.push(`ロワーゾーン：チャンネル ${range(2, 1 + r.mpeLower)} を 1 として`);
+  if (r.mpeUpper > 0) zones.push(`アッパーゾーン：チャンネル ${range(16 - r.mpeUpper, 15)} を 16 として`);
+  if (zones.length > 0) line += `（MPE ${zones.join('、')}）`;
   if (r.shortTracks > 0)
     line += `。トラック ${r.shortTrack + 1} はバイト ${n(r.readUpTo)} / ${n(r.shortLength)} までしか読めず、残りはそのままです`;
   if (r.otherNoteTracks > 0)
