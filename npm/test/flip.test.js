@@ -98,7 +98,7 @@ test('the bends choice: keep leaves every bend, follow those of unmirrored chann
   assert.deepEqual(bendAt(flip(bent, { map, bends: 'mirror' }), second), [0x00, 0x50], 'mirror given');
 });
 
-test('the mpe choice: a zone's members play the master's row, as the native program flips them', () => {
+test("the mpe choice: a zone's members play the master's row, as the native program flips them", () => {
   // RPN 0/6 = 15 on channel 1, a lower MPE zone; then C4 on members 2, 9 and 12.
   const zone = [0x00, 0xb0, 0x65, 0x00, 0x00, 0xb0, 0x64, 0x06, 0x00, 0xb0, 0x06, 0x0f];
   const members = [0x00, 0x91, 0x3c, 0x64, 0x00, 0x98, 0x3c, 0x64, 0x00, 0x9b, 0x3c, 0x64];
