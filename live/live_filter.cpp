@@ -34,11 +34,24 @@ bool isDataByte(unsigned char byte) {
     return (byte & kStatusBit) == 0;
 }
 
+// Each channel's map row under the MPE zones and the choice taken, worked
+// out when they change rather than at every note.
+void placeRows(SoundingNotes &notes) {
+    for (int c = 0; c < kNoteMapChannels; ++c)
+        notes.rowOf[c] = static_cast<unsigned char>(mpeRowChannel(notes.mpeTaken, notes.zones, c));
+}
+
+// A new MPE choice in the map: a forced zone plays from now on.
+void takeChoice(const LiveMap &map, SoundingNotes &notes) {
+    notes.mpeTaken = map.mpe;
+    takeMpeChoice(notes.zones, map.mpe);
+    placeRows(notes);
+}
+
 // The key the map sends key on channel to: through its zone master's row for
 // a member of an MPE zone in play.
 unsigned char mappedKey(const LiveMap &map, const SoundingNotes &notes, int channel, int key) {
-    int row = mpeRowChannel(map.mpe, notes.zones, channel);
-    return map.rows[row * kNotesPerChannel + key];
+    return map.rows[notes.rowOf[channel] * kNotesPerChannel + key];
 }
 
 // A note-on: the key it goes to, remembered while the note sounds.
@@ -86,7 +99,7 @@ int pedalBit(unsigned char controller) {
 // sounding when a zone changes keep the keys they went to.
 void watchController(SoundingNotes &notes, int channel, unsigned char controller,
                      unsigned char value) {
-    watchMpeController(notes.zones, channel, controller, value);
+    if (watchMpeController(notes.zones, channel, controller, value)) placeRows(notes);
     if (controller == kAllSoundOff || controller >= kAllNotesOff)
         forgetChannelNotes(notes, channel);
     else if (controller == kResetControllers)
@@ -118,6 +131,7 @@ void prepareLiveMap(LiveMap &map, const unsigned char *image, int bendsChoice, i
 
 void clearSoundingNotes(SoundingNotes &notes) {
     std::memset(&notes, 0, sizeof notes);
+    placeRows(notes); // every channel its own row: no zone, auto
 }
 
 void forgetChannelNotes(SoundingNotes &notes, int channel) {
@@ -127,10 +141,7 @@ void forgetChannelNotes(SoundingNotes &notes, int channel) {
 
 const unsigned char *filterEvent(const LiveMap &map, SoundingNotes &notes,
                                  const unsigned char *event, size_t size, unsigned char *out) {
-    if (map.mpe != notes.mpeTaken) {
-        notes.mpeTaken = map.mpe;
-        takeMpeChoice(notes.zones, map.mpe);
-    }
+    if (map.mpe != notes.mpeTaken) takeChoice(map, notes);
     if (size != kChannelMessageMax || !isDataByte(event[1]) || !isDataByte(event[2])) return event;
     unsigned char kind = event[0] & 0xF0;
     int channel = event[0] & 0x0F;
@@ -152,7 +163,7 @@ const unsigned char *filterEvent(const LiveMap &map, SoundingNotes &notes,
     }
     case kKeyPressure: out[1] = pressedKey(map, notes, channel, key); return out;
     case kPitchBend: {
-        if (!map.bendsMirrored[mpeRowChannel(map.mpe, notes.zones, channel)]) return event;
+        if (!map.bendsMirrored[notes.rowOf[channel]]) return event;
         int value = mirrorBendValue(event[1] | event[2] << 7);
         out[1] = static_cast<unsigned char>(value & 0x7F);
         out[2] = static_cast<unsigned char>(value >> 7);

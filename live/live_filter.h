@@ -43,6 +43,7 @@ struct SoundingNotes {
     unsigned char pedals[kNoteMapChannels];                  // bits: the pedals seen down
     MpeZones zones; // what the stream's MPE Configuration Messages said; watched under every choice
     int mpeTaken;   // the MpeChoice the zones last took (a forced zone plays from its choice on)
+    unsigned char rowOf[kNoteMapChannels]; // the map row each channel plays under them
 };
 
 void clearSoundingNotes(SoundingNotes &notes);

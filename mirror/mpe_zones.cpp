@@ -80,12 +80,3 @@ void mpeZonesInPlay(int choice, const MpeZones &zones, int &lower, int &upper) {
     lower = off ? 0 : zones.lower;
     upper = off ? 0 : zones.upper;
 }
-
-int mpeRowChannel(int choice, const MpeZones &zones, int channel) {
-    int lower = 0;
-    int upper = 0;
-    mpeZonesInPlay(choice, zones, lower, upper);
-    if (channel > kLowerMaster && channel <= kLowerMaster + lower) return kLowerMaster;
-    if (channel < kUpperMaster && channel >= kUpperMaster - upper) return kUpperMaster;
-    return channel;
-}

@@ -53,5 +53,11 @@ bool watchMpeController(MpeZones &zones, int channel, int controller, int value)
 void mpeZonesInPlay(int choice, const MpeZones &zones, int &lower, int &upper);
 
 // The channel whose map row a message on channel plays under choice: the
-// master's for a member of a zone in play, else channel itself.
-int mpeRowChannel(int choice, const MpeZones &zones, int channel);
+// master's for a member of a zone in play, else channel itself. Inline: every
+// note and bend of the file walk and the live filter asks.
+inline int mpeRowChannel(int choice, const MpeZones &zones, int channel) {
+    if (choice == MpeOff) return channel;
+    if (channel > kLowerMaster && channel <= kLowerMaster + zones.lower) return kLowerMaster;
+    if (channel < kUpperMaster && channel >= kUpperMaster - zones.upper) return kUpperMaster;
+    return channel;
+}
