@@ -154,6 +154,9 @@ const cases = [
   { args: ['-m'] },
   { args: ['tune.mid', '--output'] },
   { args: ['--bends=sideways', 'tune.mid'] },
+  { args: ['--mpe=lower', 'tune.mid'] },
+  { args: ['--mpe=off', '-a', 'f1.mid'] },
+  { args: ['--mpe=on', 'tune.mid'] },
   { args: ['--', '-q', 'tune.mid'] },
   { args: ['tune.mid', '-q'] }, // options after a FILE
   { args: ['tune.mid', '-q'], env: { POSIXLY_CORRECT: '1' } }, // or not
