@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace {
@@ -77,18 +78,27 @@ void removeTemporaryFileOnBrokenPipe() {
     std::signal(SIGPIPE, removeAndDie);
 }
 
-int createRemovedOnSignal(char *pattern) {
-    // The file exists as soon as mkstemp has made it: a signal that came
-    // before its name is on the list would leave it behind.
-    sigset_t endings, before;
+void blockEndingSignals(sigset_t &before) {
+    sigset_t endings;
     sigemptyset(&endings);
     for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
         sigaddset(&endings, signalNumber);
-    sigprocmask(SIG_BLOCK, &endings, &before);
+    pthread_sigmask(SIG_BLOCK, &endings, &before);
+}
+
+void restoreSignals(const sigset_t &before) {
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
+int createRemovedOnSignal(char *pattern) {
+    // The file exists as soon as mkstemp has made it: a signal that came
+    // before its name is on the list would leave it behind.
+    sigset_t before;
+    blockEndingSignals(before);
     int slot = claimSlot();
     int fd = slot >= 0 ? createInSlot(slot, pattern) : -1;
     int error = slot >= 0 ? errno : EMFILE;
-    sigprocmask(SIG_SETMASK, &before, nullptr);
+    restoreSignals(before);
     errno = error;
     return fd;
 }
