@@ -25,19 +25,23 @@ std::vector<Worker> workers;
 
 std::atomic<size_t> nextJob;
 
-// The records in the jobs' places, and whether each has come.
+// The records in the jobs' places, whether each has come, and the one the
+// program's own thread waits for: only its record wakes that thread.
 std::mutex lock;
 std::condition_variable arrival;
 std::vector<JobRecord> arrived;
 std::vector<bool> hasArrived;
+size_t awaited;
 
 void leave(size_t index, JobRecord &&record) {
+    bool awake;
     {
         std::lock_guard<std::mutex> held(lock);
         arrived[index] = std::move(record);
         hasArrived[index] = true;
+        awake = index == awaited;
     }
-    arrival.notify_one();
+    if (awake) arrival.notify_one();
 }
 
 // A worker's life: jobs taken in turn until none is left, one record each.
@@ -68,6 +72,7 @@ bool startWorkers(const std::vector<CliJob> &jobs, const std::vector<bool> &here
     nextJob.store(0);
     arrived.assign(jobs.size(), JobRecord{0, JobLines{}});
     hasArrived.assign(jobs.size(), false);
+    awaited = jobs.size();
     workers.clear();
     workers.reserve(count);
     // The workers leave the signals that end the program to its own thread.
@@ -90,6 +95,7 @@ bool startWorkers(const std::vector<CliJob> &jobs, const std::vector<bool> &here
 
 JobRecord takeRecord(size_t index) {
     std::unique_lock<std::mutex> held(lock);
+    awaited = index;
     arrival.wait(held, [index] { return bool(hasArrived[index]); });
     hasArrived[index] = false;
     return std::move(arrived[index]);
