@@ -196,10 +196,6 @@ int groupResult(int group, int index, int &systemError, int &folderError) {
     return entry.step;
 }
 
-void removeUncommitted() {
-    removeUncommittedOnSignal();
-}
-
 bool awaitHandOvers(size_t jobs) {
     handed = new (std::nothrow) std::atomic<char *>[jobs];
     if (!handed) return false;

@@ -31,9 +31,6 @@ void renameGroup(int group);
 // unless renamed.
 int groupResult(int group, int index, int &systemError, int &folderError);
 
-// Removes every kept file not renamed (once renamed, its name is gone).
-void removeUncommitted();
-
 // Empties the group, for the next files.
 void forgetGroup(int group);
 
