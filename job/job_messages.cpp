@@ -270,6 +270,24 @@ static void formatMapFailure(const JobReport &report, char *text, int size) {
         std::snprintf(text, size, "%s; nothing was written (and %d more)", line, more);
 }
 
+// The same in a dialog's sentences: the map's problem as the line tells it
+// (the map's own words stay in English), then that nothing was written in
+// the dialog's language.
+static void formatMapFailureSentence(const JobReport &report, const FailureSentences &s, char *text,
+                                     int size) {
+    char line[kJobMessageMax];
+    int n = formatMapProblem(report.mapProblem, report.mapPath, line, sizeof line);
+    int more = report.mapProblemCount - 1;
+    if (more > 0 && n < static_cast<int>(sizeof line)) {
+        if (report.problemsListed)
+            std::snprintf(line + n, sizeof line - n, " (and %d more: %s)", more,
+                          report.problemsListed);
+        else
+            std::snprintf(line + n, sizeof line - n, " (and %d more)", more);
+    }
+    std::snprintf(text, size, "%s%s", line, s.nothingWritten);
+}
+
 void formatMapFileFailureLine(const char *path, int mapError, const char *systemText, char *text,
                               int size) {
     char line[kJobMessageMax];
@@ -419,7 +437,7 @@ bool formatFailureSentence(const JobReport &report, int language, const char *sy
     case JobSaveFailed:
         formatSaveSentence(s, report.save, systemErrorText, report.outputExisted, text, size);
         return true;
-    case JobMapFailed: formatMapFailure(report, text, size); return true;
+    case JobMapFailed: formatMapFailureSentence(report, s, text, size); return true;
     case JobPathTooLong: formatPathTooLong(s, text, size); return true;
     case JobWritten: {
         if (!savedInPart(report)) return false;

@@ -36,6 +36,9 @@ constexpr char kErrorTexts[MapErrorCount][112] = {
     "cannot read",
     "too large for a text map (at most 1,048,576 bytes)",
     "not a pitch-bend choice (bends: mirror, keep or follow)",
+    "UTF-16 text: save it as UTF-8",
+    "a folder, not a map file",
+    "not a regular file (a FIFO, a device or a socket): only a file is read as a map",
 };
 
 // "TEXT", and the system's words for why when it gave a reason.

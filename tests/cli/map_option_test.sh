@@ -102,7 +102,8 @@ case_unreadable_map() {
   [ ! -e in.MID ] || fail "in.MID written"
   mkdir folder.txt
   "$noteflip" -m folder.txt in.mid 2> err; [ $? = 1 ] || fail "a folder should be 1"
-  grep -qF 'noteflip: folder.txt: cannot' err || fail "message: $(cat err)"
+  grep -qxF 'noteflip: folder.txt: a folder, not a map file; nothing was written' err ||
+    fail "message: $(cat err)"
   [ ! -e in.MID ] || fail "in.MID written"
 }
 
