@@ -34,6 +34,20 @@ class UserFolder {
     }
     // The map gone, as on another machine.
     void empty() { std::remove((folder + "/NOTEMAP.DAT").c_str()); }
+    // The map's bytes as given, NULs and all.
+    void write(const std::string &bytes) {
+        std::FILE *f = std::fopen((folder + "/NOTEMAP.DAT").c_str(), "wb");
+        if (!f) return;
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+#if !defined(_WIN32)
+    // A FIFO in the map's place, which nobody writes to.
+    bool fifo() {
+        empty();
+        return mkfifo((folder + "/NOTEMAP.DAT").c_str(), 0600) == 0;
+    }
+#endif
     ~UserFolder() {
         empty();
         removeFolder(folder);
