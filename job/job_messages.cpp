@@ -38,6 +38,9 @@ struct FailureSentences {
     // The words of the ReplaceSteps: kSaveStepsEnglish or kSaveStepsJapanese.
     int saveSteps;
     bool groupsSizes; // sizes read as "2,097,152" rather than "2097152"
+    // Where in a note map its problem is, before the problem's own (English)
+    // words: %d the line, %d the column. The dialogs' only.
+    const char *mapPlace;
 };
 
 // By ReplaceStep, from ReplaceResolve; the last for any other step.
@@ -109,6 +112,7 @@ static FailureSentences lineTexts() {
         "",
         kSaveStepsEnglish,
         false,
+        "%d:%d: ", // unused: a line names the map's place itself
     };
 }
 
@@ -134,6 +138,7 @@ static FailureSentences englishSentences() {
         "left as it was.",
         kSaveStepsEnglish,
         true,
+        "Line %d, column %d: ",
     };
 }
 
@@ -217,6 +222,8 @@ static FailureSentences japaneseSentences() {
         "\x82\xB7\x81\x42",
         kSaveStepsJapanese,
         true,
+        // %d 行目、%d 桁目：
+        "%d \x8D\x73\x96\xDA\x81\x41%d \x8C\x85\x96\xDA\x81\x46",
     };
 }
 
@@ -270,13 +277,18 @@ static void formatMapFailure(const JobReport &report, char *text, int size) {
         std::snprintf(text, size, "%s; nothing was written (and %d more)", line, more);
 }
 
-// The same in a dialog's sentences: the map's problem as the line tells it
-// (the map's own words stay in English), then that nothing was written in
-// the dialog's language.
+// The same in a dialog's sentences, below the map's path (failedPath): where
+// in the map, in the dialog's language, then the problem in the map's own
+// English words, and that nothing was written.
 static void formatMapFailureSentence(const JobReport &report, const FailureSentences &s, char *text,
                                      int size) {
+    const MapProblem &problem = report.mapProblem;
     char line[kJobMessageMax];
-    int n = formatMapProblem(report.mapProblem, report.mapPath, line, sizeof line);
+    int n = problem.line > 0
+                ? std::snprintf(line, sizeof line, s.mapPlace, problem.line, problem.column)
+                : 0;
+    if (n < 0 || n >= static_cast<int>(sizeof line)) n = 0;
+    n += formatMapProblemReason(problem, line + n, static_cast<int>(sizeof line) - n);
     int more = report.mapProblemCount - 1;
     if (more > 0 && n < static_cast<int>(sizeof line)) {
         if (report.problemsListed)
@@ -322,6 +334,7 @@ const char *failedPath(const JobReport &report) {
     case JobLoadFailed: return report.inputPath;
     case JobSaveFailed: return report.outputPath;
     case JobWritten: return savedInPart(report) ? report.outputPath : "";
+    case JobMapFailed: return report.mapPath ? report.mapPath : "";
     default: return "";
     }
 }
