@@ -302,6 +302,32 @@ expect_box_after_save() { # expect_box_after_save FOLDER SENTENCE [SHOT]
         "$work/oracle-cut/in.MID"
 }
 
+# A text saved as NOTEMAP.DAT beside the program with one mistake (the
+# readme's example with "bends: kep", CR LF as Notepad saves it): nothing is
+# flipped, and the error box names the map and says where the mistake is and
+# what, then that nothing was written, in sentence $2; exit status 0.
+expect_map_box() { # expect_map_box FOLDER SENTENCE
+    local dir=$1 sentence=$2 box before
+    mkdir -p "$dir/songs" "$dir/program"
+    cp "$tune" "$dir/songs/song.mid"
+    cp "$exe" "$dir/program/"
+    printf '# mine\r\n1-5: mirror 63.5\r\nbends: kep\r\n' >"$dir/program/NOTEMAP.DAT"
+    before=$(listing "$dir")
+    (cd "$dir/songs" && exec wine "$dir/program/NOTEFLIP.EXE" "$(winpath "$dir/songs/song.mid")") >/dev/null 2>&1 &
+    app_pid=$!
+    if box=$(find_failure_box); then
+        pass "an error box appears for the map"
+        check "it names the map and says where and what" contains "$(dialog_texts NOTEFLIP)" \
+            "$(printf 'Static\t%s' "$(winpath "$dir/program/NOTEMAP.DAT")")\\n\\n$sentence"
+        press "$box" Return
+    else
+        fail "an error box appears for the map"
+    fi
+    check "the process exits with 0" exits_zero
+    check "the song is untouched" same_file "$dir/songs/song.mid" "$tune"
+    check "nothing is written" test "$before" = "$(listing "$dir")"
+}
+
 same_file() { cmp -s "$1" "$2"; }
 not_same_file() { ! cmp -s "$1" "$2"; }
 # Answers Yes to the question when it comes; a failed check named $1 when not.
@@ -606,6 +632,10 @@ check "the process exits with 0" exits_zero
 check "the song is flipped by the text map" same_file "$dir/songs/song.mid" "$work/oracle/in.MID"
 check "which is not the built-in map" not_same_file "$dir/songs/song.mid" "$dir/songs.want"
 
+echo "-- A text map with a mistake saved as NOTEMAP.DAT"
+expect_map_box "$work/en-badmap" \
+    'Line 3, column 8: not a pitch-bend choice (bends: mirror, keep or follow): "kep"\nNothing was written.'
+
 echo "-- Japanese system"
 use_language ja
 dir=$work/ja
@@ -624,6 +654,10 @@ else
 fi
 check "the process exits with 0" exits_zero
 check "Yes writes the mirrored song" same_file "$dir/song.mid" "$dir.want"
+
+echo "-- Japanese system, a text map with a mistake saved as NOTEMAP.DAT"
+expect_map_box "$work/ja-badmap" \
+    '3 行目、8 桁目：not a pitch-bend choice (bends: mirror, keep or follow): "kep"\n何も書き込みませんでした。'
 
 echo "-- Japanese system, a file with no MThd header"
 expect_failure_box "$work/ja-broken" song.mid no_header \
