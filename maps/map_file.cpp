@@ -58,7 +58,7 @@ bool compilesClean(MapContext &maps, unsigned char *image, std::FILE *file, size
 }
 
 // The map file at path opened to be read: only a regular file, opened so
-// that a FIFO never waits. False with the problem added when it cannot be.
+// that a FIFO never waits. Null, with the problem added, when it cannot be.
 std::FILE *openMapFile(MapProblems &problems, const char *path) {
     errno = 0;
     int shape = FileRegular;

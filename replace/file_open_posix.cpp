@@ -27,8 +27,8 @@ std::FILE *openForReading(const char *path) {
     return file;
 }
 
-// The null device ends at once, as an empty map; a map file of the name
-// links to it is one more way to say "no rules".
+// The null device ends at once, as an empty map does: "notemap make
+// /dev/null" is how a script writes the built-in map out.
 static bool isNullDevice(const struct stat &info) {
     struct stat null;
     return S_ISCHR(info.st_mode) && stat("/dev/null", &null) == 0 && info.st_rdev == null.st_rdev;
