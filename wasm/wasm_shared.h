@@ -16,6 +16,11 @@ extern FlipContext flip;
 // readme, every output the caller's to replace.
 void startJob();
 
+// Where every problem of a map is listed, said after those a failed flip
+// leaves untold (the job options' mapProblemsListed): null until the caller
+// asks for it, then kept for every flip after.
+extern const char *problemsListed;
+
 // Whole files of the in-memory file system; the folders above are made.
 bool writeWhole(const char *path, const unsigned char *bytes, int size);
 // The file's bytes into room; -1 when it cannot be read or holds more.

@@ -212,7 +212,7 @@ const char *nf_command_line_text(int which, const char *a, const char *b) {
     case 3: formatMapInUseLine(a, b); break;
     case 4: return replaceMessage(kLanguageJapanese);
     case 5: return kLinkNoteJapanese;
-    case 6: mapProblemsListed = kNotemapListsProblems; break;
+    case 6: problemsListed = kNotemapListsProblems; break;
     default: break;
     }
     showInPlace(message, sizeof message);
