@@ -41,13 +41,16 @@ class UserFolder {
         std::fwrite(bytes.data(), 1, bytes.size(), f);
         std::fclose(f);
     }
-#if !defined(_WIN32)
-    // A FIFO in the map's place, which nobody writes to.
+    // A FIFO in the map's place, which nobody writes to (none on Windows:
+    // no case asks for one there).
     bool fifo() {
         empty();
+#if defined(_WIN32)
+        return false;
+#else
         return mkfifo((folder + "/NOTEMAP.DAT").c_str(), 0600) == 0;
-    }
 #endif
+    }
     ~UserFolder() {
         empty();
         removeFolder(folder);
