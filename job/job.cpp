@@ -2,6 +2,7 @@
 
 #include "job/job_texts.h"
 #include "job/song_name.h"
+#include "maps/map_resolve.h"
 #include "maps/map_text.h"
 #include "mirror/mirror_track.h"
 #include "mirror/note_map.h"
@@ -127,7 +128,7 @@ static int saveOutput(FlipContext &ctx, FileReplacement &replacement) {
     if (checkSaveTarget(ctx.saveFailure, replacement, report.outputPath) != 0) return JobSaveFailed;
     report.outputExisted = !ctx.options.outputIsStream && replaceTargetExists(report.outputPath);
     if (report.outputExisted &&
-        !ctx.platform->askYesNo(report.outputPath, replaceMessage(ctx.language)))
+        !ctx.platform->askYesNo(report.outputPath, replaceMessage(ctx.language), ctx.language))
         return JobDeclined;
     int saved = saveSong(ctx.store, ctx.saveFailure, replacement, report.outputPath);
     return saved == 0 ? JobWritten : JobSaveFailed;
@@ -143,18 +144,49 @@ static const JobReport &finishJob(FlipContext &ctx, int outcome) {
     JobReport &report = ctx.report;
     report.load = ctx.loadDetail;
     report.save = ctx.saveFailure;
-    if (outcome != JobMapFailed) report.mapPath = ctx.options.mapPath;
+    // A refused NOTEMAP.DAT was named by useNoteMap; any other map is the chosen one.
+    if (outcome != JobMapFailed || !report.mapPath) report.mapPath = ctx.options.mapPath;
     report.problemsListed = ctx.options.mapProblemsListed;
     report.mapProblemCount = outcome == JobMapFailed ? ctx.maps.problems.count : 0;
     if (report.mapProblemCount > 0) report.mapProblem = ctx.maps.problems.list[0];
     return finish(report, outcome);
 }
 
-const JobReport &runJob(FlipContext &ctx, const char *argument) {
-    JobReport &report = ctx.report;
-    report = JobReport{};
+// Every job starts from an empty report and no failure.
+static void startReport(FlipContext &ctx) {
+    ctx.report = JobReport{};
     ctx.loadDetail = LoadDetail{0, -1, 0, 0, 0, 0};
     ctx.saveFailure = SaveFailure{};
+}
+
+// Keeps name in one of the report's paths; false when it does not fit.
+static bool keepName(char *path, const char *name) {
+    if (std::strlen(name) >= static_cast<size_t>(kMaxPath)) return false;
+    std::strcpy(path, name);
+    return true;
+}
+
+const JobReport &flipSongBytes(FlipContext &ctx, const char *name, const unsigned char *song,
+                               int64_t size, const unsigned char *map, long mapSize) {
+    JobReport &report = ctx.report;
+    startReport(ctx);
+    if (!keepName(report.inputPath, name)) return finishJob(ctx, JobPathTooLong);
+    const char *output = ctx.options.outputPath;
+    bool named = output ? keepName(report.outputPath, output)
+                        : formOutputName(name, report.outputPath, kMaxPath);
+    if (!named) return finishJob(ctx, JobPathTooLong);
+    initSongs(ctx.store);
+    report.loadResult = loadSongBytes(ctx.store, ctx.loadDetail, song, size);
+    if (report.loadResult != LoadLinked) return finishJob(ctx, JobLoadFailed);
+    if (!resolveNoteMapBytes(ctx.maps, ctx.noteMap, map, mapSize).usable)
+        return finishJob(ctx, JobMapFailed);
+    mirrorSong(ctx);
+    return finishJob(ctx, JobWritten);
+}
+
+const JobReport &runJob(FlipContext &ctx, const char *argument) {
+    JobReport &report = ctx.report;
+    startReport(ctx);
 
     bool cancelled = false;
     if (!takeInputPath(ctx, argument, cancelled)) return finishJob(ctx, JobPathTooLong);

@@ -25,3 +25,9 @@ struct ResolvedNoteMap {
 // is not usable: nothing is to be flipped with it.
 ResolvedNoteMap resolveNoteMap(MapContext &maps, unsigned char *image, const char *namedPath,
                                const char *noteMapPath);
+
+// The same for a map file's size bytes in memory (text or binary, read as
+// a named file is), or with bytes null the built-in map: for a caller that
+// holds the map itself and has no NOTEMAP.DAT.
+ResolvedNoteMap resolveNoteMapBytes(MapContext &maps, unsigned char *image,
+                                    const unsigned char *bytes, long size);

@@ -660,7 +660,7 @@ case_japanese_text_map_mistake() {
     use_language ja
     echo "-- Japanese system, a text map with a mistake saved as NOTEMAP.DAT"
     expect_map_box "$work/ja-badmap" \
-        '3 行目、8 桁目：not a pitch-bend choice (bends: mirror, keep or follow): "kep"\n何も書き込みませんでした。'
+        '3 行目、8 桁目：ピッチベンドの指定ではありません（bends: mirror, keep, follow のいずれか）：「kep」\n何も書き込みませんでした。'
 }
 
 # The Japanese system's question and its words for a failed save or open.
