@@ -8,8 +8,9 @@
 #include <unistd.h>
 
 namespace {
-int lastFailure;
-}
+// Each thread's own: a batch opens songs and maps on several at once.
+thread_local int lastFailure;
+} // namespace
 
 // Standard input through its own descriptor: a socket there is what Node and
 // many other programs hand a child as its input.
