@@ -179,7 +179,8 @@ void tellNoteMap() {
     char note[160];
     if (formatNoteMapFileNote(kind, found.length, note, sizeof note))
         std::fprintf(stderr, "noteflip: %s\n", note);
-    if (options.verbose)
+    // A map refused is told by each job, which then writes nothing.
+    if (options.verbose && found.usable)
         std::fprintf(stderr, "noteflip: note map: %s at %s%s; bends: %s\n", kNoteMapFileName,
                      shown(path), kind == NoteMapText ? " (a text map)" : "",
                      bendsChoiceName(runBends(flip.maps, jobOptions.bends, jobOptions.bendsGiven)));

@@ -51,11 +51,11 @@ struct JobReport {
     char inputPath[kMaxPath];
     char outputPath[kMaxPath];
     // What the lines about a failure tell besides the outcome.
-    LoadDetail load;            // of a failed load
-    SaveFailure save;           // of a failed save
-    const char *mapPath;        // the note map chosen for the run, or null
-    MapProblem mapProblem;      // the first problem of a map that could not be used
-    int mapProblemCount;        // and how many it had
+    LoadDetail load;       // of a failed load
+    SaveFailure save;      // of a failed save
+    const char *mapPath;   // the note map chosen for the run or the NOTEMAP.DAT refused, or null
+    MapProblem mapProblem; // the first problem of a map that could not be used
+    int mapProblemCount;   // and how many it had
     const char *problemsListed; // the options' mapProblemsListed
 };
 
@@ -98,7 +98,8 @@ struct FlipContext {
     unsigned char noteMap[kNoteMapSize];
     MirrorRun mirror;
     MapContext maps;
-    SongNotes notes; // for a shell that draws the song
+    char noteMapFile[kMaxPath + sizeof kNoteMapFileName]; // the NOTEMAP.DAT a job read
+    SongNotes notes;                                      // for a shell that draws the song
     JobOptions options;
     JobReport report;
     int language; // the question's: 0 English, 1 Japanese; detected by prepareJob

@@ -168,9 +168,14 @@ const char *noteMapFilePath(bool &found) {
     return path;
 }
 
+// The map file a failed buildImage tried, for the reload's line.
+const char *mapTried = nullptr;
+
 // The map the options name into image: the -m file, else NOTEMAP.DAT over
-// the built-in rows. False, with the problems said, when the -m file has one.
+// the built-in rows. False, with the problems said, when the -m file has one
+// or NOTEMAP.DAT is refused (a text with a mistake, a FIFO, a folder).
 bool buildImage() {
+    mapTried = options.mapPath;
     if (options.mapPath) {
         std::snprintf(mapSource, sizeof mapSource, "%s", options.mapPath);
         if (resolveNoteMap(maps, image, options.mapPath, nullptr).usable) return true;
@@ -180,6 +185,11 @@ bool buildImage() {
     bool found = false;
     const char *path = noteMapFilePath(found);
     ResolvedNoteMap resolved = resolveNoteMap(maps, image, nullptr, path);
+    if (!resolved.usable) {
+        mapTried = path;
+        printMapProblems(maps.problems, path);
+        return false;
+    }
     char note[160];
     if (formatNoteMapFileNote(resolved.kind, resolved.length, note, sizeof note))
         std::fprintf(stderr, "noteflip-live: %s\n", note);
@@ -244,7 +254,7 @@ void reloadMap() {
     }
     if (!buildImage()) {
         std::fprintf(stderr, "noteflip-live: %s not reloaded; the map in play stays\n",
-                     shown(options.mapPath));
+                     shown(mapTried));
         return;
     }
     prepareLiveMap(*spare, image, bendsInPlay(), mpeInPlay());

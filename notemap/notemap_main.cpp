@@ -233,11 +233,12 @@ char description[kMapShowMax];
 
 // A file named NOTEMAP.DAT, read as noteflip reads it: a text map when it is
 // one without a problem, else its bytes over the built-in rows, told when its
-// length is not a binary map's. False when it cannot be read.
+// length is not a binary map's. False when it cannot be read or noteflip
+// would refuse it (a text with a mistake, a FIFO, a folder).
 bool loadAsNoteMapFile(const char *path, bool &binary) {
     long length = 0;
     int kind = loadNoteMapFile(maps, image, path, length);
-    if (kind == NoteMapAbsent || kind == NoteMapUnreadable) {
+    if (kind == NoteMapAbsent || kind == NoteMapUnreadable || kind == NoteMapRefused) {
         printMapProblems(maps.problems, path);
         return false;
     }

@@ -207,8 +207,8 @@ export const commandLineWords: {
   kept(name: string): string;
   /** "NAME: cannot open: SYSTEM TEXT", or cannot read when read is true. */
   openFailed(name: string, read: boolean, systemText: string): string;
-  /** The job's line for a note map file that could not be opened or read. */
-  mapFailed(name: string, read: boolean, systemText: string): string;
+  /** The job's line for a note map file that could not be opened or read, or that is a folder or no regular file (a FIFO, a device). */
+  mapFailed(name: string, how: 'open' | 'read' | 'folder' | 'notRegular', systemText: string | null): string;
   /** "OUTPUT: could not save: STEP: SYSTEM TEXT; nothing was changed". */
   saveFailed(output: string, step: 'resolve' | 'notRegular' | 'create' | 'write' | 'flush' | 'close' | 'rename' | 'mode', systemText: string | null): string;
 };

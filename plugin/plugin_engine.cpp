@@ -92,6 +92,13 @@ void readUserNoteMap(PluginEngine &e) {
     if (!userNoteMapPath(path, sizeof path)) return;
     int kind = resolveNoteMap(e.maps, e.scratch, nullptr, path).kind;
     if (kind == NoteMapAbsent || kind == NoteMapUnreadable) return;
+    if (kind == NoteMapRefused) {
+        // The built-in map plays; the parameter says why the file does not.
+        char problem[kUserProblemMax];
+        formatMapProblem(e.maps.problems.list[0], kNoteMapFileName, problem, sizeof problem);
+        setUserStatus(e, UserMapMistake, problem);
+        return;
+    }
     bool kept = kind != NoteMapText
                     ? writeMapRowsAsText(e.scratch, e.userText, sizeof e.userText) >= 0
                     : readMapText(path, e.userText, sizeof e.userText);

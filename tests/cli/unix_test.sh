@@ -381,10 +381,17 @@ case_user_map_of_another_shape() {
   for i in 1 2 3; do song "more$i.mid"; done
   "$noteflip" -y -j 2 more1.mid more2.mid more3.mid 2> err < /dev/null || fail "exit $?"
   [ "$(grep -cxF "$note" err)" = 1 ] || fail "not once: $(cat err)"
-  # A text with a mistake is no text map: its bytes count, as they always did.
+  # A text with a mistake is refused, its first problem told where it is:
+  # its bytes as notes would be a wrong flip. The output stays as it was.
   printf '1: transpoze 12\n' > "$place"
+  cp in.MID before.MID
+  "$noteflip" -y in.mid 2> err < /dev/null; [ $? = 1 ] || fail "a text with a mistake: exit $?"
+  line_is err "noteflip: $place:1:4: unknown rule (keep, default, mirror, octave-mirror, negative, transpose, scale-mirror, map): \"transpoze\"; nothing was written"
+  same in.MID before.MID
+  # A short file that is no text (no line end) is read as ever, with its note.
+  printf '1: transpoze' > "$place"
   "$noteflip" -y in.mid 2> err < /dev/null || fail "exit $?"
-  line_is err "noteflip: NOTEMAP.DAT is 16 bytes, not 4,096: the entries past them are the built-in ones"
+  line_is err "noteflip: NOTEMAP.DAT is 12 bytes, not 4,096: the entries past them are the built-in ones"
   # A whole binary map, and an empty file (an empty text map), say nothing.
   "$notemap" make /dev/null -o "$place" > /dev/null || fail "make"
   : > empty.dat

@@ -337,6 +337,48 @@ TEST_F(FailureSentence, ATooLongPathNamesNoFile) {
               "パスが 4,095 バイトを超えています。\n何も書き込みませんでした。");
 }
 
+// A NOTEMAP.DAT beside the program that noteflip refuses: the box names the
+// map on its own line, then where in it in the box's language, the problem
+// in the map's English words, and that nothing was written.
+TEST_F(FailureSentence, ARefusedNoteMapDatIsNamedAndItsFirstProblemTold) {
+    std::filesystem::create_directories(folder + "/program");
+    const std::string map = folder + "/program/NOTEMAP.DAT";
+    writeFile(folder + "/song.bin",
+              headerChunk(0, 1, 96) + trackChunk(hex("00 90 3C 64  60 80 3C 40  00 FF 2F 00")));
+    const std::string bends = "not a pitch-bend choice (bends: mirror, keep or follow): \"kep\"";
+    const struct {
+        const char *what;
+        std::string text;
+        std::string english;
+        std::string japanese;
+    } cases[] = {
+        {"one mistake", "# mine\r\n1-5: mirror 63.5\r\nbends: kep\r\n",
+         "Line 3, column 8: " + bends + "\nNothing was written.",
+         "3 行目、8 桁目：ピッチベンドの指定ではありません（bends: mirror, keep, follow "
+         "のいずれか）：「kep」\n何も書き込みませんでした。"},
+        {"two mistakes", "1: transpoze 12\nbends: kep\n",
+         "Line 1, column 4: unknown rule (keep, default, mirror, octave-mirror, negative, "
+         "transpose, scale-mirror, map): \"transpoze\" (and 1 more)\nNothing was written.",
+         "1 行目、4 桁目：不明なルールです（keep, default, mirror, octave-mirror, negative, "
+         "transpose, scale-mirror, map）：「transpoze」 (and 1 more)\n何も書き込みませんでした。"},
+        {"UTF-16",
+         std::string("\xFF\xFE"
+                     "1\0:\0\n\0",
+                     8),
+         "UTF-16 text: save it as UTF-8\nNothing was written.",
+         "UTF-16 のテキストです（UTF-8 で保存し直してください）\n何も書き込みませんでした。"},
+    };
+    for (const auto &c : cases) {
+        writeFile(map, Bytes(c.text.begin(), c.text.end()));
+        const JobReport &report = runJob(flip, (folder + "/song.bin").c_str());
+        ASSERT_EQ(report.outcome, JobMapFailed) << c.what;
+        EXPECT_EQ(std::string(failedPath(report)), map) << c.what;
+        EXPECT_EQ(sentence(report, kLanguageEnglish), c.english) << c.what;
+        EXPECT_EQ(sentence(report, kLanguageJapanese), c.japanese) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(folder + "/song.MID")) << c.what;
+    }
+}
+
 TEST_F(FailureSentence, AJobThatDidNotFailHasNoSentence) {
     writeFile(folder + "/song.bin",
               headerChunk(0, 1, 96) + trackChunk(hex("00 90 3C 64  60 80 3C 40  00 FF 2F 00")));

@@ -381,4 +381,24 @@ TEST(Lv2State, AProjectPlaysTheUsersMapOnAMachineWithoutIt) {
               (std::vector<TimedBytes>{{1, hex("90 48 64")}}));
 }
 
+// A NOTEMAP.DAT no program takes plays the built-in map as "Your map", which
+// the status port tells (its words are the other formats' business).
+TEST(Lv2UserMap, ANoteMapDatRefusedPlaysTheBuiltInMap) {
+    for (const RefusedMapCase &c : refusedMapCases()) {
+        UserFolder folder("");
+        if (c.fifo) {
+            ASSERT_TRUE(folder.fifo()) << c.what;
+        } else {
+            folder.write(c.map);
+        }
+        Lv2Plugin p;
+        ASSERT_TRUE(p.open());
+        p.controls[ParameterMap] = MapUser;
+        EXPECT_EQ(p.run({{1, hex("90 3C 64")}}, 100),
+                  (std::vector<TimedBytes>{{1, hex("90 43 64")}}))
+            << c.what;
+        EXPECT_EQ(p.told[1], UserMapMistake) << c.what;
+    }
+}
+
 } // namespace

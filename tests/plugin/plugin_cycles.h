@@ -103,6 +103,31 @@ inline std::vector<StateCase> stateCases() {
     };
 }
 
+// A NOTEMAP.DAT in the user's folder that no program takes: the built-in
+// map plays as "Your map", and the parameter says why in the map's words.
+struct RefusedMapCase {
+    const char *what;
+    std::string map; // the file's bytes
+    bool fifo;       // a FIFO in its place instead (POSIX)
+    const char *told;
+};
+
+inline std::vector<RefusedMapCase> refusedMapCases() {
+    std::vector<RefusedMapCase> cases = {
+        {"a text with a mistake", "1: transpose 12\nbends: kep\n", false,
+         "NOTEMAP.DAT:2:8: not a pitch-bend choice"},
+        {"UTF-16 text",
+         std::string("\xFF\xFE"
+                     "1\0:\0 \0k\0e\0e\0p\0\n\0",
+                     18),
+         false, "NOTEMAP.DAT: UTF-16 text: save it as UTF-8"},
+    };
+#if !defined(_WIN32)
+    cases.push_back({"a FIFO", "", true, "NOTEMAP.DAT: not a regular file"});
+#endif
+    return cases;
+}
+
 // text with its first from replaced by to.
 inline std::string edited(std::string text, const StateCase &c) {
     if (!c.from) return text;

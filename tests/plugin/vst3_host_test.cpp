@@ -133,4 +133,29 @@ TEST(Vst3State, EveryParameterAndTheUsersMapRestore) {
     }
 }
 
+// A NOTEMAP.DAT no program takes plays the built-in map as "Your map", and
+// the parameter says why.
+TEST(Vst3UserMap, ANoteMapDatRefusedPlaysTheBuiltInMapAndSaysWhy) {
+    for (const RefusedMapCase &c : refusedMapCases()) {
+        UserFolder folder("");
+        if (c.fifo) {
+            ASSERT_TRUE(folder.fifo()) << c.what;
+        } else {
+            folder.write(c.map);
+        }
+        Vst3Host host;
+        ASSERT_TRUE(host.open(NOTEFLIP_VST3_PATH)) << host.error;
+        ASSERT_TRUE(host.activate(kCycleFrames));
+        host.addParameter(0, ParameterMap, MapUser);
+        host.addMidi(1, hex("90 3C 64"));
+        ASSERT_TRUE(host.process(kCycleFrames, false, false, 100));
+        EXPECT_EQ(played(host), (std::vector<TimedBytes>{{1, hex("90 43 64")}})) << c.what;
+        double status = -1;
+        ASSERT_TRUE(host.parameter(ParameterUserMap, status));
+        EXPECT_EQ(status, UserMapMistake) << c.what;
+        EXPECT_NE(host.parameterText(ParameterUserMap).find(c.told), std::string::npos)
+            << c.what << ": " << host.parameterText(ParameterUserMap);
+    }
+}
+
 } // namespace
