@@ -197,6 +197,7 @@ TEST(MapProblems, EveryErrorHasJapaneseWordsOfItsOwn) {
         formatMapProblemReason(problem, kLanguageEnglish, english, sizeof english);
         formatMapProblemReason(problem, kLanguageJapanese, japanese, sizeof japanese);
         EXPECT_STREQ(english, mapErrorText(e)) << e;
+        EXPECT_STRNE(japanese, "") << e; // a table row forgotten is left empty
         EXPECT_STRNE(japanese, english) << e;
         for (const std::string &other : texts)
             EXPECT_NE(other, japanese) << e;
