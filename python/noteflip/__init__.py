@@ -32,6 +32,13 @@ _BENDS = {
     "keep": _noteflip.BENDS_KEEP,
     "follow": _noteflip.BENDS_FOLLOW,
 }
+_MPE = {
+    "map": _noteflip.MPE_MAP,
+    "auto": _noteflip.MPE_AUTO,
+    "off": _noteflip.MPE_OFF,
+    "lower": _noteflip.MPE_LOWER,
+    "upper": _noteflip.MPE_UPPER,
+}
 _LANGUAGES = {"en": _noteflip.ENGLISH, "ja": _noteflip.JAPANESE}
 
 
@@ -191,7 +198,10 @@ def flip(
     None for the built-in mirror. all_tracks: flip every track, not only the
     first (the command line's -a). bends: "map" (as the map's "bends:" line
     says; mirrored when it says nothing), "mirror", "keep" or "follow" (the
-    command line's --bends). mpe: "auto". name: the song's name in the
+    command line's --bends). mpe: "auto" (zones as the song's MPE
+    Configuration Messages set them, whatever the map's "mpe:" line says),
+    "map" (as that line says, auto when it says nothing: the command line's
+    default), "off", "lower" or "upper" (the command line's --mpe). name: the song's name in the
     line, "standard input" without it. language: "en" or "ja", the line's
     language for a flipped song.
 
@@ -199,8 +209,8 @@ def flip(
     when the map has problems, ValueError for an unknown option."""
     if bends not in _BENDS:
         raise ValueError(f"bends must be one of {sorted(_BENDS)}, not {bends!r}")
-    if mpe != "auto":
-        raise ValueError(f"mpe must be 'auto', not {mpe!r}")
+    if mpe not in _MPE:
+        raise ValueError(f"mpe must be one of {sorted(_MPE)}, not {mpe!r}")
     map_bytes: Optional[bytes]
     map_name = ""
     if isinstance(map, Map):
@@ -214,6 +224,7 @@ def flip(
     if not isinstance(data, (bytes, bytearray)):
         data = bytes(data)
     done = _noteflip.flip(data, map_bytes, map_name, bool(all_tracks), _BENDS[bends],
+                          _MPE[mpe],
                           name or "", _language(language))
     outcome = done["outcome"]
     if outcome == _noteflip.BAD_MAP:

@@ -12,11 +12,16 @@ BENDS_MAP: int
 BENDS_MIRROR: int
 BENDS_KEEP: int
 BENDS_FOLLOW: int
+MPE_MAP: int
+MPE_AUTO: int
+MPE_OFF: int
+MPE_LOWER: int
+MPE_UPPER: int
 ENGLISH: int
 JAPANESE: int
 
 def version() -> str: ...
 def flip(song: _Buffer, map: Optional[_Buffer], map_name: str, all_tracks: bool, bends: int,
-         name: str, language: int) -> Dict[str, Any]: ...
+         mpe: int, name: str, language: int) -> Dict[str, Any]: ...
 def map_read(bytes: _Buffer, map_name: str,
              language: int) -> Tuple[int, List[_Problem], Optional[bytes], Optional[str]]: ...

@@ -56,7 +56,7 @@ py::list problems(noteflip_context *ctx, const std::string &mapName) {
 // One flip: the outcome, the counts, the line, the flipped bytes (None
 // unless flipped) and, for a map that failed, its problems.
 py::dict flip(const py::buffer &song, py::object map, const std::string &mapName, bool allTracks,
-              int bends, const std::string &name, int language) {
+              int bends, int mpe, const std::string &name, int language) {
     Bytes songBytes(song);
     std::unique_ptr<Bytes> mapBytes;
     if (!map.is_none()) mapBytes = std::make_unique<Bytes>(map.cast<py::buffer>());
@@ -65,6 +65,7 @@ py::dict flip(const py::buffer &song, py::object map, const std::string &mapName
     noteflip_options_init(&options);
     options.all_tracks = allTracks ? 1 : 0;
     options.bends = bends;
+    options.mpe = mpe;
     if (mapBytes) {
         options.map = mapBytes->data();
         options.map_size = mapBytes->size();
@@ -128,7 +129,8 @@ PYBIND11_MODULE(_noteflip, module) {
     module.doc() = "The NOTEFLIP C library's calls; use the noteflip package instead.";
     module.def("version", [] { return std::string(noteflip_version()); });
     module.def("flip", &flip, py::arg("song"), py::arg("map"), py::arg("map_name"),
-               py::arg("all_tracks"), py::arg("bends"), py::arg("name"), py::arg("language"));
+               py::arg("all_tracks"), py::arg("bends"), py::arg("mpe"), py::arg("name"),
+               py::arg("language"));
     module.def("map_read", &mapRead, py::arg("bytes"), py::arg("map_name"), py::arg("language"));
     module.attr("OK") = static_cast<int>(NOTEFLIP_OK);
     module.attr("BAD_SONG") = static_cast<int>(NOTEFLIP_BAD_SONG);
@@ -138,6 +140,11 @@ PYBIND11_MODULE(_noteflip, module) {
     module.attr("BENDS_MIRROR") = static_cast<int>(NOTEFLIP_BENDS_MIRROR);
     module.attr("BENDS_KEEP") = static_cast<int>(NOTEFLIP_BENDS_KEEP);
     module.attr("BENDS_FOLLOW") = static_cast<int>(NOTEFLIP_BENDS_FOLLOW);
+    module.attr("MPE_MAP") = static_cast<int>(NOTEFLIP_MPE_MAP);
+    module.attr("MPE_AUTO") = static_cast<int>(NOTEFLIP_MPE_AUTO);
+    module.attr("MPE_OFF") = static_cast<int>(NOTEFLIP_MPE_OFF);
+    module.attr("MPE_LOWER") = static_cast<int>(NOTEFLIP_MPE_LOWER);
+    module.attr("MPE_UPPER") = static_cast<int>(NOTEFLIP_MPE_UPPER);
     module.attr("ENGLISH") = static_cast<int>(NOTEFLIP_ENGLISH);
     module.attr("JAPANESE") = static_cast<int>(NOTEFLIP_JAPANESE);
 }

@@ -33,6 +33,10 @@ HAND_MADE = {
     # A sysex and an unknown chunk after the tracks, kept byte for byte.
     "sysex-and-chunk": _song(bytes.fromhex("00 f0 03 7e 09 f7  00 92 30 40  30 92 30 00") + END,
                              extra=_chunk(b"XTRA", b"\x01\x02\x03")),
+    # An MPE lower zone of 3 members configured on channel 1 (RPN 6), then notes on
+    # its master and on member channel 2: the members play the master's row.
+    "mpe-zone": _song(bytes.fromhex("00 b0 65 00  00 b0 64 06  00 b0 06 03  00 90 3c 40"
+                                    "  00 91 40 40  60 81 40 00  00 80 3c 00") + END),
 }
 
 # A track whose last event runs past its length: flipped in part.

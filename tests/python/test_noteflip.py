@@ -19,6 +19,9 @@ OPTIONS = [
     ({"bends": "keep"}, ["--bends=keep"]),
     ({"all_tracks": True, "bends": "follow"}, ["-a", "--bends=follow"]),
     ({"bends": "mirror"}, ["--bends=mirror"]),
+    ({"mpe": "off"}, ["--mpe=off"]),
+    ({"mpe": "lower", "all_tracks": True}, ["--mpe=lower", "-a"]),
+    ({"mpe": "upper"}, ["--mpe=upper"]),
 ]
 
 
@@ -48,6 +51,20 @@ def test_example_maps_match_command_line(cli, map_path, keywords, words):
         assert result.lines == _line(done.stderr), name
         # The map's bytes given straight flip the same.
         assert noteflip.flip(song, map=map_path.read_bytes(), **keywords).data == done.stdout
+
+
+@pytest.mark.parametrize("line", ["mpe: off", "mpe: lower", "mpe: auto"])
+def test_a_maps_mpe_line(cli, tmp_path, line):
+    path = tmp_path / "zone.txt"
+    # Channel 2 keeps its notes unless it plays channel 1's row as a member.
+    path.write_text(f"1: mirror 63.5\n2-16: keep\n{line}\n")
+    song = SONGS["mpe-zone"]
+    follows = cli(song, "-m", str(path))
+    overridden = cli(song, "-m", str(path), "--mpe=auto")
+    text_map = noteflip.Map.from_file(path)
+    assert noteflip.flip(song, map=text_map, mpe="map").data == follows.stdout
+    assert noteflip.flip(song, map=text_map).data == overridden.stdout
+    assert noteflip.flip(song, map=text_map, mpe="off").data != overridden.stdout
 
 
 def test_binary_map_reads_as_its_text(cli, tmp_path):
