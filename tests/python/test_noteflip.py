@@ -247,3 +247,15 @@ def test_help_and_version():
     assert noteflip.__version__ == "0.94"
     assert "flip" in noteflip.__doc__
     assert noteflip.flip.__doc__ and noteflip.Map.__doc__ and noteflip.Result.__doc__
+
+
+def test_a_song_past_the_limit(tmp_path):
+    # The command line tells a file's size, as the package does; from a pipe
+    # it stops reading at the limit and says "more than".
+    big = bytes.fromhex("4d546864 00000006 0000 0001 0060 4d54726b") \
+        + (2_100_000).to_bytes(4, "big") + bytes(2_100_000)
+    path = tmp_path / "big.mid"
+    path.write_bytes(big)
+    with pytest.raises(noteflip.SongError) as raised:
+        noteflip.flip(big, name=str(path))
+    assert str(raised.value) == f"{path}: too large: 2100022 bytes, the limit is 2092774 bytes"
