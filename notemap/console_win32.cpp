@@ -82,7 +82,10 @@ void relayConsoleOutput() {
     bool outConsole = isConsole(out);
     bool errConsole = isConsole(err);
     if (!outConsole && !errConsole) return;
-    console = outConsole ? out : err;
+    // A handle of its own: moving the streams to the pipe closes theirs.
+    if (!DuplicateHandle(GetCurrentProcess(), outConsole ? out : err, GetCurrentProcess(), &console,
+                         0, FALSE, DUPLICATE_SAME_ACCESS))
+        return;
     HANDLE readEnd, writeEnd;
     if (!CreatePipe(&readEnd, &writeEnd, nullptr, 0)) return;
     int writer = _open_osfhandle(reinterpret_cast<intptr_t>(writeEnd), _O_WRONLY | _O_BINARY);

@@ -25,15 +25,16 @@
 namespace {
 
 #ifdef _WIN32
-#define NOTEMAP_PLACE                                                                              \
-    "         beside NOTEFLIP.EXE, where it looks for one, unless -o names\n"                      \
-    "         another file (- for standard output); asks before replacing\n"                       \
-    "         NOTEMAP.DAT, -y answers yes\n"
+#define NOTEMAP_MAKE                                                                               \
+    "  make   writes the 4,096-byte note map NOTEMAP.DAT beside NOTEFLIP.EXE, which\n"             \
+    "         reads it there, or the file -o names (-o - for standard output); asks\n"             \
+    "         before it replaces NOTEMAP.DAT, and -y answers yes\n"
 #else
-#define NOTEMAP_PLACE                                                                              \
-    "         in $XDG_CONFIG_HOME/noteflip/ (by default ~/.config/noteflip/), where\n"             \
-    "         noteflip looks for one, unless -o names another file (- for\n"                       \
-    "         standard output); asks before replacing NOTEMAP.DAT, -y answers yes\n"
+#define NOTEMAP_MAKE                                                                               \
+    "  make   writes the 4,096-byte note map noteflip reads, NOTEMAP.DAT, in\n"                    \
+    "         $XDG_CONFIG_HOME/noteflip/ (by default ~/.config/noteflip/), where\n"                \
+    "         noteflip looks for one, unless -o names another file (- for standard\n"              \
+    "         output); asks before replacing NOTEMAP.DAT, -y answers yes\n"
 #endif
 
 // Every line within 79 columns, and the whole of it, with the line that asks
@@ -43,8 +44,7 @@ const char kUsage[] =
     "Usage: notemap make MAP.txt [-o FILE|-o -] [-y]\n"
     "       notemap show [FILE]\n"
     "       notemap check MAP.txt\n"
-    "\n"
-    "  make   writes the 4,096-byte note map noteflip reads, NOTEMAP.DAT,\n" NOTEMAP_PLACE
+    "\n" NOTEMAP_MAKE
     "  show   prints a map, text or binary, as rules (the built-in map without FILE)\n"
     "  check  reports every problem of a text map with its line and column\n"
     "\n"

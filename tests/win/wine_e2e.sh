@@ -814,14 +814,36 @@ own_texts() { # own_texts LANGUAGE
 
 # notemap.exe: names outside every code page on a console and in a pipe, its
 # help in a window of 80 x 25, and a declined make.
+# A text wrapped at words, within 79 columns: the first word of each line
+# that goes on with the one before (indented deeper than 4 columns; an
+# option, and the usage's other forms, which begin with the program's name,
+# are lines of their own) would not have fitted at the end of that line.
+wrapped_at_words() { # wrapped_at_words FILE
+    python3 - "$1" <<'PY'
+import sys
+lines = open(sys.argv[1], encoding="utf-8").read().replace("\r", "").split("\n")
+for before, line in zip(lines, lines[1:]):
+    indent = len(line) - len(line.lstrip(" "))
+    if not before.strip() or not line.strip() or indent < 5:
+        continue
+    word = line.split()[0]
+    if word == "notemap" or word.startswith("-"):
+        continue
+    if len(before) + 1 + len(word) <= 79:
+        sys.exit("%r would fit after %r" % (word, before))
+PY
+}
+
 notemap_console() {
     local dir=$work/notemap-console name="ошибка 曲.txt" shown status
     mkdir -p "$dir"
     cp "$build/notemap.exe" "$dir/"
     printf 'all: keep\n1: mirror Q\n' >"$dir/$name"
     echo "-- notemap.exe: a map named $name with a mistake"
-    # script gives Wine a terminal, which it makes the program's console.
-    shown=$(cd "$dir" && script -qec "wine notemap.exe check '$name'" /dev/null </dev/null | tr -d '\r')
+    # script gives Wine a terminal, which it makes the program's console; the
+    # console's own escapes (the cursor hidden and shown) are taken out.
+    shown=$(cd "$dir" && script -qec "wine notemap.exe check '$name'" /dev/null </dev/null |
+        sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' | tr -d '\r')
     check "the console shows the name as it is" contains "$shown" "notemap: $name:2:11: not an axis"
     shown=$(cd "$dir" && wine notemap.exe check "$name" 2>&1 >/dev/null)
     check "a pipe gets it in UTF-8" contains "$shown" "notemap: $name:2:11: not an axis"
@@ -829,8 +851,7 @@ notemap_console() {
     check "the help, with the two lines of a double click, fits 25 rows" \
         test "$(wc -l <"$dir/help.txt")" -le 23
     check "and each line 79 columns" test "$(tr -d '\r' <"$dir/help.txt" | awk '{ if (length($0) > m) m = length($0) } END { print m + 0 }')" -le 79
-    check "no line of it ends in the middle of a parenthesis" \
-        test -z "$(tr -d '\r' <"$dir/help.txt" | grep -E '\([^)]*$')"
+    check "its lines are wrapped at the last word that fits" wrapped_at_words "$dir/help.txt"
     printf 'old' >"$dir/NOTEMAP.DAT"
     printf 'all: keep\n' >"$dir/keep.txt"
     shown=$(cd "$dir" && printf 'n\n' | wine notemap.exe make keep.txt 2>&1)
