@@ -86,6 +86,11 @@ int writeMap(const unsigned char *image, const char *path) {
     if (step == ReplaceOk) return kExitOk;
     char reason[512];
     formatSaveStep(step, replacement.systemError, reason, sizeof reason);
+#ifdef _WIN32
+    // The C library has no words for the system's read-only refusal.
+    if (replacement.systemError == static_cast<int>(ERROR_FILE_READ_ONLY))
+        std::snprintf(reason, sizeof reason, "it is read-only");
+#endif
     std::fprintf(stderr, "notemap: %s: could not write: %s; nothing was changed\n", shown(path),
                  reason);
     return kExitFailed;

@@ -886,6 +886,14 @@ notemap_console() {
     check "a declined make exits 0 ($status)" test "$status" = 0
     check "and says the map is kept" contains "$shown" "NOTEMAP.DAT: kept (not replaced)"
     check "which is as it was" test "$(cat "$dir/NOTEMAP.DAT")" = old
+    chmod a-w "$dir/NOTEMAP.DAT"
+    shown=$(cd "$dir" && wine notemap.exe make keep.txt -y 2>&1)
+    status=$?
+    check "a read-only NOTEMAP.DAT is not replaced ($status)" test "$status" = 1
+    check "and the line says it is read-only" contains "$shown" \
+        "NOTEMAP.DAT: could not write: it is read-only; nothing was changed"
+    check "the map is as it was, and read-only" \
+        test "$(cat "$dir/NOTEMAP.DAT")" = old -a -z "$(find "$dir/NOTEMAP.DAT" -perm /222)"
 }
 
 
