@@ -46,16 +46,14 @@ bool chooseInputFile(char *path, int size) {
 }
 
 // The question: the whole output path, what it is when it is the song
-// itself (the UTF-8 before, empty otherwise), the message and "\r\n", under
-// the caption; the message and the caption are Shift-JIS bytes where
-// Japanese.
+// itself (empty otherwise), the message and "\r\n", under the caption, which
+// is the same in both languages.
 wchar_t questionCaption[32];
 
-bool composeQuestion(const char *outputPath, const char *before, unsigned messagePage,
-                     const char *message) {
+bool composeQuestion(const char *outputPath, const char *before, const char *message) {
     startBoxText();
-    return appendBoxPath(outputPath) && appendBoxText(CP_UTF8, before) &&
-           appendBoxText(messagePage, message) && appendBoxText(CP_UTF8, "\r\n");
+    return appendBoxPath(outputPath) && appendBoxText(before) && appendBoxText(message) &&
+           appendBoxText("\r\n");
 }
 
 // The song the question's job flips, to tell whether the output is the song
@@ -64,21 +62,12 @@ const char *questionSong = "";
 
 // On Windows song.mid and song.MID are one file: then the question says
 // plainly, before it asks, that the original goes.
-bool askYesNo(const char *outputPath, const char *message) {
-    bool japanese = message == kReplaceMessageJapanese;
-    const char *before = "";
-    if (sameFile(questionSong, outputPath))
-        before =
-            windowsText(WindowsTextSelfReplace, japanese ? kLanguageJapanese : kLanguageEnglish);
-    bool composed = composeQuestion(outputPath, before, japanese ? 932 : CP_UTF8, message);
-    // Without code page 932 the Japanese message cannot be shown; the English
-    // one asks the same question.
-    if (!composed && japanese) {
-        if (before[0] != '\0') before = windowsText(WindowsTextSelfReplace, kLanguageEnglish);
-        composed = composeQuestion(outputPath, before, CP_UTF8, kReplaceMessageEnglish);
-    }
-    if (!composed) return false; // a path that cannot be shown is not replaced
-    if (MultiByteToWideChar(932, 0, kQuestionCaption, -1, questionCaption,
+bool askYesNo(const char *outputPath, const char *message, int language) {
+    const char *before =
+        sameFile(questionSong, outputPath) ? windowsText(WindowsTextSelfReplace, language) : "";
+    // A path that cannot be shown is not replaced.
+    if (!composeQuestion(outputPath, before, message)) return false;
+    if (MultiByteToWideChar(CP_UTF8, 0, kQuestionCaption, -1, questionCaption,
                             sizeof questionCaption / sizeof questionCaption[0]) == 0)
         questionCaption[0] = L'\0';
     return MessageBoxW(dialogOwner, boxText(), questionCaption, MB_YESNO | MB_ICONQUESTION) ==
@@ -127,11 +116,11 @@ const char *failureErrorText(const JobReport &report, int language) {
     return nullptr;
 }
 
-// A box's text: the file on its own lines, then the sentence, in page.
-bool composeBox(const char *path, unsigned page, const char *sentence) {
+// A box's text: the file on its own lines, then the sentence.
+bool composeBox(const char *path, const char *sentence) {
     startBoxText();
-    if (path[0] != '\0' && !(appendBoxPath(path) && appendBoxText(CP_UTF8, "\n\n"))) return false;
-    return appendBoxText(page, sentence);
+    if (path[0] != '\0' && !(appendBoxPath(path) && appendBoxText("\n\n"))) return false;
+    return appendBoxText(sentence);
 }
 
 bool isEmptyFile(const char *path) {
@@ -169,14 +158,14 @@ int windowsOutcome(const JobReport &report) {
 bool composeFailure(const JobReport &report, int language) {
     int own = windowsOutcome(report);
     if (own == WindowsTextNotMidName || own == WindowsTextEmpty)
-        return composeBox(report.inputPath, CP_UTF8, windowsText(own, language));
+        return composeBox(report.inputPath, windowsText(own, language));
     if (own == WindowsTextReadOnly)
-        return composeBox(report.outputPath, CP_UTF8, windowsText(own, language));
+        return composeBox(report.outputPath, windowsText(own, language));
     const char *errorText = failureErrorText(report, language);
     char sentence[kJobMessageMax];
     if (!formatFailureSentence(report, language, errorText, sentence, sizeof sentence))
         return false;
-    return composeBox(failedPath(report), sentencePage(language), sentence);
+    return composeBox(failedPath(report), sentence);
 }
 
 void showBox() {
@@ -198,10 +187,10 @@ void setQuestionSong(const char *inputPath) {
 }
 
 void showJobFailure(const JobReport &report, int language) {
-    bool composed = language == kLanguageJapanese && composeFailure(report, kLanguageJapanese);
-    // English, or Japanese on a system without code page 932, where the
-    // English sentence says the same.
-    if (!composed) composed = composeFailure(report, kLanguageEnglish);
+    bool composed = composeFailure(report, language);
+    // A Japanese text that does not fit its box: the English one says the same.
+    if (!composed && language != kLanguageEnglish)
+        composed = composeFailure(report, kLanguageEnglish);
     if (composed) showBox();
 }
 
@@ -217,6 +206,6 @@ bool tellDroppedFolder(const char *argument, int language) {
     DWORD attributes = GetFileAttributesW(wide);
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
         return false;
-    if (composeBox(path, CP_UTF8, windowsText(WindowsTextFolder, language))) showBox();
+    if (composeBox(path, windowsText(WindowsTextFolder, language))) showBox();
     return true;
 }
