@@ -660,7 +660,7 @@ case_japanese_question() {
     if box=$(find_failure_box); then
         texts=$(dialog_texts NOTEFLIP)
         check "the error box names the output" contains "$texts" \
-            "$(printf 'Static\t%s' "$(winpath "$dir/song.MID")")\\n\\n保存できませんでした（出力先が通常のファイルではありません: "
+            "$(printf 'Static\t%s' "$(winpath "$dir/song.MID")")\\n\\n保存できませんでした（出力先が通常のファイルではありません："
         check "the file is as it was" contains "$texts" '）。\nファイルは元のままです。'
         # The system's Japanese text ends in a full stop of its own; inside the
         # sentence it has none.
