@@ -867,10 +867,11 @@ notemap_console() {
     cp "$build/notemap.exe" "$dir/"
     printf 'all: keep\n1: mirror Q\n' >"$dir/$name"
     echo "-- notemap.exe: a map named $name with a mistake"
-    # script gives Wine a terminal, which it makes the program's console; the
-    # console's own escapes (the cursor hidden and shown) are taken out.
+    # script gives Wine a terminal, which it makes the program's console. Wine
+    # draws the console on it with escapes: a move right stands for spaces,
+    # the others (the cursor hidden and shown, a line cleared) are taken out.
     shown=$(cd "$dir" && script -qec "wine notemap.exe check '$name'" /dev/null </dev/null |
-        sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' | tr -d '\r')
+        perl -pe 's/\e\[(\d*)C/" " x ($1 || 1)/ge; s/\e\[[0-9;?]*[A-Za-z]//g' | tr -d '\r')
     check "the console shows the name as it is" contains "$shown" "notemap: $name:2:11: not an axis"
     shown=$(cd "$dir" && wine notemap.exe check "$name" 2>&1 >/dev/null)
     check "a pipe gets it in UTF-8" contains "$shown" "notemap: $name:2:11: not an axis"
