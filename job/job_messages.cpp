@@ -283,8 +283,10 @@ static void formatLoadSentence(int loadResult, const LoadDetail &loadDetail,
 static void formatStep(const FailureSentences &s, int step, int systemError, const char *errorText,
                        char *text, int size) {
     const char *stepText = saveStepText(step, s);
+    // Japanese text takes a full-width colon before the system's words.
+    bool japanese = s.saveSteps == kSaveStepsJapanese;
     if (systemError != 0)
-        std::snprintf(text, size, "%s: %s", stepText,
+        std::snprintf(text, size, japanese ? "%s：%s" : "%s: %s", stepText,
                       errorText ? errorText : std::strerror(systemError));
     else
         std::snprintf(text, size, "%s", stepText);

@@ -14,6 +14,7 @@
 #include <getopt.h>
 
 #ifdef _WIN32
+#include "notemap/console_win32.h"
 #include "replace/win32_paths.h"
 
 #include <windows.h>
@@ -24,22 +25,26 @@
 namespace {
 
 #ifdef _WIN32
-#define NOTEMAP_PLACE                                                                              \
-    "         beside NOTEFLIP.EXE, where it looks for one, unless -o names another\n"              \
-    "         file (- for\n"
+#define NOTEMAP_MAKE                                                                               \
+    "  make   writes the 4,096-byte note map NOTEMAP.DAT beside NOTEFLIP.EXE, which\n"             \
+    "         reads it there, or the file -o names (-o - for standard output); asks\n"             \
+    "         before it replaces NOTEMAP.DAT, and -y answers yes\n"
 #else
-#define NOTEMAP_PLACE                                                                              \
-    "         in $XDG_CONFIG_HOME/noteflip/ (by default ~/.config/noteflip/), where\n"             \
-    "         noteflip looks for one, unless -o names another file (- for\n"
+#define NOTEMAP_MAKE                                                                               \
+    "  make   writes the 4,096-byte note map noteflip reads, NOTEMAP.DAT, in\n"                    \
+    "         $XDG_CONFIG_HOME/noteflip/ (by default ~/.config/noteflip/), where\n"                \
+    "         noteflip looks for one, unless -o names another file (- for standard\n"              \
+    "         output); asks before replacing NOTEMAP.DAT, -y answers yes\n"
 #endif
 
+// Every line within 79 columns, and the whole of it, with the line that asks
+// for Enter after it, within the 25 rows of a console window opened by a
+// double click: its first line stays in sight.
 const char kUsage[] =
     "Usage: notemap make MAP.txt [-o FILE|-o -] [-y]\n"
     "       notemap show [FILE]\n"
     "       notemap check MAP.txt\n"
-    "\n"
-    "  make   writes the 4,096-byte note map noteflip reads, NOTEMAP.DAT,\n" NOTEMAP_PLACE
-    "         standard output); asks before replacing NOTEMAP.DAT, -y answers yes\n"
+    "\n" NOTEMAP_MAKE
     "  show   prints a map, text or binary, as rules (the built-in map without FILE)\n"
     "  check  reports every problem of a text map with its line and column\n"
     "\n"
@@ -49,13 +54,11 @@ const char kUsage[] =
     "  -h, --help         show this help\n"
     "      --version      show the version\n"
     "\n"
-    "A text map has one rule a line, such as\n"
-    "  1-9: negative G\n"
-    "  10: map 35=36 38=40\n"
-    "Rules: keep, default, mirror AXIS, octave-mirror, negative KEY [wide],\n"
-    "transpose N, scale-mirror KEY MODE AXIS, map FROM=TO ...\n"
+    "A text map has one rule a line, such as \"1-9: negative G\" or\n"
+    "\"10: map 35=36 38=40\". Rules: keep, default, mirror AXIS, octave-mirror,\n"
+    "negative KEY [wide], transpose N, scale-mirror KEY MODE AXIS, map FROM=TO ...\n"
     "\n"
-    "Exit status: 0 done, 1 a problem in the map or a file, 2 a usage error.\n";
+    "Exit status: 0 done or kept, 1 a problem in the map or a file, 2 a usage error.\n";
 
 // Asks on the terminal, as noteflip asks before it replaces a song.
 bool askReplace(const char *path) {
@@ -83,6 +86,11 @@ int writeMap(const unsigned char *image, const char *path) {
     if (step == ReplaceOk) return kExitOk;
     char reason[512];
     formatSaveStep(step, replacement.systemError, reason, sizeof reason);
+#ifdef _WIN32
+    // The C library has no words for the system's read-only refusal.
+    if (replacement.systemError == static_cast<int>(ERROR_FILE_READ_ONLY))
+        std::snprintf(reason, sizeof reason, "it is read-only");
+#endif
     std::fprintf(stderr, "notemap: %s: could not write: %s; nothing was changed\n", shown(path),
                  reason);
     return kExitFailed;
@@ -214,9 +222,10 @@ int make(int argc, char **argv) {
     if (!output && !defaultMapPath(place, sizeof place)) return kExitFailed;
     const char *target = output ? output : place;
     // Only the file NOTEFLIP reads by itself is asked about; -o names its file on purpose.
+    // A No keeps the map that is there, as the user chose: no failure.
     if (!output && !yes && replaceTargetExists(target) && !askReplace(target)) {
-        std::fprintf(stderr, "notemap: %s was not replaced\n", shown(target));
-        return kExitFailed;
+        std::fprintf(stderr, "notemap: %s: kept (not replaced)\n", shown(target));
+        return kExitOk;
     }
     int status = writeMap(image, target);
     if (status == kExitOk)
@@ -310,8 +319,6 @@ bool takeUtf8Arguments(int &argc, char **&argv) {
     arguments[kept] = nullptr;
     argc = kept;
     argv = arguments;
-    // Paths are printed as they are held; the console shows UTF-8 as such.
-    SetConsoleOutputCP(CP_UTF8);
     return true;
 }
 
@@ -332,6 +339,9 @@ int main(int argc, char **argv) {
     shellProgram = "notemap";
     startMapContext(maps);
 #ifdef _WIN32
+    // Paths are printed as they are held, in UTF-8; a console gets them in
+    // its own characters.
+    relayConsoleOutput();
     if (!takeUtf8Arguments(argc, argv)) {
         std::fputs("notemap: cannot read the command line\n", stderr);
         return kExitUsage;

@@ -22,8 +22,8 @@ namespace {
 
 constexpr int kTempTries = 64; // names already taken by other temporary files
 
-// Attributes the replaced file keeps; read-only is left out, since a
-// read-only file is refused by the move anyway.
+// Attributes the replaced file keeps. A read-only file is never replaced
+// (Wine's move would replace it, and drop the flag).
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                   FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
@@ -75,6 +75,9 @@ int checkTarget(FileReplacement &r, const WidePath &target) {
     }
     if (attributes & FILE_ATTRIBUTE_DIRECTORY)
         return failWith(r, ReplaceNotRegular, ERROR_ACCESS_DENIED);
+    // Refused before anything is asked or written: the user marked it so.
+    if (attributes & FILE_ATTRIBUTE_READONLY)
+        return failWith(r, ReplaceRename, ERROR_FILE_READ_ONLY);
     HANDLE existing =
         CreateFileW(target.text, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);

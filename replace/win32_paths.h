@@ -11,7 +11,9 @@ constexpr int kWidePathRoom = 4096 + 16;
 
 // Turns the UTF-8 path into UTF-16 in wide (size units with the NUL). An
 // absolute path too long for the classic limit gets the "\\?\" prefix that
-// lifts it. False when the bytes are not UTF-8 or the result does not fit:
+// lifts it, and so does one with a part ending in a dot or a space
+// ("Songs.\tune.mid"), which the system would otherwise trim into another
+// name (the "Songs" beside it). False when the bytes are not UTF-8 or the result does not fit:
 // a name is refused rather than changed into another name.
 bool widePath(const char *path, wchar_t *wide, int size);
 
@@ -29,3 +31,8 @@ int wideText(const char *text, wchar_t *wide, int size);
 // byte of a character outside ASCII is 0x80 or above, so a byte 0x5C is
 // always a backslash, unlike in Shift-JIS (the second byte of "ソ").
 int folderPartLength(const char *path);
+
+// Whether the two UTF-8 paths name one file: the same volume and file index
+// when both can be opened, else the same full path in any case, as Windows
+// compares names.
+bool sameFile(const char *path, const char *other);

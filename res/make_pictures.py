@@ -7,8 +7,8 @@ standard library only; the same bytes on every run.
 
 writes banner.bmp (256 x 48, 4-bit, uncompressed), noteflip.ico and
 notemap.ico into OUTPUT_FOLDER. Each icon holds the two 32 x 32 images of 16
-and 256 colours that every Windows shows, and 16, 48 and 256-pixel images in
-true colour for today's screens, the 256-pixel one PNG-compressed as Windows
+and 256 colours that every Windows shows, and 16, 32, 48 and 256-pixel images
+in true colour for today's screens (Explorer's 32 x 32 among them), the 256-pixel one PNG-compressed as Windows
 Vista and later take it.
 
     python3 res/make_pictures.py --hicolor ICONS_FOLDER
@@ -235,7 +235,8 @@ def icon_file(accent):
     # (bytes, size, colour count, bits). The 4 and 8-bit images are drawn in
     # the palette, so notemap's keeps the red there and differs in true colour.
     images = [(icon_image(4), 32, 16, 4), (icon_image(8), 32, 0, 8),
-              (bgra_icon_image(16, accent), 16, 0, 32), (bgra_icon_image(48, accent), 48, 0, 32),
+              (bgra_icon_image(16, accent), 16, 0, 32), (bgra_icon_image(32, accent), 32, 0, 32),
+              (bgra_icon_image(48, accent), 48, 0, 32),
               (png_image(256, accent), 256, 0, 32)]
     out = struct.pack("<HHH", 0, 1, len(images))
     offset = 6 + 16 * len(images)

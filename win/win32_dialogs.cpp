@@ -6,12 +6,14 @@
 #include "job/job.h"
 #include "job/job_messages.h"
 #include "job/job_texts.h"
+#include "job/song_name.h"
 #include "place/map_place.h"
 #include "replace/file_open.h"
 #include "replace/win32_paths.h"
 #include "smf/song_load.h"
 #include "smf/song_save.h"
 #include "win/win32_boxes.h"
+#include "win/win32_texts.h"
 
 #include <commdlg.h>
 #include <cstring>
@@ -43,18 +45,28 @@ bool chooseInputFile(char *path, int size) {
     return utf8Text(chosen, path, size);
 }
 
-// The question: the whole output path, the message and "\r\n", under the
-// caption, which is the same in both languages.
+// The question: the whole output path, what it is when it is the song
+// itself (empty otherwise), the message and "\r\n", under the caption, which
+// is the same in both languages.
 wchar_t questionCaption[32];
 
-bool composeQuestion(const char *outputPath, const char *message) {
+bool composeQuestion(const char *outputPath, const char *before, const char *message) {
     startBoxText();
-    return appendBoxPath(outputPath) && appendBoxText(message) && appendBoxText("\r\n");
+    return appendBoxPath(outputPath) && appendBoxText(before) && appendBoxText(message) &&
+           appendBoxText("\r\n");
 }
 
-bool askYesNo(const char *outputPath, const char *message, int) {
+// The song the question's job flips, to tell whether the output is the song
+// itself.
+const char *questionSong = "";
+
+// On Windows song.mid and song.MID are one file: then the question says
+// plainly, before it asks, that the original goes.
+bool askYesNo(const char *outputPath, const char *message, int language) {
+    const char *before =
+        sameFile(questionSong, outputPath) ? windowsText(WindowsTextSelfReplace, language) : "";
     // A path that cannot be shown is not replaced.
-    if (!composeQuestion(outputPath, message)) return false;
+    if (!composeQuestion(outputPath, before, message)) return false;
     if (MultiByteToWideChar(CP_UTF8, 0, kQuestionCaption, -1, questionCaption,
                             sizeof questionCaption / sizeof questionCaption[0]) == 0)
         questionCaption[0] = L'\0';
@@ -104,17 +116,60 @@ const char *failureErrorText(const JobReport &report, int language) {
     return nullptr;
 }
 
+// A box's text: the file on its own lines, then the sentence.
+bool composeBox(const char *path, const char *sentence) {
+    startBoxText();
+    if (path[0] != '\0' && !(appendBoxPath(path) && appendBoxText("\n\n"))) return false;
+    return appendBoxText(sentence);
+}
+
+bool isEmptyFile(const char *path) {
+    static wchar_t wide[kWidePathRoom];
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    return widePath(path, wide, kWidePathRoom) &&
+           GetFileAttributesExW(wide, GetFileExInfoStandard, &data) &&
+           !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && data.nFileSizeHigh == 0 &&
+           data.nFileSizeLow == 0;
+}
+
+// What only NOTEFLIP.EXE tells of a job, in its own words: a WindowsText,
+// or -1 where the job's sentence says it.
+int windowsOutcome(const JobReport &report) {
+    const char *input = report.inputPath;
+    switch (report.outcome) {
+    case JobNothingToDo:
+        // The name rule passes over song.kar in silence: a dropped file is
+        // always told.
+        return input[0] != '\0' && songNameShape(input, std::strlen(input)) == SongNameNotSong
+                   ? WindowsTextNotMidName
+                   : -1;
+    case JobLoadFailed:
+        return report.loadResult == LoadTooShort && isEmptyFile(input) ? WindowsTextEmpty : -1;
+    case JobSaveFailed:
+        return report.save.systemError == static_cast<int>(ERROR_FILE_READ_ONLY)
+                   ? WindowsTextReadOnly
+                   : -1;
+    default: return -1;
+    }
+}
+
 // The failure's box text: the file on its own lines, then the sentence.
 // False when it cannot be shown in language, and for a job that did not fail.
 bool composeFailure(const JobReport &report, int language) {
+    int own = windowsOutcome(report);
+    if (own == WindowsTextNotMidName || own == WindowsTextEmpty)
+        return composeBox(report.inputPath, windowsText(own, language));
+    if (own == WindowsTextReadOnly)
+        return composeBox(report.outputPath, windowsText(own, language));
     const char *errorText = failureErrorText(report, language);
     char sentence[kJobMessageMax];
     if (!formatFailureSentence(report, language, errorText, sentence, sizeof sentence))
         return false;
-    const char *path = failedPath(report);
-    startBoxText();
-    if (path[0] != '\0' && !(appendBoxPath(path) && appendBoxText("\n\n"))) return false;
-    return appendBoxText(sentence);
+    return composeBox(failedPath(report), sentence);
+}
+
+void showBox() {
+    MessageBoxW(dialogOwner, boxText(), L"NOTEFLIP", MB_OK | MB_ICONERROR);
 }
 
 } // namespace
@@ -127,10 +182,30 @@ const JobPlatform &win32Platform() {
     return platform;
 }
 
+void setQuestionSong(const char *inputPath) {
+    questionSong = inputPath;
+}
+
 void showJobFailure(const JobReport &report, int language) {
     bool composed = composeFailure(report, language);
     // A Japanese text that does not fit its box: the English one says the same.
     if (!composed && language != kLanguageEnglish)
         composed = composeFailure(report, kLanguageEnglish);
-    if (composed) MessageBoxW(dialogOwner, boxText(), L"NOTEFLIP", MB_OK | MB_ICONERROR);
+    if (composed) showBox();
+}
+
+bool tellDroppedFolder(const char *argument, int language) {
+    static char path[kMaxPath];
+    static wchar_t wide[kWidePathRoom];
+    size_t length = std::strlen(argument);
+    const char *name = unquotedName(argument, length);
+    if (length == 0 || length >= static_cast<size_t>(kMaxPath)) return false;
+    std::memcpy(path, name, length);
+    path[length] = '\0';
+    if (!widePath(path, wide, kWidePathRoom)) return false;
+    DWORD attributes = GetFileAttributesW(wide);
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return false;
+    if (composeBox(path, windowsText(WindowsTextFolder, language))) showBox();
+    return true;
 }

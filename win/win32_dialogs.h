@@ -13,8 +13,19 @@ void setDialogOwner(HWND owner);
 
 const JobPlatform &win32Platform();
 
+// The song of the job the question is asked for (the job's report keeps it):
+// when the output is that very file, the question says so.
+void setQuestionSong(const char *inputPath);
+
 // For a job that ended in a failed load, save or note map, or a path too
-// long: one error box owned by the main window, captioned "NOTEFLIP", that
-// names the file and says why, in language (the job's). Returns when it is
-// closed; shows nothing for any other outcome.
+// long, and for a dropped file whose name is no .mid name: one error box
+// owned by the main window, captioned "NOTEFLIP", that names the file and
+// says why, in language (the job's): an empty file as empty, a read-only
+// output as read-only. Returns when it is closed; shows nothing for any
+// other outcome.
 void showJobFailure(const JobReport &report, int language);
+
+// For an argument that names a folder (with a song's name or without): the
+// error box that says it is a folder, not a song, and true; false for any
+// other argument, which is the job's.
+bool tellDroppedFolder(const char *argument, int language);

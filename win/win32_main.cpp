@@ -105,6 +105,7 @@ void runJobScene() {
         flip.options.mapProblemsListed = kNotemapListsProblems;
         prepareJob(flip);
         drawImage(bannerSlot);
+        if (tellDroppedFolder(jobArgument(i), flip.language)) continue;
         showJobFailure(runJob(flip, jobArgument(i)), flip.language);
     }
     releaseImagesAndClose();
@@ -198,6 +199,7 @@ int WINAPI WinMain(HINSTANCE thisInstance, HINSTANCE, LPSTR, int showCommand) {
     mainWindow = createMainWindow();
     if (mainWindow == nullptr) return 0;
     setDialogOwner(mainWindow);
+    setQuestionSong(flip.report.inputPath);
     setJobPlatform(flip, &win32Platform());
     ShowWindow(mainWindow, showCommand);
     UpdateWindow(mainWindow);

@@ -148,7 +148,7 @@ TEST_F(FailureSentence, ASaveFailureWithoutAnOldFileSaysNothingWasWritten) {
               "Could not save (cannot create a temporary file beside it: No such folder).\n"
               "Nothing was written.");
     EXPECT_EQ(sentence(report, kLanguageJapanese, "No such folder"),
-              "保存できませんでした（一時ファイルを作成できません: No such "
+              "保存できませんでした（一時ファイルを作成できません：No such "
               "folder）。\n何も書き込みませんでした。");
 }
 
@@ -165,7 +165,7 @@ TEST_F(FailureSentence, ASaveFailureNamesTheOutputAndTheStep) {
     std::string japanese = sentence(report, kLanguageJapanese, "Access is denied");
     EXPECT_EQ(english, "Could not save (the output exists and is not a regular file: Access is "
                        "denied).\nThe file is as it was.");
-    EXPECT_EQ(japanese, "保存できませんでした（出力先が通常のファイルではありません: "
+    EXPECT_EQ(japanese, "保存できませんでした（出力先が通常のファイルではありません："
                         "Access is denied）。\nファイルは元のままです。");
     // Without a text of its own, the C library's.
     EXPECT_NE(sentence(report, kLanguageEnglish).find(std::strerror(saveFailure.systemError)),

@@ -36,18 +36,19 @@ case_make_writes_notemap_dat() {
 
 case_make_asks_before_replacing() {
   mkdir -p "${place%/*}"; printf 'old' > "$place"; cp "$place" before
+  # A No keeps the map, as the user chose: exit 0, as noteflip's "kept".
   printf 'n\n' | "$notemap" make "$examples/drum-remap.txt" 2> err; status=$?
-  [ "$status" = 1 ] || fail "declined should be 1, got $status"
+  [ "$status" = 0 ] || fail "declined should be 0, got $status"
   same "$place" before
   grep -qF "$place exists. Replace it? [y/N]" err || fail "no question: $(cat err)"
-  grep -qF 'not replaced' err || fail "no word of it: $(cat err)"
+  grep -qF "$place: kept (not replaced)" err || fail "no word of it: $(cat err)"
   # End of input is No as well.
-  "$notemap" make "$examples/drum-remap.txt" </dev/null 2>/dev/null; [ $? = 1 ] || fail "eof"
+  "$notemap" make "$examples/drum-remap.txt" </dev/null 2>/dev/null; [ $? = 0 ] || fail "eof"
   same "$place" before
   # The answers as noteflip reads them.
   for answer in "${no_answers[@]}"; do
     printf '%s\n' "$answer" | "$notemap" make "$examples/drum-remap.txt" 2>/dev/null
-    [ $? = 1 ] || fail "'$answer' was taken for Yes"
+    [ $? = 0 ] || fail "'$answer': exit status $?"
     same "$place" before
   done
   for answer in "${yes_answers[@]}"; do

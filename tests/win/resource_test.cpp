@@ -78,7 +78,8 @@ struct IconImage {
 };
 
 const IconImage kIconImages[] = {
-    {32, 4, false}, {32, 8, false}, {16, 32, false}, {48, 32, false}, {256, 32, true},
+    {32, 4, false}, {32, 8, false}, {16, 32, false}, {32, 32, false}, {48, 32, false},
+    {256, 32, true},
 };
 
 // The PNG image's size from its header chunk (IHDR, big-endian).

@@ -133,6 +133,54 @@ TEST_F(ReplaceFolder, RefusesAFolderAndLeavesItAlone) {
     EXPECT_EQ(names(), "x.MID");
 }
 
+// The user's read-only mark is kept: nothing is asked or written, and the
+// flag stays (a move over the file would replace it under Wine, and drop it).
+TEST_F(ReplaceFolder, RefusesAReadOnlyFileAndKeepsItsFlag) {
+    write("song.mid", "old");
+    ASSERT_TRUE(SetFileAttributesA(path("song.mid").c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(replaceCheckTarget(replacement, path("song.MID").c_str()), ReplaceRename);
+    EXPECT_EQ(replacement.systemError, static_cast<int>(ERROR_FILE_READ_ONLY));
+    EXPECT_EQ(replaceWith("song.MID", "new"), ReplaceRename);
+    EXPECT_EQ(read("song.mid"), "old");
+    EXPECT_EQ(names(), "song.mid");
+    DWORD attributes = GetFileAttributesA(path("song.mid").c_str());
+    EXPECT_TRUE(attributes & FILE_ATTRIBUTE_READONLY);
+    SetFileAttributesA(path("song.mid").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(ReplaceFolder, TellsTheSongItselfFromAnotherFile) {
+    write("song.mid", "song");
+    write("other.mid", "song");
+    EXPECT_TRUE(sameFile(path("song.mid").c_str(), path("song.MID").c_str()));
+    EXPECT_TRUE(sameFile(path("song.mid").c_str(), path("song.mid").c_str()));
+    EXPECT_FALSE(sameFile(path("song.mid").c_str(), path("other.mid").c_str()));
+    // An output that is not there yet is no file of the song's.
+    EXPECT_FALSE(sameFile(path("song.mid").c_str(), path("new.MID").c_str()));
+    EXPECT_FALSE(sameFile("", path("song.MID").c_str()));
+}
+
+// "Songs." beside "Songs": without the prefix the system trims the dot, and
+// the replacement would go to the twin.
+TEST_F(ReplaceFolder, AFolderWhoseNameEndsInADotIsTakenAsItIs) {
+    wchar_t wide[kWidePathRoom];
+    ASSERT_TRUE(widePath(path("Songs.").c_str(), wide, kWidePathRoom));
+    ASSERT_TRUE(CreateDirectoryW(wide, nullptr));
+    ASSERT_TRUE(CreateDirectoryA(path("Songs").c_str(), nullptr));
+    write("Songs\\song.mid", "twin");
+    std::string dotted = path("Songs.\\song.mid");
+    EXPECT_EQ(replaceWith("Songs.\\song.MID", "flipped"), ReplaceOk);
+    std::FILE *file = openForReading(dotted.c_str());
+    EXPECT_EQ(readAll(file), "flipped");
+    EXPECT_EQ(read("Songs\\song.mid"), "twin");
+    EXPECT_FALSE(sameFile(dotted.c_str(), path("Songs\\song.mid").c_str()));
+    ASSERT_TRUE(widePath(dotted.c_str(), wide, kWidePathRoom));
+    DeleteFileW(wide);
+    ASSERT_TRUE(widePath(path("Songs.").c_str(), wide, kWidePathRoom));
+    RemoveDirectoryW(wide);
+    DeleteFileA(path("Songs\\song.mid").c_str());
+    RemoveDirectoryA(path("Songs").c_str());
+}
+
 TEST_F(ReplaceFolder, AbandonedReplacementKeepsTheOldFile) {
     write("keep.mid", "old");
     ASSERT_EQ(replaceBegin(replacement, path("keep.MID").c_str()), ReplaceOk);
@@ -337,6 +385,11 @@ TEST(WidePath, LiftsTheClassicLimitForAbsolutePathsOnly) {
         // Relative, or with parts the prefix would take literally: as they are.
         {deep + "x.mid", deepWide + L"x.mid"},
         {"C:\\" + deep + "..\\x.mid", L"C:\\" + deepWide + L"..\\x.mid"},
+        // A part ending in a dot or a space is kept by the prefix, not trimmed.
+        {"C:\\Songs.\\x.mid", L"\\\\?\\C:\\Songs.\\x.mid"},
+        {"C:/Songs /x.mid", L"\\\\?\\C:\\Songs \\x.mid"},
+        {"Songs.\\x.mid", L"Songs.\\x.mid"},
+        {"C:\\Songs\\.\\x.mid", L"C:\\Songs\\.\\x.mid"},
         {"C:\\\xC0\xAF.mid", L""}, // an overlong "/": not UTF-8
     };
     for (const WideCase &c : cases) {

@@ -490,19 +490,27 @@ case_english_folders() {
     mkdir -p "$dir/songs" "$dir/songs.mid"
     cp "$tune" "$dir/songs/inside.mid"
     before=$(listing "$dir")
-    # No readme.htm in the current folder, so the readme fallback opens nothing.
-    start_app "$dir" "$(winpath "$dir/songs")"
-    check "songs: the process exits with 0" exits_zero
-    # A folder with a song's name does not open as a file: the job failed.
-    start_app "$dir" "$(winpath "$dir/songs.mid")"
+    # A folder is told as one, with a song's name or without (the boxes'
+    # words are checked in the dropped cases); nothing in it is touched.
+    for folder in songs songs.mid; do
+        start_app "$dir" "$(winpath "$dir/$folder")"
+        if box=$(find_failure_box); then
+            press "$box" Return
+        else
+            fail "$folder: a box says it is a folder"
+        fi
+        check "$folder: the process exits with 0" exits_zero
+    done
+    # A song that is not there does not open: the job failed.
+    start_app "$dir" "$(winpath "$dir/gone.mid")"
     if box=$(find_failure_box); then
-        check "songs.mid: the error box says it cannot be opened" contains "$(dialog_texts NOTEFLIP)" \
-            "$(printf 'Static\t%s' "$(winpath "$dir/songs.mid")")\\n\\nCannot open the file ("
+        check "gone.mid: the error box says it cannot be opened" contains "$(dialog_texts NOTEFLIP)" \
+            "$(printf 'Static\t%s' "$(winpath "$dir/gone.mid")")\\n\\nCannot open the file ("
         press "$box" Return
     else
-        fail "songs.mid: the error box says it cannot be opened"
+        fail "gone.mid: the error box says it cannot be opened"
     fi
-    check "songs.mid: the process exits with 0" exits_zero
+    check "gone.mid: the process exits with 0" exits_zero
     check "nothing is written" test "$before" = "$(listing "$dir")"
 
     echo "-- English system, the output's name is a folder"
@@ -693,7 +701,7 @@ case_japanese_question() {
     if box=$(find_failure_box); then
         texts=$(dialog_texts NOTEFLIP)
         check "the error box names the output" contains "$texts" \
-            "$(printf 'Static\t%s' "$(winpath "$dir/song.MID")")\\n\\n保存できませんでした（出力先が通常のファイルではありません: "
+            "$(printf 'Static\t%s' "$(winpath "$dir/song.MID")")\\n\\n保存できませんでした（出力先が通常のファイルではありません："
         check "the file is as it was" contains "$texts" '）。\nファイルは元のままです。'
         # The system's Japanese text ends in a full stop of its own; inside the
         # sentence it has none.
@@ -705,10 +713,10 @@ case_japanese_question() {
     check "the process exits with 0" exits_zero
     check "nothing is written" test "$before" = "$(listing "$dir")"
 
-    echo "-- Japanese system, a folder with a song's name: the system's words in Japanese"
-    dir=$work/ja-folder
-    mkdir -p "$dir/songs.mid"
-    start_app "$dir" "$(winpath "$dir/songs.mid")"
+    echo "-- Japanese system, a song that is not there: the system's words in Japanese"
+    dir=$work/ja-gone
+    mkdir -p "$dir"
+    start_app "$dir" "$(winpath "$dir/gone.mid")"
     if box=$(find_failure_box); then
         texts=$(dialog_texts NOTEFLIP)
         check "the box says it cannot be opened" contains "$texts" 'ファイルを開けません（'
@@ -746,6 +754,206 @@ case_japanese_names() {
     use_language ja
     echo "-- Japanese system, names outside code page 932"
     unicode_names ja
+}
+
+# The boxes of what a user drops that is no song to flip, of a read-only
+# output and of the song that would replace itself, in the language of the
+# current prefix ($1: en or ja). Screenshots of the boxes go beside the build.
+own_texts() { # own_texts LANGUAGE
+    local lang=$1 dir box texts question before
+    declare -A says
+    if [ "$lang" = ja ]; then
+        says[self]='このファイルは元の曲そのものです。元の曲は反転した曲で置き換えられます。'
+        says[ask]='\n\nすでに同じ名前のファイルがあります。\n上書き保存しますか？\r\n'
+        says[folder]='フォルダーです。曲ではありません。\n何も書き込みませんでした。'
+        says[empty]='ファイルが空です。\n何も書き込みませんでした。'
+        says[kar]='名前が .mid ではありません。.mid という名前のファイルだけを反転します。\n何も書き込みませんでした。'
+        says[readonly]='ファイルが読み取り専用のため、置き換えません。\n何も書き込みませんでした。'
+    else
+        says[self]='This file is the song itself: the original would be replaced by its flip.'
+        says[ask]='\n\nReplace file ?\r\n'
+        says[folder]='A folder, not a song.\nNothing was written.'
+        says[empty]='The file is empty.\nNothing was written.'
+        says[kar]='Not a .mid name: only files named .mid are flipped.\nNothing was written.'
+        says[readonly]='The file is read-only, so it is not replaced.\nNothing was written.'
+    fi
+
+    echo "-- $lang: song.mid, whose output song.MID is the song itself"
+    dir=$work/$lang-self
+    fixture "$dir" song.mid
+    start_app "$dir" "$(winpath "$dir/song.mid")"
+    if question=$(find_window "メッセージ"); then
+        texts=$(dialog_texts "メッセージ")
+        check "the question says the original itself would be replaced" contains "$texts" \
+            "$(winpath "$dir/song.MID")\\n\\n${says[self]}${says[ask]}"
+        import -window root "$build/question-$lang-self.png" 2>/dev/null
+        press "$question" n
+    else
+        fail "the question appears"
+    fi
+    check "the process exits with 0" exits_zero
+    check "No leaves the song untouched" same_file "$dir/song.mid" "$tune"
+
+    echo "-- $lang: song.bin beside another file song.MID"
+    dir=$work/$lang-other
+    fixture "$dir" song.bin
+    cp "$tune" "$dir/song.MID"
+    start_app "$dir" "$(winpath "$dir/song.bin")"
+    if question=$(find_window "メッセージ"); then
+        texts=$(dialog_texts "メッセージ")
+        check "the question is the plain one" contains "$texts" "$(winpath "$dir/song.MID")${says[ask]}"
+        check "and says nothing of the song itself" lacks "$texts" "${says[self]}"
+        press "$question" y
+    else
+        fail "the question appears"
+    fi
+    check "the process exits with 0" exits_zero
+    check "song.MID is written" same_file "$dir/song.MID" "$dir.want"
+    check "song.bin is untouched" same_file "$dir/song.bin" "$tune"
+
+    # Wine keeps the read-only attribute as a file without write permission.
+    local readonly_case name output
+    for readonly_case in "song.mid|song.mid|song.MID" "song.bin|song.MID|song.MID"; do
+        IFS='|' read -r name marked output <<<"$readonly_case"
+        echo "-- $lang: $name with $marked read-only"
+        dir=$work/$lang-readonly-${name#*.}
+        fixture "$dir" "$name"
+        [ "$marked" != "$name" ] && cp "$tune" "$dir/$marked"
+        chmod a-w "$dir/$marked"
+        before=$(listing "$dir")
+        start_app "$dir" "$(winpath "$dir/$name")"
+        if box=$(find_failure_box); then
+            texts=$(dialog_texts NOTEFLIP)
+            check "no question, a box: the output is read-only" contains "$texts" \
+                "$(printf 'Static\t%s' "$(winpath "$dir/$output")")\\n\\n${says[readonly]}"
+            [ "$name" = song.mid ] && import -window root "$build/readonly-box-$lang.png" 2>/dev/null
+            press "$box" Return
+        else
+            fail "the box says the output is read-only"
+        fi
+        check "the process exits with 0" exits_zero
+        check "nothing is written" test "$before" = "$(listing "$dir")"
+        check "$marked stays read-only" test -z "$(find "$dir/$marked" -perm /222)"
+        chmod u+w "$dir/$marked"
+    done
+
+    echo "-- $lang: a song in a folder whose name ends in a dot, beside its twin"
+    dir=$work/$lang-dot
+    fixture "$dir/Songs." song.mid
+    fixture "$dir/Songs" song.mid
+    start_app "$dir" "$(winpath "$dir/Songs./song.mid")"
+    if question=$(find_window "メッセージ"); then
+        check "the question names the folder with its dot" contains "$(dialog_texts "メッセージ")" \
+            "$(winpath "$dir/Songs./song.MID")"
+        press "$question" y
+    else
+        fail "the question appears"
+    fi
+    check "the process exits with 0" exits_zero
+    check "the song in Songs. is flipped" same_file "$dir/Songs./song.mid" "$dir/Songs..want"
+    check "its twin in Songs is untouched" same_file "$dir/Songs/song.mid" "$tune"
+    check "and nothing else is written" test "$(ls -A "$dir/Songs." "$dir/Songs" | grep -c mid)" = 2
+
+    local kind file maker
+    empty_file() { : >"$1"; }
+    tune_copy() { cp "$tune" "$1"; }
+    for kind in "folder|Songs|" "folder|Album.mid|" "empty|empty.mid|empty_file" "kar|song.kar|tune_copy"; do
+        IFS='|' read -r what file maker <<<"$kind"
+        echo "-- $lang: a dropped $file"
+        dir=$work/$lang-dropped-$what-${#file}
+        mkdir -p "$dir"
+        if [ -n "$maker" ]; then "$maker" "$dir/$file"; else mkdir -p "$dir/$file" && tune_copy "$dir/$file/in.mid"; fi
+        before=$(listing "$dir")
+        start_app "$dir" "$(winpath "$dir/$file")"
+        if box=$(find_failure_box); then
+            texts=$(dialog_texts NOTEFLIP)
+            check "$file: the box says what it is" contains "$texts" \
+                "$(printf 'Static\t%s' "$(winpath "$dir/$file")")\\n\\n${says[$what]}"
+            check "$file: with the error icon" shows_error_icon "$box"
+            import -window root "$build/dropped-$what-$lang-${#file}.png" 2>/dev/null
+            press "$box" Return
+        else
+            fail "$file: a box says what it is"
+        fi
+        check "$file: the process exits with 0" exits_zero
+        check "$file: nothing is written" test "$before" = "$(listing "$dir")"
+    done
+}
+
+# notemap.exe: names outside every code page on a console and in a pipe, its
+# help in a window of 80 x 25, and a declined make.
+# A text wrapped at words, within 79 columns: the first word of each line
+# that goes on with the one before (indented deeper than 4 columns; an
+# option, and the usage's other forms, which begin with the program's name,
+# are lines of their own) would not have fitted at the end of that line.
+wrapped_at_words() { # wrapped_at_words FILE
+    python3 - "$1" <<'PY'
+import sys
+lines = open(sys.argv[1], encoding="utf-8").read().replace("\r", "").split("\n")
+for before, line in zip(lines, lines[1:]):
+    indent = len(line) - len(line.lstrip(" "))
+    if not before.strip() or not line.strip() or indent < 5:
+        continue
+    word = line.split()[0]
+    if word == "notemap" or word.startswith("-"):
+        continue
+    if len(before) + 1 + len(word) <= 79:
+        sys.exit("%r would fit after %r" % (word, before))
+PY
+}
+
+notemap_console() {
+    local dir=$work/notemap-console name="ошибка 曲.txt" shown status
+    mkdir -p "$dir"
+    cp "$build/notemap.exe" "$dir/"
+    printf 'all: keep\n1: mirror Q\n' >"$dir/$name"
+    echo "-- notemap.exe: a map named $name with a mistake"
+    # script gives Wine a terminal, which it makes the program's console. Wine
+    # draws the console on it with escapes: a move right stands for spaces,
+    # the others (the cursor hidden and shown, a line cleared) are taken out.
+    shown=$(cd "$dir" && script -qec "wine notemap.exe check '$name'" /dev/null </dev/null |
+        perl -pe 's/\e\[(\d*)C/" " x ($1 || 1)/ge; s/\e\[[0-9;?]*[A-Za-z]//g' | tr -d '\r')
+    check "the console shows the name as it is" contains "$shown" "notemap: $name:2:11: not an axis"
+    shown=$(cd "$dir" && wine notemap.exe check "$name" 2>&1 >/dev/null)
+    check "a pipe gets it in UTF-8" contains "$shown" "notemap: $name:2:11: not an axis"
+    (cd "$dir" && wine notemap.exe --help >help.txt)
+    check "the help, with the two lines of a double click, fits 25 rows" \
+        test "$(wc -l <"$dir/help.txt")" -le 23
+    check "and each line 79 columns" test "$(tr -d '\r' <"$dir/help.txt" | awk '{ if (length($0) > m) m = length($0) } END { print m + 0 }')" -le 79
+    check "its lines are wrapped at the last word that fits" wrapped_at_words "$dir/help.txt"
+    printf 'old' >"$dir/NOTEMAP.DAT"
+    printf 'all: keep\n' >"$dir/keep.txt"
+    shown=$(cd "$dir" && printf 'n\n' | wine notemap.exe make keep.txt 2>&1)
+    status=$?
+    check "a declined make exits 0 ($status)" test "$status" = 0
+    check "and says the map is kept" contains "$shown" "NOTEMAP.DAT: kept (not replaced)"
+    check "which is as it was" test "$(cat "$dir/NOTEMAP.DAT")" = old
+    chmod a-w "$dir/NOTEMAP.DAT"
+    shown=$(cd "$dir" && wine notemap.exe make keep.txt -y 2>&1)
+    status=$?
+    check "a read-only NOTEMAP.DAT is not replaced ($status)" test "$status" = 1
+    check "and the line says it is read-only" contains "$shown" \
+        "NOTEMAP.DAT: could not write: it is read-only; nothing was changed"
+    check "the map is as it was, and read-only" \
+        test "$(cat "$dir/NOTEMAP.DAT")" = old -a -z "$(find "$dir/NOTEMAP.DAT" -perm /222)"
+}
+
+
+# NOTEFLIP.EXE's own boxes and the question of the song itself.
+case_english_own_boxes() {
+    use_language en
+    own_texts en
+}
+
+case_japanese_own_boxes() {
+    use_language ja
+    own_texts ja
+}
+
+# notemap.exe on a console and in a pipe.
+case_notemap_console() {
+    use_language en
+    notemap_console
 }
 
 shift 2
