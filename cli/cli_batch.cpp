@@ -107,7 +107,7 @@ void tellGroup(int group) {
             continue;
         }
         std::fputs(entry.line.c_str(), stderr);
-        tellFolderNotSynced(entry.outputName.c_str(), folderError);
+        if (tellFolderNotSynced(entry.outputName.c_str(), folderError)) heldResult = 1;
     }
     forgetGroup(group);
     held[group].clear();
@@ -254,12 +254,13 @@ int defaultWorkers() {
     return n < 1 ? 1 : n > kEnough ? static_cast<int>(kEnough) : static_cast<int>(n);
 }
 
-void tellFolderNotSynced(const char *outputName, int error) {
-    if (error == 0) return;
+bool tellFolderNotSynced(const char *outputName, int error) {
+    if (error == 0) return false;
     std::fprintf(stderr,
                  "noteflip: %s: saved, but its folder could not be synced: %s (until it is, a "
                  "crash may bring the old file back)\n",
                  shown(outputName), std::strerror(error));
+    return true;
 }
 
 void sendDeferred(const FileReplacement &saved, const char *outputName, const std::string &line) {

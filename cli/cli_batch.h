@@ -36,5 +36,7 @@ extern bool cliDeferring;
 void sendDeferred(const FileReplacement &saved, const char *outputName, const std::string &line);
 
 // A saved file whose folder did not reach the disk (error, an errno; 0 says
-// nothing): told, though it is no failure of the save.
-void tellFolderNotSynced(const char *outputName, int error);
+// nothing): told, and true. The song is in place, but its line cannot say it
+// is on the disk, so the run ends in failure: a crash may still bring the old
+// file back.
+bool tellFolderNotSynced(const char *outputName, int error);

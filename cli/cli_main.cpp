@@ -95,7 +95,7 @@ int tell(const JobReport &report, const FileReplacement &saved) {
             return status;
         }
         std::fputs(line.c_str(), stderr);
-        tellFolderNotSynced(report.outputPath, saved.folderSyncError);
+        if (tellFolderNotSynced(report.outputPath, saved.folderSyncError)) status = kExitFailed;
         return status;
     }
     if (options.quiet) return kExitOk;

@@ -423,7 +423,7 @@ case_save_step_messages() {
     line_is err "$text"
   done <<'TABLE'
 fchmod:1:EIO|1|kept|noteflip: in.MID: could not save: cannot keep the file's permissions: Input/output error; nothing was changed
-fsync:2:EIO|0|new|noteflip: in.MID: saved, but its folder could not be synced: Input/output error (until it is, a crash may bring the old file back)
+fsync:2:EIO|1|new|noteflip: in.MID: saved, but its folder could not be synced: Input/output error (until it is, a crash may bring the old file back)
 TABLE
 }
 

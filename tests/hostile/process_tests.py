@@ -96,7 +96,9 @@ def check_outcome(what, folder, status, err, new, must_fail=False, killed=False)
         if output != new:
             fail(f"{what}: exit 0 but the output is not the new song")
     elif status == 1:
-        if output != OLD:
+        # A song in place whose folder could not be synced is a failure too:
+        # its line cannot say it is on the disk.
+        if output != OLD and "its folder could not be synced" not in err:
             fail(f"{what}: exit 1 but the output was replaced")
         if not any(line.startswith("noteflip: ") for line in err.splitlines()):
             fail(f"{what}: exit 1 without a message: {err!r}")
@@ -146,6 +148,8 @@ def case_faults(work):
                     must_fail = (call in SAVE_CALLS and not after_rename) or call == "fread" or (
                         call in ("fopen", "fclose") and nth == 1)
                     check_outcome(rule, folder, status, err, new, must_fail)
+                    if after_rename and "folder could not be synced" in err and status != 1:
+                        fail(f"{rule}: the folder's failed sync ended in {status}, not 1")
                     if after_rename and "folder could not be synced" not in err:
                         fail(f"{rule}: the folder's failed sync went untold: {err!r}")
                     runs += 1
