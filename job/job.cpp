@@ -150,7 +150,7 @@ static const JobReport &finishJob(FlipContext &ctx, int outcome) {
 const JobReport &runJob(FlipContext &ctx, const char *argument) {
     JobReport &report = ctx.report;
     report = JobReport{};
-    ctx.loadDetail = LoadDetail{0, -1, 0, 0, 0, 0};
+    ctx.loadDetail = LoadDetail{0, -1, 0, 0, 0, 0, ""};
     ctx.saveFailure = SaveFailure{};
 
     bool cancelled = false;

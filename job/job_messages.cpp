@@ -24,6 +24,7 @@ struct FailureSentences {
     const char *badChunk;
     const char *noTrack;
     const char *missingTracks;  // %d the tracks found, %d the header's count
+    const char *foreignChunk;   // %d the track missing, %s the tag of the chunk in its place
     const char *headerTooLong;  // %s the header's length, grouped
     const char *headerTooShort; // %d the header's length
     const char *tooManyTracks;  // %d the limit, %d the header's count
@@ -99,6 +100,7 @@ static FailureSentences lineTexts() {
         "the file ends in the middle of a chunk: cut short, or damaged?",
         "holds no track (a header chunk and nothing else)",
         "the file ends after %d of its %d tracks: cut short, or damaged?",
+        "the file holds a chunk of another type (\"%s\") where track %d should be: damaged?",
         "the MThd header claims %s bytes, more than the file holds: damaged?",
         "the MThd header is %d bytes long, too short for its track count",
         "more than %d tracks (%d); nothing was written",
@@ -123,6 +125,7 @@ static FailureSentences englishSentences() {
         "The file ends in the middle of a chunk: cut short, or damaged?",
         "The file holds no track (a header chunk and nothing else).",
         "The file ends after %d of its %d tracks: cut short, or damaged?",
+        "The file holds a chunk of another type (\"%s\") where track %d should be: damaged?",
         "The MThd header claims %s bytes, more than the file holds: damaged?",
         "The MThd header is %d bytes long, too short for its track count.",
         "More than %d tracks (%d).",
@@ -178,6 +181,14 @@ static FailureSentences japaneseSentences() {
         "\x83\x67\x83\x89\x83\x62\x83\x4E\x81\x6A\x81\x42\x93\x72\x92\x86\x82\xC5\x90\xD8\x82\xEA"
         "\x82\xC4\x82\xA2\x82\xE9\x82\xA9\x81\x41\x89\xF3\x82\xEA\x82\xC4\x82\xA2\x82\xDC\x82\xB9"
         "\x82\xF1\x82\xA9\x81\x48",
+        // 別の種類のチャンク（"%s"）が、トラック %d があるべき所にあります。壊れていませんか？
+        "\x95\xCA\x82\xCC\x8E\xED\x97\xDE\x82\xCC\x83`\x83\x83\x83\x93\x83N\x81i\"%"
+        "s\"\x81j\x82\xAA\x81"
+        "A\x83g\x83\x89\x83"
+        "b\x83N %d "
+        "\x82\xAA\x82\xA0\x82\xE9\x82\xD7\x82\xAB\x8F\x8A\x82\xC9\x82\xA0\x82\xE8\x82\xDC\x82\xB7"
+        "\x81"
+        "B\x89\xF3\x82\xEA\x82\xC4\x82\xA2\x82\xDC\x82\xB9\x82\xF1\x82\xA9\x81H",
         // MThd ヘッダの長さ（%s バイト）がファイルより長くなっています。壊れていませんか？
         "MThd \x83\x77\x83\x62\x83\x5F\x82\xCC\x92\xB7\x82\xB3\x81\x69%s "
         "\x83\x6F\x83\x43\x83\x67\x81\x6A\x82\xAA\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xE6\x82\xE8"
@@ -333,8 +344,12 @@ static void formatLoadSentence(int loadResult, const LoadDetail &loadDetail,
     case LoadNoHeader: std::snprintf(text, size, "%s", s.noHeader); break;
     case LoadNoTrack: std::snprintf(text, size, "%s", s.noTrack); break;
     case LoadMissingTracks:
-        std::snprintf(text, size, s.missingTracks, loadDetail.foundTracks,
-                      loadDetail.declaredTracks);
+        if (loadDetail.foreignTag[0] != '\0')
+            std::snprintf(text, size, s.foreignChunk, loadDetail.foreignTag,
+                          loadDetail.foundTracks + 1);
+        else
+            std::snprintf(text, size, s.missingTracks, loadDetail.foundTracks,
+                          loadDetail.declaredTracks);
         break;
     case LoadBadHeader:
         if (loadDetail.headerLength < 4) {

@@ -103,6 +103,20 @@ TEST_F(FailureSentence, ALoadFailureNamesTheSongAndWhyInBothLanguages) {
          "The file ends after 2 of its 3 tracks: cut short, or damaged?\nNothing was written.",
          "ファイルが 2 トラック目までで終わっています（ヘッダでは 3 トラック）。"
          "途中で切れているか、壊れていませんか？\n何も書き込みませんでした。"},
+        // MThd, 1 track; "mTrk" 00 00 00 04  00 FF 2F 00: a track's bytes under another tag.
+        {"a chunk of another type where the track should be",
+         headerChunk(0, 1, 96) + hex("6D 54 72 6B  00 00 00 04  00 FF 2F 00"),
+         "The file holds a chunk of another type (\"mTrk\") where track 1 should be: damaged?\n"
+         "Nothing was written.",
+         "別の種類のチャンク（\"mTrk\"）が、トラック 1 があるべき所にあります。"
+         "壊れていませんか？\n何も書き込みませんでした。"},
+        // The second of two tracks is missing behind a chunk whose tag is no text.
+        {"an unprintable tag where track 2 should be",
+         headerChunk(1, 2, 96) + trackChunk(hex("00 FF 2F 00")) + hex("00 07 4D 0A  00 00 00 00"),
+         "The file holds a chunk of another type (\"??M?\") where track 2 should be: damaged?\n"
+         "Nothing was written.",
+         "別の種類のチャンク（\"??M?\"）が、トラック 2 があるべき所にあります。"
+         "壊れていませんか？\n何も書き込みませんでした。"},
         {"a header claiming 3 GB",
          hex("4D 54 68 64  C0 00 00 00  00 00 00 01 00 60") + trackChunk(hex("00 FF 2F 00")),
          "The MThd header claims 3,221,225,472 bytes, more than the file holds: damaged?\n"
