@@ -127,8 +127,35 @@ void makeOutputFolders(const std::string &output) {
     }
 }
 
+// Whether the output the job's own naming gives (beside the song, or under
+// -o DIR/) is the song itself: the same path (UP.MID), or the same file by
+// device and inode (a hard link, or a file system that ignores letter case).
+// The output is looked at as the save replaces it, a link at its name as
+// the link; the song through its links, as it is read. A song is never
+// replaced by its own flip unless the user names it with -o FILE.
+// input is the song's name, as the job takes it from the argument.
+bool outputIsTheSong(const CliJob &job, std::string &input) {
+    size_t length = job.argument.size();
+    const char *name = unquotedName(job.argument.c_str(), length);
+    input.assign(name, length);
+    if (job.fromStdin || options.outputKind == OutputFile || options.outputKind == OutputStream)
+        return false;
+    if (songNameShape(input.c_str(), input.size()) != SongNameSong) return false;
+    std::string output = job.output.empty() ? savedPathOf(job.argument) : job.output;
+    if (output == input) return true;
+    struct stat song;
+    struct stat there;
+    return stat(input.c_str(), &song) == 0 && lstat(output.c_str(), &there) == 0 &&
+           song.st_dev == there.st_dev && song.st_ino == there.st_ino;
+}
+
 // Runs one job in a fresh state and says how it ended; returns its exit status.
 int runOne(const CliJob &job) {
+    std::string input;
+    if (outputIsTheSong(job, input)) {
+        if (!options.quiet) tellPassedOver(formatSkipped, input.c_str(), kSkippedOwnOutput);
+        return kExitOk;
+    }
     startFlipContext(flip);
     prepareJob(flip);
     flip.options = jobOptions;

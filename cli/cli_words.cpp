@@ -9,6 +9,7 @@
 
 const char kAnswerHint[] = " [y/N] ";
 const char kSkippedFolder[] = "a folder; -r flips the .mid files below it";
+const char kSkippedOwnOutput[] = "its output would be the song itself; -o names another file";
 const char kKeptAnsweredNo[] = "answered No";
 const char kKeptNoClobber[] = "--no-clobber";
 

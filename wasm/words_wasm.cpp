@@ -72,6 +72,7 @@ const char *nf_names() {
     jsonText("noExtension", skipReason(SongNameNoExtension));
     jsonText("notSong", skipReason(SongNameNotSong));
     jsonText("folder", kSkippedFolder);
+    jsonText("ownOutput", kSkippedOwnOutput);
     jsonClose();
     jsonOpen("bends");
     for (int choice = 0; choice < kBendsChoiceCount; ++choice)
@@ -201,7 +202,8 @@ void formatMapInUseLine(const char *mapPath, const char *bends) {
 // map A (null: the built-in one) and the --bends choice B (null: none); 4 and
 // 5 the question and the link's note in Japanese, as the job keeps them
 // (Shift-JIS bytes); 6 makes a map's problems end from now on by saying where
-// all of them are listed, as noteflip's do, and gives "". Each line is shown
+// all of them are listed, as noteflip's do, and gives ""; 7 "A: skipped (its
+// output would be the song itself; -o names another file)". Each line is shown
 // as the programs show names.
 const char *nf_command_line_text(int which, const char *a, const char *b) {
     message[0] = '\0';
@@ -213,6 +215,7 @@ const char *nf_command_line_text(int which, const char *a, const char *b) {
     case 4: return replaceMessage(kLanguageJapanese);
     case 5: return kLinkNoteJapanese;
     case 6: mapProblemsListed = kNotemapListsProblems; break;
+    case 7: formatSkipped(a, kSkippedOwnOutput, message, sizeof message); break;
     default: break;
     }
     showInPlace(message, sizeof message);

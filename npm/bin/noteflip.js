@@ -329,10 +329,18 @@ function walk(folder, relative, found) {
   for (const name of names) {
     if (name.length > 4 && name.endsWith('.MID') && counts.get(lowerCase(name)) > 1) continue;
     const at = `${folder}/${name}`;
+    // What cannot be looked at (a path past the system's limit, a disk
+    // error, a song's link that leads nowhere or loops) is told, as the
+    // native program tells it.
+    const unreadable = (error) => {
+      process.stderr.write(`noteflip: ${shownName(at)}: cannot read: ${systemText(error)}\n`);
+      ok = false;
+    };
     let info;
     try {
       info = fs.lstatSync(at);
-    } catch {
+    } catch (error) {
+      unreadable(error);
       continue;
     }
     if (info.isDirectory()) {
@@ -340,8 +348,8 @@ function walk(folder, relative, found) {
     } else if (name.length > 4 && lowerCase(name.slice(-4)) === '.mid') {
       try {
         if (fs.statSync(at).isFile()) found.push(relative + name);
-      } catch {
-        // a link that leads nowhere is no song
+      } catch (error) {
+        unreadable(error);
       }
     }
   }
@@ -417,12 +425,32 @@ function passOver(input, shape, say) {
   return EXIT_OK;
 }
 
+// Whether the output the job's own naming gives (beside the song, or under
+// -o DIR/) is the song itself: the same path (UP.MID), or the same file by
+// device and inode, the output looked at as the save replaces it (a link as
+// the link). Only -o FILE replaces a song with its own flip.
+function outputIsTheSong(input, output, chosen) {
+  if (input === STDIN || (chosen.kind !== 'beside' && chosen.kind !== 'folder')) return false;
+  if (output === input) return true;
+  try {
+    const song = fs.statSync(input);
+    const there = fs.lstatSync(output);
+    return song.dev === there.dev && song.ino === there.ino;
+  } catch {
+    return false;
+  }
+}
+
 // One job; returns its exit status.
 function runOne(job, chosen, say) {
   if (job.askPath) return pathFromStdin(job.output, chosen, say);
   const { input } = job;
   const shape = input === STDIN ? 'song' : songNameShape(input);
   if (shape !== 'song') return passOver(input, shape, say);
+  if (outputIsTheSong(input, job.output ?? outputName(input), chosen)) {
+    say(words.skippedOwnOutput(input));
+    return EXIT_OK;
+  }
   const song = readSong(input);
   if (song.failure) return fail(song.failure);
   const map = chosen.map === undefined ? {} : readMap(chosen.map);

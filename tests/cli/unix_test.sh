@@ -216,13 +216,77 @@ case_recursive() {
   same lib/b/x.MID want.mid
   same lib/b/c/Y.MID want.mid
   # Again: the outputs beside their songs are not songs of their own, so only
-  # the songs are asked about; a lone NAME.MID is one.
+  # the songs are asked about; a lone NAME.MID is one, whose output would be
+  # itself: it is skipped, not asked about.
   printf 'n\nn\n' | "$noteflip" -r lib 2> err || fail "exit $?"
-  [ "$(grep -c 'kept (answered No)' err)" = 3 ] || fail "asked: $(cat err)"
+  [ "$(grep -c 'kept (answered No)' err)" = 2 ] || fail "asked: $(cat err)"
   grep -qF 'lib/b/x.MID: kept' err || fail "x.mid not asked about: $(cat err)"
-  grep -qF 'lib/top.MID: kept' err || fail "top.MID not asked about: $(cat err)"
+  line_is err 'lib/top.MID: skipped (its output would be the song itself; -o names another file)'
   "$noteflip" lib 2> err || fail "exit $?"
   line_is err 'lib: skipped (a folder; -r flips the .mid files below it)'
+}
+
+# A song whose output would be the song itself (UP.MID, as old collections
+# and some programs name them) is never replaced by its own flip: not in a
+# plain run, not with -y, not on every run of -r. -o FILE naming it does.
+case_song_never_its_own_output() {
+  song UP.MID; cp UP.MID before; mirrored want.mid
+  local skipped='UP.MID: skipped (its output would be the song itself; -o names another file)'
+  "$noteflip" UP.MID 2> err < /dev/null || fail "plain: exit $?"
+  same UP.MID before; line_is err "$skipped"
+  [ "$(wc -l < err)" = 1 ] || fail "more than the line: $(cat err)"
+  "$noteflip" -y UP.MID 2> err || fail "-y: exit $?"
+  same UP.MID before; line_is err "$skipped"
+  "$noteflip" -q -y UP.MID 2> err || fail "-q: exit $?"
+  [ ! -s err ] || fail "-q said: $(cat err)"
+  # -o DIR/ naming the song's own folder derives the same file.
+  "$noteflip" -y -o ./ UP.MID 2> err || fail "-o ./: exit $?"
+  same UP.MID before; line_is err "$skipped"
+  # Under -r, twice: the song is the same after both runs.
+  mkdir -p tree/sub; cp before tree/sub/LONE.MID; song tree/a.mid
+  for run in 1 2; do
+    "$noteflip" -r -y tree 2> err < /dev/null || fail "-r run $run: exit $?"
+    same tree/sub/LONE.MID before
+    line_is err 'tree/sub/LONE.MID: skipped (its output would be the song itself; -o names another file)'
+    same tree/a.MID want.mid
+  done
+  # The same file under another name (a hard link, as a file system that
+  # ignores letter case has song.mid and song.MID): skipped too. A link at
+  # the output's name is replaced itself, so that one is flipped.
+  song hard.mid; ln hard.mid hard.MID
+  "$noteflip" -y hard.mid 2> err || fail "hard link: exit $?"
+  same hard.mid before; line_is err 'hard.mid: skipped (its output would be the song itself; -o names another file)'
+  song soft.mid; ln -s soft.mid soft.MID
+  "$noteflip" -y soft.mid 2> err || fail "symbolic link: exit $?"
+  same soft.mid before; same soft.MID want.mid
+  # Named plainly with -o, the song is replaced: that was asked for.
+  "$noteflip" -y -o UP.MID UP.MID 2> err || fail "-o UP.MID: exit $?"
+  same UP.MID want.mid
+  line_is err 'UP.MID -> UP.MID: track 1 mirrored (1 note, 1 bend)'
+}
+
+# -r tells each entry it cannot look at, and ends in 1: a folder past the
+# system's limit for a path (made with relative steps, as a tree unpacked
+# from elsewhere can be), a song's link that loops, one that leads nowhere.
+# The songs it can reach are flipped all the same.
+case_recursive_tells_what_it_cannot_read() {
+  mkdir tree; song tree/near.mid; mirrored want.mid
+  local name; name=$(printf 'd%.0s' $(seq 200))
+  ( cd tree && for i in $(seq 25); do mkdir "$name" && cd "$name" || exit 1; done && song far.mid ) \
+    || fail "cannot make the deep tree"
+  ln -s loop.mid tree/loop.mid
+  ln -s "$work/nowhere.mid" tree/gone.mid
+  "$noteflip" -r -y tree 2> err < /dev/null; status=$?
+  [ "$status" = 1 ] || fail "exit $status: $(cut -c1-200 err)"
+  same tree/near.MID want.mid
+  line_is err 'noteflip: tree/loop.mid: cannot read: Too many levels of symbolic links'
+  line_is err 'noteflip: tree/gone.mid: cannot read: No such file or directory'
+  # The first folder whose path is 4,096 bytes or more: 20 folders of 201
+  # bytes after "tree" fit, the 21st does not.
+  local deep=tree; for i in $(seq 21); do deep=$deep/$name; done
+  line_is err "noteflip: $deep: cannot read: File name too long"
+  [ "$(grep -c 'cannot read' err)" = 3 ] || fail "told: $(cut -c1-200 err)"
+  grep -qF 'near.mid -> tree/near.MID' err || fail "near.mid not told: $(cut -c1-200 err)"
 }
 
 case_bends_each_way() {
