@@ -15,7 +15,7 @@ flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fn
 rm -rf "$build"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DNOTEFLIP_FUZZ=ON -DCMAKE_CXX_FLAGS="$flags"
-cmake --build "$build" --target noteflip_fuzz map_fuzz notemap -j "$(nproc)"
+cmake --build "$build" --target noteflip_fuzz map_fuzz notemap -j "${NOTEFLIP_CI_JOBS:-$(nproc)}"
 
 python3 tests/hostile/make_seeds.py "$build/corpus"
 "$build/tests/hostile/noteflip_fuzz" -max_total_time="$job_seconds" -timeout=10 -rss_limit_mb=2048 \

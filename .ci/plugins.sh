@@ -6,7 +6,7 @@
 # their version blocks checked as a Windows DAW and Explorer look at them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc)
+jobs=${NOTEFLIP_CI_JOBS:-$(nproc)}
 [ "$jobs" -gt 8 ] && jobs=8
 
 bash scripts/setup.sh

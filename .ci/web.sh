@@ -4,7 +4,7 @@
 # the lock file, and the page's tests in Debian's chromium, headless.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc)
+jobs=${NOTEFLIP_CI_JOBS:-$(nproc)}
 [ "$jobs" -gt 4 ] && jobs=4
 
 # The tests compare with the native programs.

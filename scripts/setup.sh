@@ -7,6 +7,9 @@
 # the Windows plugins), desktop-file-utils for the desktop entry's check,
 # and emscripten and chromium for the page. Safe to run again.
 set -euo pipefail
+# .ci/run sets the machine up once for all its lanes, which then run side by
+# side: none of them may start apt again.
+[ "${NOTEFLIP_SETUP_DONE:-}" = 1 ] && exit 0
 
 linux_packages=(cmake g++ make googletest libgtest-dev libbenchmark-dev python3 midicsv
   python3-mido valgrind clang libclang-rt-14-dev

@@ -73,11 +73,14 @@ int readWhole(const char *path, unsigned char *bytes, int room) {
 
 FlipContext flip;
 
+const char *mapProblemsListed = nullptr;
+
 void startJob() {
     startFlipContext(flip);
     setJobPlatform(flip, &kWebPlatform);
     flip.options = JobOptions{};
     flip.options.bends = BendsMirror;
+    flip.options.mapProblemsListed = mapProblemsListed;
     prepareJob(flip);
 }
 

@@ -11,6 +11,9 @@
 
 // The module's one context: the page and the package run one job at a time.
 extern FlipContext flip;
+// Where a map's problems are all listed, for every job from the moment npx
+// asks for it (null: the page, which lists them itself).
+extern const char *mapProblemsListed;
 
 // The context started afresh, with the module's platform: no dialog, no
 // readme, every output the caller's to replace.

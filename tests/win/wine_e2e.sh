@@ -4,11 +4,15 @@
 # its dialogs are read and answered with xdotool, and its files and exit
 # status are checked.
 #
-# Usage: tests/win/wine_e2e.sh BUILD_DIR ORACLE
+# Usage: tests/win/wine_e2e.sh BUILD_DIR ORACLE [CASE...]
 #   BUILD_DIR  the Windows build (NOTEFLIP.EXE, tests/win/dialog_texts.exe,
 #              res/generated/banner.bmp)
 #   ORACLE     the Linux command-line program, which writes the song the
 #              Windows program must write
+#   CASE       one of the case_NAME functions below; all of them when none
+#              is given. Each run has a display, Wine prefixes and a scratch
+#              folder of its own, so runs of different cases go side by side
+#              (CTest runs each case as a test of the Windows build).
 # Needs wine, Xvfb, xdotool, ImageMagick, python3 and the en_US.UTF-8 and
 # ja_JP.UTF-8 locales. Exit status 0 when every check passed.
 set -uo pipefail
@@ -27,7 +31,6 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 passed=0
 failed=0
-xvfb_pid=
 
 pass() { passed=$((passed + 1)); echo "  ok   $*"; }
 fail() { failed=$((failed + 1)); echo "  FAIL $*"; }
@@ -41,28 +44,14 @@ cleanup() {
     for prefix in "$work"/prefix-*; do
         [ -d "$prefix" ] && WINEPREFIX=$prefix wineserver -k 2>/dev/null
     done
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    stop_display
     rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 1' INT TERM # through the EXIT trap, when CTest ends a run
 
-# A display of our own: the first free number from 90 up.
-start_display() {
-    local n
-    for n in $(seq 90 130); do
-        [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-        Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-        xvfb_pid=$!
-        export DISPLAY=":$n"
-        for _ in $(seq 50); do
-            xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
-            sleep 0.1
-        done
-        kill "$xvfb_pid" 2>/dev/null
-    done
-    echo "no X display could be started" >&2
-    exit 1
-}
+# A display of our own, 1024 x 768.
+source "$here/display.sh"
 
 # Wine prefixes, one per language: the system language and the fonts follow
 # the locale the prefix was created under.
@@ -318,150 +307,6 @@ contains() { [[ $1 == *"$2"* ]]; }
 lacks() { [[ $1 != *"$2"* ]]; }
 listing() { (cd "$1" && find . -print0 | sort -z | xargs -0 md5sum 2>/dev/null; find . | sort); }
 
-start_display
-echo "== NOTEFLIP.EXE under Wine on $DISPLAY"
-
-echo "-- English system, the output exists, the answer is No"
-use_language en
-dir=$work/en-no
-fixture "$dir" song.mid
-start_app "$dir" "$(winpath "$dir/song.mid")"
-if question=$(find_window "メッセージ"); then
-    pass "the question appears under the caption メッセージ"
-    texts=$(dialog_texts "メッセージ")
-    check "it names the output file" contains "$texts" "$(winpath "$dir/song.MID")"
-    check "it asks in English, the text ending in \\r\\n" contains "$texts" '\n\nReplace file ?\r\n'
-    check "no Japanese on an English system" lacks "$texts" "上書き"
-    check "Yes and No buttons" contains "$texts" "$(printf 'Button\t&Yes\nchild\tButton\t&No')"
-    check "owned by the main window" contains "$texts" "$(printf 'window\tメッセージ\tNOTEFLIP')"
-    main=$(find_window NOTEFLIP)
-    # Moving the question aside uncovers the window, which paints its banner again.
-    xdotool windowmove "$question" 0 0
-    sleep 1
-    check "the window shows the banner while the question is up" shows_banner "$main"
-    press "$question" n
-else
-    fail "the question appears under the caption メッセージ"
-fi
-check "the process exits with 0" exits_zero
-check "No leaves the file untouched" same_file "$dir/song.mid" "$tune"
-
-echo "-- English system, the answer is Yes"
-dir=$work/en-yes
-fixture "$dir" song.mid
-start_app "$dir" "$(winpath "$dir/song.mid")"
-answer_yes "the question appears"
-check "the process exits with 0" exits_zero
-check "Yes writes the mirrored song over the input" same_file "$dir/song.mid" "$dir.want"
-check "and nothing else" test "$(ls -A "$dir")" = song.mid
-
-echo "-- A quoted path with a space, as Windows passes a dropped file"
-dir=$work/en-space
-fixture "$dir" "a b.mid"
-start_app "$dir" "$(winpath "$dir/a b.mid")"
-if question=$(find_window "メッセージ"); then
-    check "the question names the whole path" contains "$(dialog_texts "メッセージ")" \
-        "$(winpath "$dir/a b.MID")"
-    press "$question" Return
-else
-    fail "the question appears"
-fi
-check "the process exits with 0" exits_zero
-check "the song is written" same_file "$dir/a b.mid" "$dir.want"
-
-echo "-- No argument: the open-file dialog, a path typed without extension"
-dir=$work/en-dialog
-fixture "$dir" pick.mid
-start_app "$dir"
-if chooser=$(find_window Open); then
-    pass "the open-file dialog appears"
-    texts=$(dialog_texts Open)
-    check "its file name is *.MID" contains "$texts" "$(printf 'Edit\t*.MID')"
-    check "owned by the main window" contains "$texts" "$(printf 'window\tOpen\tNOTEFLIP')"
-    check "its first filter is chosen" contains "$texts" "$(printf 'ComboBox\tMID Files (*.MID)')"
-    # The file name field has the focus and holds "*.MID", selected. The
-    # default extension makes "pick" pick.MID, on Windows the file pick.mid.
-    press "$chooser" ctrl+a
-    xdotool type --delay 20 "$(winpath "$dir/pick")"
-    press "$chooser" Return
-    if question=$(find_window "メッセージ"); then
-        press "$question" y
-    else
-        fail "the chosen file is processed and its output exists"
-    fi
-else
-    fail "the open-file dialog appears"
-fi
-check "the process exits with 0" exits_zero
-check "the chosen song is written" same_file "$dir/pick.mid" "$dir.want"
-
-echo "-- No argument, the dialog is cancelled with Escape"
-dir=$work/en-cancel
-fixture "$dir" pick.mid
-before=$(listing "$dir")
-start_app "$dir"
-if chooser=$(find_window Open); then
-    press "$chooser" Escape
-else
-    fail "the open-file dialog appears"
-fi
-check "the process exits with 0" exits_zero
-check "nothing is written" test "$before" = "$(listing "$dir")"
-
-echo "-- Folder arguments write nothing"
-dir=$work/en-folder
-mkdir -p "$dir/songs" "$dir/songs.mid"
-cp "$tune" "$dir/songs/inside.mid"
-before=$(listing "$dir")
-# No readme.htm in the current folder, so the readme fallback opens nothing.
-start_app "$dir" "$(winpath "$dir/songs")"
-check "songs: the process exits with 0" exits_zero
-# A folder with a song's name does not open as a file: the job failed.
-start_app "$dir" "$(winpath "$dir/songs.mid")"
-if box=$(find_failure_box); then
-    check "songs.mid: the error box says it cannot be opened" contains "$(dialog_texts NOTEFLIP)" \
-        "$(printf 'Static\t%s' "$(winpath "$dir/songs.mid")")\\n\\nCannot open the file ("
-    press "$box" Return
-else
-    fail "songs.mid: the error box says it cannot be opened"
-fi
-check "songs.mid: the process exits with 0" exits_zero
-check "nothing is written" test "$before" = "$(listing "$dir")"
-
-echo "-- English system, a file with no MThd header"
-expect_failure_box "$work/en-broken" song.mid no_header \
-    'Not a Standard MIDI File (no MThd header).\nNothing was written.' "$build/failure-box-en.png"
-
-echo "-- English system, a track that cannot be read to its end"
-expect_box_after_save "$work/en-cut" \
-    'Track 1 was mirrored only up to byte 8 of 13.\nThe rest could not be read and is left as it was.' \
-    "$build/cut-box-en.png"
-
-echo "-- English system, a song of 40 tracks"
-expect_failure_box "$work/en-tracks" song.mid forty_tracks \
-    'More than 32 tracks (40).\nNothing was written.'
-
-echo "-- English system, the output's name is a folder"
-dir=$work/en-save
-fixture "$dir" song.bin
-mkdir -p "$dir/song.MID"
-before=$(listing "$dir")
-start_app "$dir" "$(winpath "$dir/song.bin")"
-if box=$(find_failure_box); then
-    texts=$(dialog_texts NOTEFLIP)
-    check "the error box names the output" contains "$texts" \
-        "$(printf 'Static\t%s' "$(winpath "$dir/song.MID")")\\n\\nCould not save ("
-    # The reason is the system's text for the error, not the C library's
-    # text for an errno of the same number.
-    check "and says why in the system's words" contains "$texts" \
-        'the output exists and is not a regular file: Access denied).\nThe file is as it was.'
-    press "$box" Return
-else
-    fail "the error box names the output"
-fi
-check "the process exits with 0" exits_zero
-check "nothing is written" test "$before" = "$(listing "$dir")"
-
 # Names outside the system's code page, each beside the name the ANSI command
 # line used to turn it into: the file dropped is the file flipped, and the
 # near name is untouched. Run on the system of the current prefix.
@@ -492,193 +337,389 @@ unicode_names() { # unicode_names LANGUAGE
     done
 }
 
-echo "-- English system, names outside code page 1252"
-use_language en
-unicode_names en
-
-echo "-- Three files dropped at once, one with spaces"
-dir=$work/en-three
-fixture "$dir" "one.mid"
-cp "$tune" "$dir/two words.mid"
-cp "$tune" "$dir/три.mid"
-start_app "$dir" "$(winpath "$dir/one.mid")" "$(winpath "$dir/two words.mid")" "$(winpath "$dir/три.mid")"
-for name in "one" "two words" "три"; do
+# The question on an English system, answered No, Yes and with Return.
+case_english_question() {
+    use_language en
+    echo "-- English system, the output exists, the answer is No"
+    dir=$work/en-no
+    fixture "$dir" song.mid
+    start_app "$dir" "$(winpath "$dir/song.mid")"
     if question=$(find_window "メッセージ"); then
-        check "$name: its own question, in the order given" contains "$(dialog_texts "メッセージ")" \
-            "$(winpath "$dir/$name.MID")"
-        check "$name: the banner window stays up" banner_up
-        press "$question" y
-        # The next question comes from the same process once this one is gone.
-        for _ in $(seq 50); do
-            xdotool search --onlyvisible --name "^メッセージ\$" >/dev/null 2>&1 || break
-            sleep 0.1
-        done
+        pass "the question appears under the caption メッセージ"
+        texts=$(dialog_texts "メッセージ")
+        check "it names the output file" contains "$texts" "$(winpath "$dir/song.MID")"
+        check "it asks in English, the text ending in \\r\\n" contains "$texts" '\n\nReplace file ?\r\n'
+        check "no Japanese on an English system" lacks "$texts" "上書き"
+        check "Yes and No buttons" contains "$texts" "$(printf 'Button\t&Yes\nchild\tButton\t&No')"
+        check "owned by the main window" contains "$texts" "$(printf 'window\tメッセージ\tNOTEFLIP')"
+        main=$(find_window NOTEFLIP)
+        # Moving the question aside uncovers the window, which paints its banner again.
+        xdotool windowmove "$question" 0 0
+        sleep 1
+        check "the window shows the banner while the question is up" shows_banner "$main"
+        press "$question" n
     else
-        fail "$name: its own question"
+        fail "the question appears under the caption メッセージ"
     fi
-done
-check "the process exits with 0" exits_zero
-for name in "one" "two words" "три"; do
-    check "$name.mid is flipped" same_file "$dir/$name.mid" "$dir.want"
-done
-check "and nothing else is written" test "$(ls -A "$dir" | wc -l)" = 3
+    check "the process exits with 0" exits_zero
+    check "No leaves the file untouched" same_file "$dir/song.mid" "$tune"
 
-echo "-- Two dropped files, the first broken: its box, then the second's question"
-dir=$work/en-two
-fixture "$dir" "good.mid"
-no_header "$dir/bad.mid"
-cp "$dir/bad.mid" "$work/bad-kept"
-start_app "$dir" "$(winpath "$dir/bad.mid")" "$(winpath "$dir/good.mid")"
-if box=$(find_failure_box); then
-    check "the first file's box names it" contains "$(dialog_texts NOTEFLIP)" "$(winpath "$dir/bad.mid")"
-    press "$box" Return
-else
-    fail "the first file's box appears"
-fi
-answer_yes "the second file's question appears"
-check "the process exits with 0" exits_zero
-check "the broken file is untouched" same_file "$dir/bad.mid" "$work/bad-kept"
-check "the good one is flipped" same_file "$dir/good.mid" "$dir.want"
+    echo "-- English system, the answer is Yes"
+    dir=$work/en-yes
+    fixture "$dir" song.mid
+    start_app "$dir" "$(winpath "$dir/song.mid")"
+    answer_yes "the question appears"
+    check "the process exits with 0" exits_zero
+    check "Yes writes the mirrored song over the input" same_file "$dir/song.mid" "$dir.want"
+    check "and nothing else" test "$(ls -A "$dir")" = song.mid
 
-echo "-- The open-file dialog with a Cyrillic name"
-dir=$work/en-dialog-cyrillic
-fixture "$dir" "мелодия.mid"
-start_app "$dir"
-if chooser=$(find_window Open); then
-    # xdotool types a character outside the keyboard's map by remapping a key,
-    # which now and then loses one: the name field is read back and typed again.
-    for _ in 1 2 3; do
+    echo "-- A quoted path with a space, as Windows passes a dropped file"
+    dir=$work/en-space
+    fixture "$dir" "a b.mid"
+    start_app "$dir" "$(winpath "$dir/a b.mid")"
+    if question=$(find_window "メッセージ"); then
+        check "the question names the whole path" contains "$(dialog_texts "メッセージ")" \
+            "$(winpath "$dir/a b.MID")"
+        press "$question" Return
+    else
+        fail "the question appears"
+    fi
+    check "the process exits with 0" exits_zero
+    check "the song is written" same_file "$dir/a b.mid" "$dir.want"
+}
+
+# The open-file dialog, when no file is given.
+case_english_open_dialog() {
+    use_language en
+    echo "-- No argument: the open-file dialog, a path typed without extension"
+    dir=$work/en-dialog
+    fixture "$dir" pick.mid
+    start_app "$dir"
+    if chooser=$(find_window Open); then
+        pass "the open-file dialog appears"
+        texts=$(dialog_texts Open)
+        check "its file name is *.MID" contains "$texts" "$(printf 'Edit\t*.MID')"
+        check "owned by the main window" contains "$texts" "$(printf 'window\tOpen\tNOTEFLIP')"
+        check "its first filter is chosen" contains "$texts" "$(printf 'ComboBox\tMID Files (*.MID)')"
+        # The file name field has the focus and holds "*.MID", selected. The
+        # default extension makes "pick" pick.MID, on Windows the file pick.mid.
         press "$chooser" ctrl+a
-        xdotool type --delay 40 "$(winpath "$dir/мелодия.mid")"
-        contains "$(dialog_texts Open)" "$(printf 'Edit\t%s' "$(winpath "$dir/мелодия.mid")")" && break
+        xdotool type --delay 20 "$(winpath "$dir/pick")"
+        press "$chooser" Return
+        if question=$(find_window "メッセージ"); then
+            press "$question" y
+        else
+            fail "the chosen file is processed and its output exists"
+        fi
+    else
+        fail "the open-file dialog appears"
+    fi
+    check "the process exits with 0" exits_zero
+    check "the chosen song is written" same_file "$dir/pick.mid" "$dir.want"
+
+    echo "-- No argument, the dialog is cancelled with Escape"
+    dir=$work/en-cancel
+    fixture "$dir" pick.mid
+    before=$(listing "$dir")
+    start_app "$dir"
+    if chooser=$(find_window Open); then
+        press "$chooser" Escape
+    else
+        fail "the open-file dialog appears"
+    fi
+    check "the process exits with 0" exits_zero
+    check "nothing is written" test "$before" = "$(listing "$dir")"
+
+    echo "-- The open-file dialog with a Cyrillic name"
+    dir=$work/en-dialog-cyrillic
+    fixture "$dir" "мелодия.mid"
+    start_app "$dir"
+    if chooser=$(find_window Open); then
+        # xdotool types a character outside the keyboard's map by remapping a key,
+        # which now and then loses one: the name field is read back and typed again.
+        for _ in 1 2 3; do
+            press "$chooser" ctrl+a
+            xdotool type --delay 40 "$(winpath "$dir/мелодия.mid")"
+            contains "$(dialog_texts Open)" "$(printf 'Edit\t%s' "$(winpath "$dir/мелодия.mid")")" && break
+        done
+        press "$chooser" Return
+        if question=$(find_window "メッセージ"); then
+            check "the question names the chosen file" contains "$(dialog_texts "メッセージ")" "мелодия.MID"
+            press "$question" y
+        else
+            fail "the chosen file is processed"
+        fi
+    else
+        fail "the open-file dialog appears"
+    fi
+    check "the process exits with 0" exits_zero
+    check "the chosen song is flipped" same_file "$dir/мелодия.mid" "$dir.want"
+}
+
+# Folders given as songs, and a folder in the output's place.
+case_english_folders() {
+    use_language en
+    echo "-- Folder arguments write nothing"
+    dir=$work/en-folder
+    mkdir -p "$dir/songs" "$dir/songs.mid"
+    cp "$tune" "$dir/songs/inside.mid"
+    before=$(listing "$dir")
+    # No readme.htm in the current folder, so the readme fallback opens nothing.
+    start_app "$dir" "$(winpath "$dir/songs")"
+    check "songs: the process exits with 0" exits_zero
+    # A folder with a song's name does not open as a file: the job failed.
+    start_app "$dir" "$(winpath "$dir/songs.mid")"
+    if box=$(find_failure_box); then
+        check "songs.mid: the error box says it cannot be opened" contains "$(dialog_texts NOTEFLIP)" \
+            "$(printf 'Static\t%s' "$(winpath "$dir/songs.mid")")\\n\\nCannot open the file ("
+        press "$box" Return
+    else
+        fail "songs.mid: the error box says it cannot be opened"
+    fi
+    check "songs.mid: the process exits with 0" exits_zero
+    check "nothing is written" test "$before" = "$(listing "$dir")"
+
+    echo "-- English system, the output's name is a folder"
+    dir=$work/en-save
+    fixture "$dir" song.bin
+    mkdir -p "$dir/song.MID"
+    before=$(listing "$dir")
+    start_app "$dir" "$(winpath "$dir/song.bin")"
+    if box=$(find_failure_box); then
+        texts=$(dialog_texts NOTEFLIP)
+        check "the error box names the output" contains "$texts" \
+            "$(printf 'Static\t%s' "$(winpath "$dir/song.MID")")\\n\\nCould not save ("
+        # The reason is the system's text for the error, not the C library's
+        # text for an errno of the same number.
+        check "and says why in the system's words" contains "$texts" \
+            'the output exists and is not a regular file: Access denied).\nThe file is as it was.'
+        press "$box" Return
+    else
+        fail "the error box names the output"
+    fi
+    check "the process exits with 0" exits_zero
+    check "nothing is written" test "$before" = "$(listing "$dir")"
+}
+
+# Songs that cannot be read, or only in part.
+case_english_unreadable() {
+    use_language en
+    echo "-- English system, a file with no MThd header"
+    expect_failure_box "$work/en-broken" song.mid no_header \
+        'Not a Standard MIDI File (no MThd header).\nNothing was written.' "$build/failure-box-en.png"
+
+    echo "-- English system, a track that cannot be read to its end"
+    expect_box_after_save "$work/en-cut" \
+        'Track 1 was mirrored only up to byte 8 of 13.\nThe rest could not be read and is left as it was.' \
+        "$build/cut-box-en.png"
+
+    echo "-- English system, a song of 40 tracks"
+    expect_failure_box "$work/en-tracks" song.mid forty_tracks \
+        'More than 32 tracks (40).\nNothing was written.'
+}
+
+# A long path in the error box.
+case_english_long_path() {
+    use_language en
+    echo "-- A path of 300 characters: its box stays within the 1024 x 768 screen"
+    dir=$work/en-long
+    while [ ${#dir} -lt 290 ]; do dir=$dir/folder-of-songs; done
+    mkdir -p "$dir"
+    no_header "$dir/song.mid"
+    long=$(winpath "$dir/song.mid")
+    start_app "$dir" "$long"
+    if box=$(find_failure_box); then
+        pass "the box appears for the ${#long}-character path"
+        eval "$(xdotool getwindowgeometry --shell "$box")"
+        check "the box (${WIDTH} x ${HEIGHT} at ${X}, ${Y}) is within the screen" \
+            test "$X" -ge 0 -a "$Y" -ge 0 -a $((X + WIDTH)) -le 1024 -a $((Y + HEIGHT)) -le 768
+        texts=$(dialog_texts NOTEFLIP)
+        # dialog_texts writes a line break as \n, which the path's own "\noteflip"
+        # also reads as: the two are compared without any.
+        shown=$(grep -P '^child\tStatic\t.*song\.mid' <<<"$texts" | cut -f3- | sed 's/\\n\\n.*//')
+        check "the path is shown whole" test "${shown//\\n/}" = "${long//\\n/}"
+        check "on more than one line" test "$shown" != "$long"
+        import -window root "$build/failure-box-long-path.png" 2>/dev/null
+        press "$box" Return
+    else
+        fail "the box appears for the long path"
+    fi
+    check "the process exits with 0" exits_zero
+}
+
+# Names outside code page 1252.
+case_english_names() {
+    use_language en
+    echo "-- English system, names outside code page 1252"
+    unicode_names en
+}
+
+# Several files dropped at once.
+case_english_many_files() {
+    use_language en
+    echo "-- Three files dropped at once, one with spaces"
+    dir=$work/en-three
+    fixture "$dir" "one.mid"
+    cp "$tune" "$dir/two words.mid"
+    cp "$tune" "$dir/три.mid"
+    start_app "$dir" "$(winpath "$dir/one.mid")" "$(winpath "$dir/two words.mid")" "$(winpath "$dir/три.mid")"
+    for name in "one" "two words" "три"; do
+        if question=$(find_window "メッセージ"); then
+            check "$name: its own question, in the order given" contains "$(dialog_texts "メッセージ")" \
+                "$(winpath "$dir/$name.MID")"
+            check "$name: the banner window stays up" banner_up
+            press "$question" y
+            # The next question comes from the same process once this one is gone.
+            for _ in $(seq 50); do
+                xdotool search --onlyvisible --name "^メッセージ\$" >/dev/null 2>&1 || break
+                sleep 0.1
+            done
+        else
+            fail "$name: its own question"
+        fi
     done
-    press "$chooser" Return
+    check "the process exits with 0" exits_zero
+    for name in "one" "two words" "три"; do
+        check "$name.mid is flipped" same_file "$dir/$name.mid" "$dir.want"
+    done
+    check "and nothing else is written" test "$(ls -A "$dir" | wc -l)" = 3
+
+    echo "-- Two dropped files, the first broken: its box, then the second's question"
+    dir=$work/en-two
+    fixture "$dir" "good.mid"
+    no_header "$dir/bad.mid"
+    cp "$dir/bad.mid" "$work/bad-kept"
+    start_app "$dir" "$(winpath "$dir/bad.mid")" "$(winpath "$dir/good.mid")"
+    if box=$(find_failure_box); then
+        check "the first file's box names it" contains "$(dialog_texts NOTEFLIP)" "$(winpath "$dir/bad.mid")"
+        press "$box" Return
+    else
+        fail "the first file's box appears"
+    fi
+    answer_yes "the second file's question appears"
+    check "the process exits with 0" exits_zero
+    check "the broken file is untouched" same_file "$dir/bad.mid" "$work/bad-kept"
+    check "the good one is flipped" same_file "$dir/good.mid" "$dir.want"
+}
+
+# A text map beside the program.
+case_english_text_map() {
+    use_language en
+    echo "-- A text map saved as NOTEMAP.DAT beside the program"
+    dir=$work/en-textmap
+    fixture "$dir/songs" song.mid
+    mkdir -p "$dir/program"
+    cp "$exe" "$dir/program/"
+    printf '# all notes an octave up, the drums kept\nall: transpose 12\n10: keep\n' >"$dir/program/NOTEMAP.DAT"
+    cp "$tune" "$work/oracle/in.mid"
+    rm -f "$work/oracle/in.MID"
+    "$oracle" -y -m "$dir/program/NOTEMAP.DAT" "$work/oracle/in.mid" >/dev/null 2>&1
+    (cd "$dir/songs" && exec wine "$dir/program/NOTEFLIP.EXE" "$(winpath "$dir/songs/song.mid")") >/dev/null 2>&1 &
+    app_pid=$!
+    answer_yes "the question appears"
+    check "the process exits with 0" exits_zero
+    check "the song is flipped by the text map" same_file "$dir/songs/song.mid" "$work/oracle/in.MID"
+    check "which is not the built-in map" not_same_file "$dir/songs/song.mid" "$dir/songs.want"
+}
+
+# The Japanese system's question and its words for a failed save or open.
+case_japanese_question() {
+    use_language ja
+    echo "-- Japanese system"
+    dir=$work/ja
+    fixture "$dir" song.mid
+    start_app "$dir" "$(winpath "$dir/song.mid")"
     if question=$(find_window "メッセージ"); then
-        check "the question names the chosen file" contains "$(dialog_texts "メッセージ")" "мелодия.MID"
+        pass "the question appears under the caption メッセージ"
+        texts=$(dialog_texts "メッセージ")
+        check "it asks in Japanese" contains "$texts" \
+            '\n\nすでに同じ名前のファイルがあります。\n上書き保存しますか？\r\n'
+        check "it names the output file" contains "$texts" "song.MID"
+        import -window root "$work/ja-question.png" 2>/dev/null
         press "$question" y
     else
-        fail "the chosen file is processed"
+        fail "the question appears under the caption メッセージ"
     fi
-else
-    fail "the open-file dialog appears"
+    check "the process exits with 0" exits_zero
+    check "Yes writes the mirrored song" same_file "$dir/song.mid" "$dir.want"
+
+    echo "-- Japanese system, the output's name is a folder"
+    dir=$work/ja-save
+    fixture "$dir" song.bin
+    mkdir -p "$dir/song.MID"
+    before=$(listing "$dir")
+    start_app "$dir" "$(winpath "$dir/song.bin")"
+    if box=$(find_failure_box); then
+        texts=$(dialog_texts NOTEFLIP)
+        check "the error box names the output" contains "$texts" \
+            "$(printf 'Static\t%s' "$(winpath "$dir/song.MID")")\\n\\n保存できませんでした（出力先が通常のファイルではありません: "
+        check "the file is as it was" contains "$texts" '）。\nファイルは元のままです。'
+        # The system's Japanese text ends in a full stop of its own; inside the
+        # sentence it has none.
+        check "no full stop inside the parentheses" lacks "$texts" '。）'
+        press "$box" Return
+    else
+        fail "the error box names the output"
+    fi
+    check "the process exits with 0" exits_zero
+    check "nothing is written" test "$before" = "$(listing "$dir")"
+
+    echo "-- Japanese system, a folder with a song's name: the system's words in Japanese"
+    dir=$work/ja-folder
+    mkdir -p "$dir/songs.mid"
+    start_app "$dir" "$(winpath "$dir/songs.mid")"
+    if box=$(find_failure_box); then
+        texts=$(dialog_texts NOTEFLIP)
+        check "the box says it cannot be opened" contains "$texts" 'ファイルを開けません（'
+        reason=$(grep -o 'ファイルを開けません（[^）]*）' <<<"$texts")
+        check "in Japanese words, not the C library's English ($reason)" \
+            test -n "$reason" -a -z "$(tr -d '\n' <<<"$reason" | grep -o '[A-Za-z]')"
+        import -window root "$build/failure-box-ja-open.png" 2>/dev/null
+        press "$box" Return
+    else
+        fail "the box appears"
+    fi
+    check "the process exits with 0" exits_zero
+}
+
+# Songs that cannot be read, or only in part, on a Japanese system.
+case_japanese_unreadable() {
+    use_language ja
+    echo "-- Japanese system, a file with no MThd header"
+    expect_failure_box "$work/ja-broken" song.mid no_header \
+        'Standard MIDI File ではありません（MThd ヘッダがありません）。\n何も書き込みませんでした。' \
+        "$build/failure-box-ja.png"
+
+    echo "-- Japanese system, a track that cannot be read to its end"
+    expect_box_after_save "$work/ja-cut" \
+        'トラック 1 は 8 バイト目まで反転しました（全 13 バイト）。\n残りは読み取れないため、元のままです。' \
+        "$build/cut-box-ja.png"
+
+    echo "-- Japanese system, a song of 40 tracks"
+    expect_failure_box "$work/ja-tracks" song.mid forty_tracks \
+        'トラックが 32 を超えています（40 トラック）。\n何も書き込みませんでした。'
+}
+
+# Names outside code page 932.
+case_japanese_names() {
+    use_language ja
+    echo "-- Japanese system, names outside code page 932"
+    unicode_names ja
+}
+
+shift 2
+cases=("$@")
+if [ ${#cases[@]} = 0 ]; then
+    mapfile -t cases < <(declare -F | sed -n 's/^declare -f case_//p')
 fi
-check "the process exits with 0" exits_zero
-check "the chosen song is flipped" same_file "$dir/мелодия.mid" "$dir.want"
+for name in "${cases[@]}"; do
+    declare -F "case_$name" >/dev/null || { echo "wine_e2e.sh: no case $name" >&2; exit 2; }
+done
 
-echo "-- A path of 300 characters: its box stays within the 1024 x 768 screen"
-dir=$work/en-long
-while [ ${#dir} -lt 290 ]; do dir=$dir/folder-of-songs; done
-mkdir -p "$dir"
-no_header "$dir/song.mid"
-long=$(winpath "$dir/song.mid")
-start_app "$dir" "$long"
-if box=$(find_failure_box); then
-    pass "the box appears for the ${#long}-character path"
-    eval "$(xdotool getwindowgeometry --shell "$box")"
-    check "the box (${WIDTH} x ${HEIGHT} at ${X}, ${Y}) is within the screen" \
-        test "$X" -ge 0 -a "$Y" -ge 0 -a $((X + WIDTH)) -le 1024 -a $((Y + HEIGHT)) -le 768
-    texts=$(dialog_texts NOTEFLIP)
-    # dialog_texts writes a line break as \n, which the path's own "\noteflip"
-    # also reads as: the two are compared without any.
-    shown=$(grep -P '^child\tStatic\t.*song\.mid' <<<"$texts" | cut -f3- | sed 's/\\n\\n.*//')
-    check "the path is shown whole" test "${shown//\\n/}" = "${long//\\n/}"
-    check "on more than one line" test "$shown" != "$long"
-    import -window root "$build/failure-box-long-path.png" 2>/dev/null
-    press "$box" Return
-else
-    fail "the box appears for the long path"
-fi
-check "the process exits with 0" exits_zero
-
-echo "-- A text map saved as NOTEMAP.DAT beside the program"
-dir=$work/en-textmap
-fixture "$dir/songs" song.mid
-mkdir -p "$dir/program"
-cp "$exe" "$dir/program/"
-printf '# all notes an octave up, the drums kept\nall: transpose 12\n10: keep\n' >"$dir/program/NOTEMAP.DAT"
-cp "$tune" "$work/oracle/in.mid"
-rm -f "$work/oracle/in.MID"
-"$oracle" -y -m "$dir/program/NOTEMAP.DAT" "$work/oracle/in.mid" >/dev/null 2>&1
-(cd "$dir/songs" && exec wine "$dir/program/NOTEFLIP.EXE" "$(winpath "$dir/songs/song.mid")") >/dev/null 2>&1 &
-app_pid=$!
-answer_yes "the question appears"
-check "the process exits with 0" exits_zero
-check "the song is flipped by the text map" same_file "$dir/songs/song.mid" "$work/oracle/in.MID"
-check "which is not the built-in map" not_same_file "$dir/songs/song.mid" "$dir/songs.want"
-
-echo "-- Japanese system"
-use_language ja
-dir=$work/ja
-fixture "$dir" song.mid
-start_app "$dir" "$(winpath "$dir/song.mid")"
-if question=$(find_window "メッセージ"); then
-    pass "the question appears under the caption メッセージ"
-    texts=$(dialog_texts "メッセージ")
-    check "it asks in Japanese" contains "$texts" \
-        '\n\nすでに同じ名前のファイルがあります。\n上書き保存しますか？\r\n'
-    check "it names the output file" contains "$texts" "song.MID"
-    import -window root "$work/ja-question.png" 2>/dev/null
-    press "$question" y
-else
-    fail "the question appears under the caption メッセージ"
-fi
-check "the process exits with 0" exits_zero
-check "Yes writes the mirrored song" same_file "$dir/song.mid" "$dir.want"
-
-echo "-- Japanese system, a file with no MThd header"
-expect_failure_box "$work/ja-broken" song.mid no_header \
-    'Standard MIDI File ではありません（MThd ヘッダがありません）。\n何も書き込みませんでした。' \
-    "$build/failure-box-ja.png"
-
-echo "-- Japanese system, a track that cannot be read to its end"
-expect_box_after_save "$work/ja-cut" \
-    'トラック 1 は 8 バイト目まで反転しました（全 13 バイト）。\n残りは読み取れないため、元のままです。' \
-    "$build/cut-box-ja.png"
-
-echo "-- Japanese system, a song of 40 tracks"
-expect_failure_box "$work/ja-tracks" song.mid forty_tracks \
-    'トラックが 32 を超えています（40 トラック）。\n何も書き込みませんでした。'
-
-echo "-- Japanese system, the output's name is a folder"
-dir=$work/ja-save
-fixture "$dir" song.bin
-mkdir -p "$dir/song.MID"
-before=$(listing "$dir")
-start_app "$dir" "$(winpath "$dir/song.bin")"
-if box=$(find_failure_box); then
-    texts=$(dialog_texts NOTEFLIP)
-    check "the error box names the output" contains "$texts" \
-        "$(printf 'Static\t%s' "$(winpath "$dir/song.MID")")\\n\\n保存できませんでした（出力先が通常のファイルではありません: "
-    check "the file is as it was" contains "$texts" '）。\nファイルは元のままです。'
-    # The system's Japanese text ends in a full stop of its own; inside the
-    # sentence it has none.
-    check "no full stop inside the parentheses" lacks "$texts" '。）'
-    press "$box" Return
-else
-    fail "the error box names the output"
-fi
-check "the process exits with 0" exits_zero
-check "nothing is written" test "$before" = "$(listing "$dir")"
-
-echo "-- Japanese system, names outside code page 932"
-unicode_names ja
-
-echo "-- Japanese system, a folder with a song's name: the system's words in Japanese"
-dir=$work/ja-folder
-mkdir -p "$dir/songs.mid"
-start_app "$dir" "$(winpath "$dir/songs.mid")"
-if box=$(find_failure_box); then
-    texts=$(dialog_texts NOTEFLIP)
-    check "the box says it cannot be opened" contains "$texts" 'ファイルを開けません（'
-    reason=$(grep -o 'ファイルを開けません（[^）]*）' <<<"$texts")
-    check "in Japanese words, not the C library's English ($reason)" \
-        test -n "$reason" -a -z "$(tr -d '\n' <<<"$reason" | grep -o '[A-Za-z]')"
-    import -window root "$build/failure-box-ja-open.png" 2>/dev/null
-    press "$box" Return
-else
-    fail "the box appears"
-fi
-check "the process exits with 0" exits_zero
-
+start_display "$work"
+echo "== NOTEFLIP.EXE under Wine on $DISPLAY: ${cases[*]}"
+for name in "${cases[@]}"; do
+    "case_$name"
+done
 echo "== $passed passed, $failed failed"
 [ "$failed" = 0 ]
