@@ -436,26 +436,37 @@ def case_batch_interrupted_midway(work):
 
 def case_two_at_once(work):
     """Four programs flip the same file at once, over and over: into one
-    output, and in place (the input is its own output). Every run succeeds
-    and the file is always a whole song: the new one, or in place the song
-    flipped as many times as runs read it after another's rename."""
+    output, and in place (the input named as its own output with -o). Every
+    run succeeds and the file is always a whole song: the new one, or in
+    place the song flipped as many times as runs read it after another's
+    rename."""
     folder = work / "job"
     folder.mkdir()
     new = new_song()
     fresh(folder)
     shutil.copyfile(args.song, folder / "song.MID")
+    # Without -o a song is never its own output: skipped, the file as it was.
+    status, err = run(folder, argument="song.MID")
+    if status != 0 or "its output would be the song itself" not in err:
+        fail(f"song.MID without -o: exit {status}: {err}")
+    if (folder / "song.MID").read_bytes() != pathlib.Path(args.song).read_bytes():
+        fail("song.MID without -o was replaced")
+    in_place = ["-y", "-o", "song.MID", "song.MID"]
     flips = []
     for _ in range(4):
-        run(folder, argument="song.MID")
+        subprocess.run([args.program] + in_place, cwd=folder, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=20)
         flips.append((folder / "song.MID").read_bytes())
     if flips[0] != new:
         fail("in place: one flip differs from the new song")
     for round_ in range(25):
         for argument, allowed in (("song.mid", [new]), ("song.MID", flips)):
             fresh(folder)
+            words = ["-y", argument]
             if argument == "song.MID":
                 shutil.copyfile(args.song, folder / "song.MID")
-            runs = [subprocess.Popen([args.program, "-y", argument], cwd=folder,
+                words = in_place
+            runs = [subprocess.Popen([args.program] + words, cwd=folder,
                                      stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                      stderr=subprocess.PIPE) for _ in range(4)]
             for p in runs:
