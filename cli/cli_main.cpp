@@ -85,8 +85,10 @@ int tell(const JobReport &report, const FileReplacement &saved) {
     }
     if (report.outcome == JobWritten) {
         // A track that could not be read to its end is a failure in part:
-        // the song is saved, but the user must hear of it, even with -q.
-        bool inPart = report.shortTracks > 0;
+        // the song is saved, but the user must hear of it, even with -q. So
+        // is a later one the song's end was taken from: that end may be
+        // short of the song's own.
+        bool inPart = report.shortTracks > 0 || report.endFromCutTrack;
         int status = inPart ? kExitFailed : kExitOk;
         std::string line = options.quiet && !inPart ? std::string() : writtenLine(report, saved);
         // A worker's file is synced and renamed by the program that started it.

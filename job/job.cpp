@@ -7,6 +7,7 @@
 #include "mirror/note_map.h"
 #include "smf/song_load.h"
 #include "smf/song_save.h"
+#include "store/track_events.h"
 
 #include <cstring>
 
@@ -88,6 +89,26 @@ static void countNotesLeftAlone(const SongStore &store, JobReport &report) {
     }
 }
 
+// The first track after the first that the alignment could not read to its
+// end, while it lined the first track up with the others: the song's end was
+// then taken from what could be read of it. Walked again to tell how far.
+static void findCutTrack(const SongStore &store, JobReport &report) {
+    report.endFromCutTrack = false;
+    if (store.trackCount < 2 || !store.trackWalks[0].whole) return;
+    for (int t = 1; t < store.trackCount; ++t) {
+        if (store.trackWalks[t].whole) continue;
+        position data = store.slots[store.currentSlot].trackPos[t];
+        TrackCursor c = startTrackWalk(store, data);
+        for (int32_t length; (length = scanEvent(c)) != kNoEvent;)
+            c.pos += length;
+        report.endFromCutTrack = true;
+        report.cutTrack = t;
+        report.cutReadUpTo = c.pos - data;
+        report.cutLength = c.end - data;
+        return;
+    }
+}
+
 // A text map, given for the run or saved as NOTEMAP.DAT, may say what happens
 // to bends (a "bends:" line); a choice given for the run (bendsGiven) wins
 // over it.
@@ -110,6 +131,7 @@ static void mirrorSong(FlipContext &ctx) {
     report.readUpTo = counts.readUpTo;
     report.shortLength = counts.shortLength;
     countNotesLeftAlone(store, report);
+    findCutTrack(store, report);
 }
 
 // Asks before what is at the output's name is replaced, then saves the song

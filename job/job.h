@@ -44,6 +44,13 @@ struct JobReport {
     int shortTrack;      // the first of them, counted from 0
     int32_t readUpTo;    // the bytes of that track's data it got through
     int32_t shortLength; // that track's data length
+    // A track after the first that the alignment could not read to its end:
+    // the first track was lined up with the tick its last whole event
+    // reached, which may not be where the song ends.
+    bool endFromCutTrack; // there is one; the three below tell the first of them
+    int cutTrack;         // counted from 0
+    int32_t cutReadUpTo;  // the bytes of its data read
+    int32_t cutLength;    // its data length
     char inputPath[kMaxPath];
     char outputPath[kMaxPath];
     // What the lines about a failure tell besides the outcome.

@@ -58,4 +58,12 @@ void formatJobDone(const JobReport &report, const char *input, const char *outpu
         putCounted(others, sizeof others, report.otherNotes, "note", "notes");
         append(text, size, "; %s (%s) left as they are; %s", tracks, others, remedy);
     }
+    if (report.endFromCutTrack) {
+        groupDigits(report.cutReadUpTo, upTo);
+        groupDigits(report.cutLength, length);
+        append(text, size,
+               "; track %d could not be read past byte %s of %s, and the song's end was taken "
+               "from what could be read",
+               report.cutTrack + 1, upTo, length);
+    }
 }

@@ -36,6 +36,10 @@ struct FailureSentences {
     // %s the bytes read and %s its length, grouped. The one-line texts tell
     // this in the done line instead.
     const char *stoppedShort;
+    // A song saved whose end was taken from a later track that could not be
+    // read to its end: %d the track, %s the bytes read and %s its length.
+    // The one-line texts tell this in the done line instead.
+    const char *endFromCutTrack;
     // The words of the ReplaceSteps: kSaveStepsEnglish or kSaveStepsJapanese.
     int saveSteps;
     bool groupsSizes; // sizes read as "2,097,152" rather than "2097152"
@@ -109,6 +113,7 @@ static FailureSentences lineTexts() {
         "could not save: %s",
         "the path is longer than %s bytes",
         "",
+        "",
         kSaveStepsEnglish,
         false,
     };
@@ -135,6 +140,8 @@ static FailureSentences englishSentences() {
         "The path is longer than %s bytes.\nNothing was written.",
         "Track %d was mirrored only up to byte %s of %s.\nThe rest could not be read and is "
         "left as it was.",
+        "Track %d could not be read past byte %s of %s.\nThe song's end was taken from what "
+        "could be read.",
         kSaveStepsEnglish,
         true,
     };
@@ -226,6 +233,17 @@ static FailureSentences japaneseSentences() {
         "\x83\x6F\x83\x43\x83\x67\x81\x6A\x81\x42\n\x8E\x63\x82\xE8\x82\xCD\x93\xC7\x82\xDD\x8E\xE6"
         "\x82\xEA\x82\xC8\x82\xA2\x82\xBD\x82\xDF\x81\x41\x8C\xB3\x82\xCC\x82\xDC\x82\xDC\x82\xC5"
         "\x82\xB7\x81\x42",
+        // トラック %d は %s バイト目より先を読み取れませんでした（全 %s バイト）。
+        // \n曲の終わりは、読み取れた所までで決めました。
+        "\x83g\x83\x89\x83"
+        "b\x83N %d \x82\xCD %s \x83o\x83"
+        "C\x83g\x96\xDA\x82\xE6\x82\xE8\x90\xE6\x82\xF0\x93\xC7\x82\xDD\x8E\xE6\x82\xEA\x82\xDC\x82"
+        "\xB9\x82\xF1\x82\xC5\x82\xB5\x82\xBD\x81i\x91S %s \x83o\x83"
+        "C\x83g\x81j\x81"
+        "B\n\x8B\xC8\x82\xCC\x8FI\x82\xED\x82\xE8\x82\xCD\x81"
+        "A\x93\xC7\x82\xDD\x8E\xE6\x82\xEA\x82\xBD\x8F\x8A\x82\xDC\x82\xC5\x82\xC5\x8C\x88\x82\xDF"
+        "\x82\xDC\x82\xB5\x82\xBD\x81"
+        "B",
         kSaveStepsJapanese,
         true,
     };
@@ -307,7 +325,7 @@ bool formatJobFailure(const JobReport &report, char *text, int size) {
 
 // A song was saved, but a track of it could not be read to its end.
 static bool savedInPart(const JobReport &report) {
-    return report.outcome == JobWritten && report.shortTracks > 0;
+    return report.outcome == JobWritten && (report.shortTracks > 0 || report.endFromCutTrack);
 }
 
 const char *failedPath(const JobReport &report) {
@@ -440,9 +458,20 @@ bool formatFailureSentence(const JobReport &report, int language, const char *sy
         if (!savedInPart(report)) return false;
         char upTo[48];
         char length[48];
-        putGrouped(upTo, sizeof upTo, report.readUpTo);
-        putGrouped(length, sizeof length, report.shortLength);
-        std::snprintf(text, size, s.stoppedShort, report.shortTrack + 1, upTo, length);
+        if (report.shortTracks > 0) {
+            putGrouped(upTo, sizeof upTo, report.readUpTo);
+            putGrouped(length, sizeof length, report.shortLength);
+            std::snprintf(text, size, s.stoppedShort, report.shortTrack + 1, upTo, length);
+        }
+        if (report.endFromCutTrack) {
+            putGrouped(upTo, sizeof upTo, report.cutReadUpTo);
+            putGrouped(length, sizeof length, report.cutLength);
+            size_t used = std::strlen(text);
+            if (used > 0) std::snprintf(text + used, size - used, "\n");
+            used = std::strlen(text);
+            std::snprintf(text + used, size - used, s.endFromCutTrack, report.cutTrack + 1, upTo,
+                          length);
+        }
         return true;
     }
     default: return false;

@@ -19,8 +19,11 @@ bool formatJobFailure(const JobReport &report, char *text, int size);
 // could not be read to its end is told with how far the mirror got ("track 1
 // mirrored up to byte 1,204 of 3,310 (...); the rest could not be read and is
 // left as it was"); when tracks left alone hold notes, it says so and ends
-// with remedy, the shell's words for how to mirror them too. Counts of 1,000
-// and more are grouped by commas. Always NUL-terminated.
+// with remedy, the shell's words for how to mirror them too; a later track
+// the song's end was taken from, though it could not be read to its end, is
+// told last ("track 2 could not be read past byte 9 of 11, and the song's end
+// was taken from what could be read"). Counts of 1,000 and more are grouped
+// by commas. Always NUL-terminated.
 void formatJobDone(const JobReport &report, const char *input, const char *output,
                    const char *remedy, char *text, int size);
 

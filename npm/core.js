@@ -122,7 +122,9 @@ export function bindNoteflip(m) {
                       (pIn, pOut, pRemedy) => text(m._nf_done_line(
                         report.tracksMirrored, report.notes, report.bends, report.otherNoteTracks,
                         report.otherNotes, report.shortTracks ?? 0, report.shortTrack ?? -1,
-                        report.readUpTo ?? 0, report.shortLength ?? 0, pIn, pOut, pRemedy)));
+                        report.readUpTo ?? 0, report.shortLength ?? 0,
+                        report.endFromCutTrack ? report.cutTrack : -1, report.cutReadUpTo ?? 0,
+                        report.cutLength ?? 0, pIn, pOut, pRemedy)));
   }
 
   function flip(data, options) {

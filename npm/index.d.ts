@@ -38,6 +38,14 @@ export interface FlipReport {
   shortTrack: number;
   readUpTo: number;
   shortLength: number;
+  /** A track after the first that could not be read to its end, while the
+   * first track was lined up with it: the song's end was taken from what
+   * could be read (1, else 0). The first of them, counted from 0, how many
+   * bytes of it were read and its length. */
+  endFromCutTrack: number;
+  cutTrack: number;
+  cutReadUpTo: number;
+  cutLength: number;
 }
 
 /** The flipped song's bytes, the same as the command line writes. Throws an

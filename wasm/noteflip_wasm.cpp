@@ -88,7 +88,9 @@ const char *nf_output_path() {
 }
 
 // What the last flip did, as one JSON record; shortTracks and the three after
-// it tell where a track could not be read to its end.
+// it tell where a track could not be read to its end; endFromCutTrack and
+// the three after it, a later track the song's end was taken from though it
+// could not be read to its end.
 const char *nf_report() {
     jsonStart();
     jsonNumber("tracks", lastReport.tracks);
@@ -101,6 +103,10 @@ const char *nf_report() {
     jsonNumber("shortTrack", lastReport.shortTrack);
     jsonNumber("readUpTo", lastReport.readUpTo);
     jsonNumber("shortLength", lastReport.shortLength);
+    jsonNumber("endFromCutTrack", lastReport.endFromCutTrack ? 1 : 0);
+    jsonNumber("cutTrack", lastReport.cutTrack);
+    jsonNumber("cutReadUpTo", lastReport.cutReadUpTo);
+    jsonNumber("cutLength", lastReport.cutLength);
     jsonClose();
     return json;
 }
@@ -110,9 +116,14 @@ const char *nf_report() {
 // when the mirrored tracks hold no note.
 const char *nf_done_line(int tracksMirrored, int notes, int bends, int otherNoteTracks,
                          int otherNotes, int shortTracks, int shortTrack, int readUpTo,
-                         int shortLength, const char *input, const char *output,
-                         const char *remedy) {
+                         int shortLength, int cutTrack, int cutReadUpTo, int cutLength,
+                         const char *input, const char *output, const char *remedy) {
     JobReport counts{};
+    // cutTrack is -1 where no later track was cut short.
+    counts.endFromCutTrack = cutTrack >= 0;
+    counts.cutTrack = cutTrack;
+    counts.cutReadUpTo = cutReadUpTo;
+    counts.cutLength = cutLength;
     counts.shortTracks = shortTracks;
     counts.shortTrack = shortTrack;
     counts.readUpTo = readUpTo;

@@ -498,7 +498,7 @@ function runOne(job, chosen, say) {
   // A track that could not be read to its end: saved, but a failure in part,
   // told even with -q, as the command line does.
   const told = `${doneLine(result.report, input, output)}${isLink ? words.linkReplaced : ''}`;
-  if (result.report.shortTracks > 0) {
+  if (result.report.shortTracks > 0 || result.report.endFromCutTrack) {
     tell(told);
     return EXIT_FAILED;
   }

@@ -69,6 +69,15 @@ assert b[22:30] == bytes([0, 0x90, 67, 100, 0, 0x90, 65, 100]), b[22:30]
 PY
   "$noteflip" -q -y -a cut.mid 2> err; [ $? = 1 ] || fail "-q: exit $?"
   line_is err 'cut.mid -> cut.MID: all 2 tracks mirrored (3 notes, 0 bends); track 1 only up to byte 8 of 13; the rest could not be read and is left as it was'
+  # A later track cut short, whose last whole event the first track is lined
+  # up with: told, even with -q, and exit 1, as the song's end may be wrong.
+  #   MTrk 00000004  00 ff 2f 00
+  #   MTrk 0000000b  00 90 3c 40  60 80 3c 40  60 90 3e   (no velocity in the last)
+  printf 'MThd\0\0\0\6\0\1\0\2\0\140MTrk\0\0\0\4\0\377\057\0MTrk\0\0\0\013\0\220\074\100\140\200\074\100\140\220\076' > broken2.mid
+  "$noteflip" -q broken2.mid 2> err; [ $? = 1 ] || fail "a later track cut short: exit $?"
+  line_is err "broken2.mid -> broken2.MID: track 1 mirrored (0 notes, 0 bends); 1 other track (1 note) left as they are; -a mirrors them; track 2 could not be read past byte 8 of 11, and the song's end was taken from what could be read"
+  # An independent reader sees the first track end at tick 96.
+  midicsv broken2.MID 2>/dev/null | grep -q '^1, 96, End_track' || fail "first track's end: $(midicsv broken2.MID 2>&1 | head -5)"
 }
 
 case_quiet_keeps_only_failures() {

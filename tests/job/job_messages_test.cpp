@@ -291,6 +291,51 @@ TEST_F(FailureSentence, ASongSavedWithATrackCutShortIsToldInBothLanguages) {
     EXPECT_STREQ(failedPath(counts(1, 12, 0, 0, 0)), "");
 }
 
+// broken2.mid: the first track whole, the second cut in its third event.
+//   MThd 0006 0001 0002 0060
+//   MTrk 00000004  00 ff 2f 00
+//   MTrk 0000000b  00 90 3c 40  60 80 3c 40  60 90 3e   (the last note-on lacks its velocity)
+// The first track is lined up with the tick the second's last whole event
+// reached: saved, and told in the line and in the box in both languages.
+TEST_F(FailureSentence, ASongWhoseEndCameFromALaterTrackCutShortIsTold) {
+    Bytes song = headerChunk(1, 2, 96) + trackChunk(hex("00 FF 2F 00")) +
+                 trackChunk(hex("00 90 3C 40  60 80 3C 40  60 90 3E"));
+    std::string path = folder + "/broken2.mid";
+    writeFile(path, song);
+    const JobReport &report = runJob(flip, path.c_str());
+    ASSERT_EQ(report.outcome, JobWritten);
+    EXPECT_TRUE(report.endFromCutTrack);
+    EXPECT_EQ(report.cutTrack, 1);
+    EXPECT_EQ(report.cutReadUpTo, 8);
+    EXPECT_EQ(report.cutLength, 11);
+    EXPECT_EQ(report.shortTracks, 0);
+    // The first track now ends at tick 96 (60), where the second's last whole event is.
+    EXPECT_EQ(readFile(folder + "/broken2.MID"),
+              headerChunk(1, 2, 96) + trackChunk(hex("60 FF 2F 00")) +
+                  trackChunk(hex("00 90 3C 40  60 80 3C 40  60 90 3E")));
+    char line[kJobMessageMax];
+    formatJobDone(report, "broken2.mid", "broken2.MID", "-a mirrors them", line, sizeof line);
+    EXPECT_STREQ(line, "broken2.mid -> broken2.MID: track 1 mirrored (0 notes, 0 bends); 1 other "
+                       "track (1 note) left as they are; -a mirrors them; track 2 could not be "
+                       "read past byte 8 of 11, and the song's end was taken from what could be "
+                       "read");
+    EXPECT_EQ(std::string(failedPath(report)), folder + "/broken2.MID");
+    EXPECT_EQ(sentence(report, kLanguageEnglish),
+              "Track 2 could not be read past byte 8 of 11.\nThe song's end was taken from what "
+              "could be read.");
+    EXPECT_EQ(sentence(report, kLanguageJapanese),
+              shiftJis("トラック 2 は 8 バイト目より先を読み取れませんでした（全 11 バイト）。\n"
+                       "曲の終わりは、読み取れた所までで決めました。"));
+    // A first track cut short itself is not lined up: nothing is taken from the others.
+    std::string first = folder + "/first.mid";
+    writeFile(first, headerChunk(1, 2, 96) + trackChunk(hex("00 90 3C")) +
+                         trackChunk(hex("00 90 3C 40  60 90 3E")));
+    const JobReport &own = runJob(flip, first.c_str());
+    ASSERT_EQ(own.outcome, JobWritten);
+    EXPECT_FALSE(own.endFromCutTrack);
+    EXPECT_EQ(own.shortTracks, 1);
+}
+
 TEST_F(FailureSentence, ATooLongPathNamesNoFile) {
     std::string path = folder + "/" + std::string(kMaxPath, 'x') + ".mid";
     const JobReport &report = runJob(flip, path.c_str());
