@@ -163,6 +163,12 @@ int runOne(const CliJob &job) {
     flip.options = jobOptions;
     flip.options.songPath = job.fromStdin ? kStandardInputName : nullptr;
     flip.options.outputPath = job.output.empty() ? nullptr : job.output.c_str();
+    // -o FILE and -o - name the one output: the song's name decides nothing,
+    // but a folder is still told as one. -o DIR/ makes each output's name
+    // from the song's, so the name rules stand there.
+    flip.options.outputNamed =
+        (options.outputKind == OutputFile || options.outputKind == OutputStream) &&
+        !job.fromStdin && !isFolder(job.argument.c_str());
     if (options.outputKind == OutputFolder && !job.output.empty()) makeOutputFolders(job.output);
     cliQuestionDeferred = false;
     // The song goes down standard output when the run says so; a batch's

@@ -179,7 +179,8 @@ const JobReport &runJob(FlipContext &ctx, const char *argument) {
     if (!takeInputPath(ctx, argument, cancelled)) return finishJob(ctx, JobPathTooLong);
     const char *path = report.inputPath;
     const JobOptions &options = ctx.options;
-    if (!options.songPath) {
+    bool named = options.outputNamed && path[0] != '\0';
+    if (!options.songPath && !named) {
         switch (songNameShape(path, std::strlen(path))) {
         case SongNameTooShort: return finishJob(ctx, cancelled ? JobCancelled : JobNothingToDo);
         case SongNameNoExtension:

@@ -76,6 +76,11 @@ struct JobOptions {
     // Where the mirrored song goes instead of the input's name with MID; null:
     // that name.
     const char *outputPath;
+    // The user named the output for this one song (noteflip -o out.mid
+    // song.kar): the name rules, which exist to pick songs out of names, decide
+    // nothing, and the file named is flipped whatever it is called. Without
+    // outputPath the output is still the input's name with MID.
+    bool outputNamed;
     bool outputIsStream; // the output is a stream (standard output): nothing to ask about
     // The replacement the song is saved through, with its modes, which the
     // caller reads afterwards; null: a plain one of the job's own.

@@ -89,7 +89,9 @@ export function bindNoteflip(m) {
     const name = options.name ?? 'song.mid';
     // A song from a stream is named, not judged by its name, as the command line does.
     const fromStream = Boolean(options.fromStream);
-    if (!fromStream && !isSongName(name)) throw new TypeError(`${name}: not a .mid name`);
+    // A song whose output the user named is flipped whatever its name.
+    const outputNamed = Boolean(options.outputNamed);
+    if (!fromStream && !outputNamed && !isSongName(name)) throw new TypeError(`${name}: not a .mid name`);
     const hasMap = options.map !== undefined && options.map !== null;
     const map = hasMap ? toBytes(options.map, 'the map', true) : new Uint8Array(0);
     // A map file the caller could not read: the job tells it as -m would.
@@ -100,7 +102,7 @@ export function bindNoteflip(m) {
       [encoder.encode(name), song, encoder.encode(mapName), map],
       (pName, pSong, pMapName, pMap) =>
         m._nf_flip(pName, pSong, song.length, options.allTracks ? 1 : 0, pMapName, pMap,
-                   mapSize, bends, fromStream ? 1 : 0));
+                   mapSize, bends, fromStream ? 1 : 0, outputNamed ? 1 : 0));
     if (outcome !== names.outcomes.written) {
       const reason = text(m._nf_message());
       const error = new Error(reason || `${name}: nothing was done`);

@@ -21,6 +21,9 @@ export interface FlipOptions {
   /** The song came from a stream (standard input): name only tells it in
    * messages and its shape is not checked, as the command line does. */
   fromStream?: boolean;
+  /** The caller saves the song where its user named it (as -o FILE does):
+   * the name's shape is not checked either. */
+  outputNamed?: boolean;
 }
 
 export interface FlipReport {

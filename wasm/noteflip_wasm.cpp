@@ -35,11 +35,14 @@ constexpr int kMapUnreadable = -2;
 // from the in-memory file mapName; a mapSize of -2 names a map file that
 // could not be read, for the job to say so in its own words. fromStream: the
 // song came from a stream (standard input) and goes to one; name only tells
-// it, and its shape is not checked. Returns the JobOutcome; the flipped bytes
+// it, and its shape is not checked. outputNamed: the caller writes the song
+// where the user named it (-o FILE), so the name's shape decides nothing
+// either. Returns the JobOutcome; the flipped bytes
 // are at nf_output() when it is JobWritten, the failure line at nf_message()
 // otherwise.
 int nf_flip(const char *name, const unsigned char *song, int size, int allTracks,
-            const char *mapName, const unsigned char *map, int mapSize, int bends, int fromStream) {
+            const char *mapName, const unsigned char *map, int mapSize, int bends, int fromStream,
+            int outputNamed) {
     startJob();
     outputSize = 0;
     message[0] = '\0';
@@ -52,6 +55,7 @@ int nf_flip(const char *name, const unsigned char *song, int size, int allTracks
     // A song from a stream is read from a file of the module's own, and name
     // only tells it, as the command line takes standard input.
     const char *songPath = fromStream ? kStreamSong : name;
+    flip.options.outputNamed = outputNamed != 0;
     if (fromStream) {
         flip.options.songPath = kStreamSong;
         flip.options.outputPath = kStreamOutput;

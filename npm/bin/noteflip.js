@@ -445,7 +445,12 @@ function outputIsTheSong(input, output, chosen) {
 function runOne(job, chosen, say) {
   if (job.askPath) return pathFromStdin(job.output, chosen, say);
   const { input } = job;
-  const shape = input === STDIN ? 'song' : songNameShape(input);
+  // -o FILE and -o - name the one output: the song's name decides nothing,
+  // but a folder is still told as one; -o DIR/ makes the output's name from
+  // the song's, so the name rules stand there.
+  const outputNamed = (chosen.kind === 'file' || chosen.kind === 'stream') && input !== STDIN &&
+    input !== '' && !isFolder(input);
+  const shape = input === STDIN || outputNamed ? 'song' : songNameShape(input);
   if (shape !== 'song') return passOver(input, shape, say);
   if (outputIsTheSong(input, job.output ?? outputName(input), chosen)) {
     say(words.skippedOwnOutput(input));
@@ -459,6 +464,7 @@ function runOne(job, chosen, say) {
     result = flipSong(song.bytes, {
       name: input,
       fromStream: input === STDIN,
+      outputNamed,
       allTracks: chosen.allTracks,
       bends: chosen.bends,
       map: map.bytes,

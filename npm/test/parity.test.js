@@ -138,6 +138,11 @@ const cases = [
   { args: ['tune.mid'], setup: existing('tune.MID'), input: 'yes           \n' }, // 14 bytes: taken
   { args: ['tune.mid'], setup: existing('tune.MID'), input: 'yes            \n' }, // 15 bytes: too long, No
   { args: ['"tune.mid"', '""', 'f1.mid', ''], input: 'cut.mid\n' }, // quotes dropped; an empty FILE asks
+  // -o FILE and -o - flip the file named whatever its name; -o DIR/ does not.
+  { args: ['-o', 'out.mid', 'x.kar'] },
+  { args: ['-o', '-', 'x.kar'] },
+  { args: ['-o', 'out/', 'x.kar'] },
+  { args: ['-o', 'out.mid', 'songs'] },
   // A song whose output would be itself is skipped, but for -o FILE naming it.
   { args: ['UP.MID'], setup: tuneAt('UP.MID') },
   { args: ['-y', '-r', 'songs'], setup: tuneAt('songs/deep/LONE.MID') },

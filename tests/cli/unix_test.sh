@@ -145,6 +145,26 @@ case_output_file() {
   grep -qF -- '-o FILE takes one FILE' err || fail "message: $(cat err)"
   no_temp_left() { [ -z "$(find . -name '.noteflip-*')" ] || fail "temporary file left"; }
   no_temp_left
+  # -o FILE names the output: the song's name decides nothing. A RIFF MIDI
+  # file (RIFF, RMID, its "data" chunk the song) is saved as the plain song.
+  cp in.mid song.kar; cp in.mid song.midi
+  python3 -c "import struct,sys; s=open('in.mid','rb').read(); d=b'data'+struct.pack('<I',len(s))+s; open('song.rmi','wb').write(b'RIFF'+struct.pack('<I',4+len(d))+b'RMID'+d)"
+  for name in song.kar song.midi song.rmi; do
+    rm -f out.mid
+    "$noteflip" -o out.mid "$name" 2> err < /dev/null || fail "-o out.mid $name: exit $?"
+    same out.mid want.mid
+    line_is err "$name -> out.mid: track 1 mirrored (1 note, 1 bend)"
+  done
+  "$noteflip" -o - song.kar 2>/dev/null > piped.mid || fail "-o - song.kar: exit $?"
+  same piped.mid want.mid
+  # -o DIR/ makes the output's name from the song's: the rules stand there.
+  "$noteflip" -o dir/ song.kar 2> err < /dev/null || fail "-o dir/ song.kar: exit $?"
+  line_is err 'song.kar: skipped (not a .mid name)'
+  [ ! -e dir/song.MID ] || fail "-o dir/ flipped a .kar"
+  # A folder is still told as one.
+  mkdir songs
+  "$noteflip" -o out.mid songs 2> err < /dev/null || fail "-o out.mid songs: exit $?"
+  line_is err 'songs: skipped (a folder; -r flips the .mid files below it)'
 }
 
 case_output_folder() {
