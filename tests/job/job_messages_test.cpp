@@ -300,7 +300,8 @@ TEST_F(FailureSentence, ASongSavedWithATrackCutShortIsToldInBothLanguages) {
 TEST_F(FailureSentence, ASongWhoseEndCameFromALaterTrackCutShortIsTold) {
     Bytes song = headerChunk(1, 2, 96) + trackChunk(hex("00 FF 2F 00")) +
                  trackChunk(hex("00 90 3C 40  60 80 3C 40  60 90 3E"));
-    std::string path = folder + "/broken2.mid";
+    // .bin: on Windows broken2.mid would be its own output, and be asked about.
+    std::string path = folder + "/broken2.bin";
     writeFile(path, song);
     const JobReport &report = runJob(flip, path.c_str());
     ASSERT_EQ(report.outcome, JobWritten);
@@ -327,7 +328,7 @@ TEST_F(FailureSentence, ASongWhoseEndCameFromALaterTrackCutShortIsTold) {
               shiftJis("トラック 2 は 8 バイト目より先を読み取れませんでした（全 11 バイト）。\n"
                        "曲の終わりは、読み取れた所までで決めました。"));
     // A first track cut short itself is not lined up: nothing is taken from the others.
-    std::string first = folder + "/first.mid";
+    std::string first = folder + "/first.bin";
     writeFile(first, headerChunk(1, 2, 96) + trackChunk(hex("00 90 3C")) +
                          trackChunk(hex("00 90 3C 40  60 90 3E")));
     const JobReport &own = runJob(flip, first.c_str());
