@@ -6,6 +6,7 @@
 #include "cli/cli_words.h"
 #include "job/job.h"
 #include "job/job_messages.h"
+#include "job/job_texts.h"
 #include "job/shown_name.h"
 #include "job/song_name.h"
 #include "maps/map_text.h"
@@ -54,8 +55,8 @@ FlipContext flip;
 // the link named is not the one that changed.
 std::string writtenLine(const JobReport &report, const FileReplacement &saved) {
     static char line[kJobMessageMax];
-    formatJobDone(report, shown(report.inputPath), shown(report.outputPath), "-a mirrors them",
-                  line, sizeof line);
+    formatJobDone(report, kLanguageEnglish, shown(report.inputPath), shown(report.outputPath),
+                  "-a mirrors them", line, sizeof line);
     std::string told = line;
     if (saved.replacedLink) told += kLinkReplaced;
     return told + "\n";

@@ -18,7 +18,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,31 +44,12 @@ bool chooseInputFile(char *path, int size) {
     return path[0] != '\0';
 }
 
-// Writes the Shift-JIS text to standard error in the terminal's encoding.
-void putShiftJis(const char *text) {
-    char converted[512];
-    iconv_t cd = iconv_open(terminalEncoding(), "CP932");
-    if (cd == reinterpret_cast<iconv_t>(-1)) cd = iconv_open("UTF-8", "CP932");
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
-        std::fputs(text, stderr);
-        return;
-    }
-    char *in = const_cast<char *>(text);
-    size_t inLeft = std::strlen(text);
-    char *out = converted;
-    size_t outLeft = sizeof converted - 1;
-    size_t result = iconv(cd, &in, &inLeft, &out, &outLeft);
-    iconv_close(cd);
-    *out = '\0';
-    std::fputs(result == static_cast<size_t>(-1) ? text : converted, stderr);
-}
-
 bool isLink(const char *path) {
     struct stat info;
     return lstat(path, &info) == 0 && S_ISLNK(info.st_mode);
 }
 
-bool askYesNo(const char *outputPath, const char *message) {
+bool askYesNo(const char *outputPath, const char *message, int language) {
     if (cliAnswer != CliAsk) return cliAnswer == CliAnswerYes;
     // A worker of a batch leaves the question to the program that started it,
     // which asks in the order of the files.
@@ -78,17 +58,8 @@ bool askYesNo(const char *outputPath, const char *message) {
         return false;
     }
     std::fputs(shown(outputPath), stderr);
-    bool japanese = message == kReplaceMessageJapanese;
-    if (isLink(outputPath)) {
-        if (japanese)
-            putShiftJis(kLinkNoteJapanese);
-        else
-            std::fputs(kLinkNoteEnglish, stderr);
-    }
-    if (japanese)
-        putShiftJis(message);
-    else
-        std::fputs(message, stderr);
+    if (isLink(outputPath)) std::fputs(linkNote(language), stderr);
+    std::fputs(message, stderr);
     std::fputs(kAnswerHint, stderr);
     return readYesNo();
 }

@@ -1,5 +1,6 @@
 #include "cli/cli_words.h"
 
+#include "job/job_texts.h"
 #include "job/song_name.h"
 
 #include <cerrno>
@@ -40,15 +41,14 @@ const char *skipReason(int shape) {
 // question names what will be replaced: the link, not the file it names.
 const char kLinkNoteEnglish[] =
     " (a symbolic link: the link is replaced, the file it names is left as it is)";
-// "（シンボリックリンクです。置き換えるのはリンクで、リンク先のファイルはそのまま
-// 残ります）" in Shift-JIS: "A symbolic link. What is replaced is the link; the
-// file it points to stays as it is."
+// "A symbolic link. What is replaced is the link; the file it points to stays
+// as it is."
 const char kLinkNoteJapanese[] =
-    "\x81\x69\x83\x56\x83\x93\x83\x7B\x83\x8A\x83\x62\x83\x4E\x83\x8A\x83\x93\x83\x4E"
-    "\x82\xC5\x82\xB7\x81\x42\x92\x75\x82\xAB\x8A\xB7\x82\xA6\x82\xE9\x82\xCC\x82\xCD"
-    "\x83\x8A\x83\x93\x83\x4E\x82\xC5\x81\x41\x83\x8A\x83\x93\x83\x4E\x90\xE6\x82\xCC"
-    "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xCD\x82\xBB\x82\xCC\x82\xDC\x82\xDC\x8E\x63"
-    "\x82\xE8\x82\xDC\x82\xB7\x81\x6A";
+    "（シンボリックリンクです。置き換えるのはリンクで、リンク先のファイルはそのまま残ります）";
+
+const char *linkNote(int language) {
+    return language == kLanguageJapanese ? kLinkNoteJapanese : kLinkNoteEnglish;
+}
 
 const char kLinkReplaced[] = "; a symbolic link was replaced, not the file it named";
 

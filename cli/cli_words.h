@@ -32,10 +32,11 @@ extern const char kStdinIsTerminal[];
 extern const char kStdoutIsTerminal[];
 
 // Said after the output's name in the question when it is a symbolic link:
-// what will be replaced is the link, not the file it names. The Japanese
-// one is Shift-JIS.
+// what will be replaced is the link, not the file it names.
 extern const char kLinkNoteEnglish[];
 extern const char kLinkNoteJapanese[];
+// The note in language (a kLanguage... of job_texts.h).
+const char *linkNote(int language);
 // After the line for a song saved over a symbolic link.
 extern const char kLinkReplaced[]; // "; a symbolic link was replaced, not the file it named"
 

@@ -146,7 +146,7 @@ static int saveOutput(FlipContext &ctx, FileReplacement &replacement) {
     if (checkSaveTarget(ctx.saveFailure, replacement, report.outputPath) != 0) return JobSaveFailed;
     report.outputExisted = !ctx.options.outputIsStream && replaceTargetExists(report.outputPath);
     if (report.outputExisted &&
-        !ctx.platform->askYesNo(report.outputPath, replaceMessage(ctx.language)))
+        !ctx.platform->askYesNo(report.outputPath, replaceMessage(ctx.language), ctx.language))
         return JobDeclined;
     int saved = saveSong(ctx.store, ctx.saveFailure, replacement, report.outputPath);
     return saved == 0 ? JobWritten : JobSaveFailed;

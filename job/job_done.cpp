@@ -1,6 +1,9 @@
-// The line for a song that was written: what the mirror did, how far it got
-// and what it left alone. (The failures are told by job_messages.cpp.)
+// The line for a song that was written, in English and in Japanese: what the
+// mirror did, how far it got and what it left alone. (The failures are told
+// by job_messages.cpp.)
 #include "job/job_messages.h"
+
+#include "job/job_texts.h"
 
 #include "maps/map_text.h"
 
@@ -21,8 +24,8 @@ static void append(char *text, int size, const char *format, Args... args) {
     std::snprintf(text + used, size - used, format, args...);
 }
 
-void formatJobDone(const JobReport &report, const char *input, const char *output,
-                   const char *remedy, char *text, int size) {
+static void formatDoneEnglish(const JobReport &report, const char *input, const char *output,
+                              const char *remedy, char *text, int size) {
     char notes[64];
     char bends[64];
     putCounted(notes, sizeof notes, report.notes, "note", "notes");
@@ -66,4 +69,59 @@ void formatJobDone(const JobReport &report, const char *input, const char *outpu
                "from what could be read",
                report.cutTrack + 1, upTo, length);
     }
+}
+
+// The same in Japanese: the page in Japanese shows it.
+static void formatDoneJapanese(const JobReport &report, const char *input, const char *output,
+                               const char *remedy, char *text, int size) {
+    char notes[48];
+    char bends[48];
+    groupDigits(report.notes, notes);
+    groupDigits(report.bends, bends);
+    if (report.tracksMirrored > 1)
+        std::snprintf(text, size,
+                      "%s → %s：全 %d トラックを反転しました（ノート %s、ピッチベンド %s）", input,
+                      output, report.tracksMirrored, notes, bends);
+    else
+        std::snprintf(text, size,
+                      "%s → %s：トラック 1 を反転しました（ノート %s、ピッチベンド %s）", input,
+                      output, notes, bends);
+    if (report.shortTracks > 0) {
+        char upTo[48];
+        char length[48];
+        groupDigits(report.readUpTo, upTo);
+        groupDigits(report.shortLength, length);
+        append(text, size, "。トラック %d はバイト %s / %s までしか読めず、残りはそのままです",
+               report.shortTrack + 1, upTo, length);
+        if (report.shortTracks > 1)
+            append(text, size, "（ほかに %d トラックも途中までしか読めませんでした）",
+                   report.shortTracks - 1);
+    }
+    if (report.otherNoteTracks > 0) {
+        char tracks[48];
+        char others[48];
+        groupDigits(report.otherNoteTracks, tracks);
+        groupDigits(report.otherNotes, others);
+        append(text, size, "。ほかの %s トラック（ノート %s）はそのままです。%s", tracks, others,
+               remedy);
+    }
+    if (report.endFromCutTrack) {
+        char upTo[48];
+        char length[48];
+        groupDigits(report.cutReadUpTo, upTo);
+        groupDigits(report.cutLength, length);
+        append(
+            text, size,
+            "。トラック %d はバイト %s / %s より先を読めず、曲の終わりは読めた所までで決めました",
+            report.cutTrack + 1, upTo, length);
+    }
+    append(text, size, "%s", "。");
+}
+
+void formatJobDone(const JobReport &report, int language, const char *input, const char *output,
+                   const char *remedy, char *text, int size) {
+    if (language == kLanguageJapanese)
+        formatDoneJapanese(report, input, output, remedy, text, size);
+    else
+        formatDoneEnglish(report, input, output, remedy, text, size);
 }

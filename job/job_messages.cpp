@@ -10,41 +10,6 @@
 #include <cstdio>
 #include <cstring>
 
-// The failure texts of one kind: the one-line texts, or a dialog's
-// sentences in one language. Each kind takes the same arguments in the
-// same order. Each kind is made when it is asked for: a table of pointers
-// kept in the program would be data to relocate, written at load time.
-struct FailureSentences {
-    const char *cannotOpen;     // %s the system's error text
-    const char *cannotRead;     // %s the system's error text
-    const char *tooShort;       // %d the shortest song file
-    const char *tooLargeUntold; // %s the room; a pipe or device has no size
-    const char *tooLarge;       // %s the file's size, %s the room
-    const char *noHeader;
-    const char *badChunk;
-    const char *noTrack;
-    const char *missingTracks;  // %d the tracks found, %d the header's count
-    const char *foreignChunk;   // %d the track missing, %s the tag of the chunk in its place
-    const char *headerTooLong;  // %s the header's length, grouped
-    const char *headerTooShort; // %d the header's length
-    const char *tooManyTracks;  // %d the limit, %d the header's count
-    const char *nothingWritten; // after every load failure
-    const char *couldNotSave;   // %s the failed step, with the system's error text
-    const char *couldNotCreate; // the same, where no file of the output's name was there
-    const char *pathTooLong;    // %s the longest path taken
-    // A song saved whose track could not be read to its end: %d the track,
-    // %s the bytes read and %s its length, grouped. The one-line texts tell
-    // this in the done line instead.
-    const char *stoppedShort;
-    // A song saved whose end was taken from a later track that could not be
-    // read to its end: %d the track, %s the bytes read and %s its length.
-    // The one-line texts tell this in the done line instead.
-    const char *endFromCutTrack;
-    // The words of the ReplaceSteps: kSaveStepsEnglish or kSaveStepsJapanese.
-    int saveSteps;
-    bool groupsSizes; // sizes read as "2,097,152" rather than "2097152"
-};
-
 // By ReplaceStep, from ReplaceResolve; the last for any other step.
 constexpr int kSaveStepCount = 9;
 constexpr int kSaveStepMax = 64;
@@ -64,32 +29,15 @@ static constexpr char kEnglishSaveSteps[kSaveStepCount][kSaveStepMax] = {
 };
 
 static constexpr char kJapaneseSaveSteps[kSaveStepCount][kSaveStepMax] = {
-    // 出力先のパスを解決できません
-    "\x8F\x6F\x97\xCD\x90\xE6\x82\xCC\x83\x70\x83\x58\x82\xF0\x89\xF0\x8C\x88\x82\xC5\x82"
-    "\xAB\x82\xDC\x82\xB9\x82\xF1",
-    // 出力先が通常のファイルではありません
-    "\x8F\x6F\x97\xCD\x90\xE6\x82\xAA\x92\xCA\x8F\xED\x82\xCC\x83\x74\x83\x40\x83\x43\x83"
-    "\x8B\x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1",
-    // 一時ファイルを作成できません
-    "\x88\xEA\x8E\x9E\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xF0\x8D\xEC\x90\xAC\x82\xC5\x82"
-    "\xAB\x82\xDC\x82\xB9\x82\xF1",
-    // 書き込みに失敗しました
-    "\x8F\x91\x82\xAB\x8D\x9E\x82\xDD\x82\xC9\x8E\xB8\x94\x73\x82\xB5\x82\xDC\x82\xB5\x82"
-    "\xBD",
-    // フラッシュに失敗しました
-    "\x83\x74\x83\x89\x83\x62\x83\x56\x83\x85\x82\xC9\x8E\xB8\x94\x73\x82\xB5\x82\xDC\x82"
-    "\xB5\x82\xBD",
-    // ファイルを閉じられません
-    "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xF0\x95\xC2\x82\xB6\x82\xE7\x82\xEA\x82\xDC\x82"
-    "\xB9\x82\xF1",
-    // 出力先を置き換えられません
-    "\x8F\x6F\x97\xCD\x90\xE6\x82\xF0\x92\x75\x82\xAB\x8A\xB7\x82\xA6\x82\xE7\x82\xEA\x82"
-    "\xDC\x82\xB9\x82\xF1",
-    // ファイルの権限を保てません
-    "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xCC\x8C\xA0\x8C\xC0\x82\xF0\x95\xDB\x82\xC4\x82"
-    "\xDC\x82\xB9\x82\xF1",
-    // 失敗しました
-    "\x8E\xB8\x94\x73\x82\xB5\x82\xDC\x82\xB5\x82\xBD",
+    "出力先のパスを解決できません",
+    "出力先が通常のファイルではありません",
+    "一時ファイルを作成できません",
+    "書き込みに失敗しました",
+    "フラッシュに失敗しました",
+    "ファイルを閉じられません",
+    "出力先を置き換えられません",
+    "ファイルの権限を保てません",
+    "失敗しました",
 };
 
 // The one-line texts, after the path and a colon.
@@ -104,7 +52,6 @@ static FailureSentences lineTexts() {
         "the file ends in the middle of a chunk: cut short, or damaged?",
         "holds no track (a header chunk and nothing else)",
         "the file ends after %d of its %d tracks: cut short, or damaged?",
-        "the file holds a chunk of another type (\"%s\") where track %d should be: damaged?",
         "the MThd header claims %s bytes, more than the file holds: damaged?",
         "the MThd header is %d bytes long, too short for its track count",
         "more than %d tracks (%d); nothing was written",
@@ -113,6 +60,7 @@ static FailureSentences lineTexts() {
         "could not save: %s",
         "the path is longer than %s bytes",
         "",
+        "the file holds a chunk of another type (\"%s\") where track %d should be: damaged?",
         "",
         kSaveStepsEnglish,
         false,
@@ -130,7 +78,6 @@ static FailureSentences englishSentences() {
         "The file ends in the middle of a chunk: cut short, or damaged?",
         "The file holds no track (a header chunk and nothing else).",
         "The file ends after %d of its %d tracks: cut short, or damaged?",
-        "The file holds a chunk of another type (\"%s\") where track %d should be: damaged?",
         "The MThd header claims %s bytes, more than the file holds: damaged?",
         "The MThd header is %d bytes long, too short for its track count.",
         "More than %d tracks (%d).",
@@ -140,6 +87,7 @@ static FailureSentences englishSentences() {
         "The path is longer than %s bytes.\nNothing was written.",
         "Track %d was mirrored only up to byte %s of %s.\nThe rest could not be read and is "
         "left as it was.",
+        "The file holds a chunk of another type (\"%s\") where track %d should be: damaged?",
         "Track %d could not be read past byte %s of %s.\nThe song's end was taken from what "
         "could be read.",
         kSaveStepsEnglish,
@@ -149,107 +97,38 @@ static FailureSentences englishSentences() {
 
 static FailureSentences japaneseSentences() {
     return {
-        // ファイルを開けません（%s）。
-        "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xF0\x8A\x4A\x82\xAF\x82\xDC\x82\xB9\x82\xF1\x81\x69%"
-        "s\x81\x6A\x81\x42",
-        // ファイルを読み込めません（%s）。
-        "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xF0\x93\xC7\x82\xDD\x8D\x9E\x82\xDF\x82\xDC\x82\xB9"
-        "\x82\xF1\x81\x69%s\x81\x6A\x81\x42",
-        // Standard MIDI File ではありません（%d バイトより短いファイルです）。
-        "Standard MIDI File \x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81\x69%d "
-        "\x83\x6F\x83\x43\x83\x67\x82\xE6\x82\xE8\x92\x5A\x82\xA2\x83\x74\x83\x40\x83\x43\x83\x8B"
-        "\x82\xC5\x82\xB7\x81\x6A\x81\x42",
-        // ファイルが大きすぎます（%s バイトを超えています）。
-        "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xAA\x91\xE5\x82\xAB\x82\xB7\x82\xAC\x82\xDC\x82\xB7"
-        "\x81\x69%s "
-        "\x83\x6F\x83\x43\x83\x67\x82\xF0\x92\xB4\x82\xA6\x82\xC4\x82\xA2\x82\xDC\x82\xB7\x81\x6A"
-        "\x81\x42",
-        // ファイルが大きすぎます（%s バイト、上限は %s バイトです）。
-        "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xAA\x91\xE5\x82\xAB\x82\xB7\x82\xAC\x82\xDC\x82\xB7"
-        "\x81\x69%s \x83\x6F\x83\x43\x83\x67\x81\x41\x8F\xE3\x8C\xC0\x82\xCD %s "
-        "\x83\x6F\x83\x43\x83\x67\x82\xC5\x82\xB7\x81\x6A\x81\x42",
-        // Standard MIDI File ではありません（MThd ヘッダがありません）。
-        "Standard MIDI File \x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81\x69MThd "
-        "\x83\x77\x83\x62\x83\x5F\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81\x6A\x81\x42",
-        // ファイルがチャンクの途中で終わっています。途中で切れているか、壊れていませんか？
-        "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xAA\x83\x60\x83\x83\x83\x93\x83\x4E\x82\xCC\x93\x72"
-        "\x92\x86\x82\xC5\x8F\x49\x82\xED\x82\xC1\x82\xC4\x82\xA2\x82\xDC\x82\xB7\x81\x42\x93\x72"
-        "\x92\x86\x82\xC5\x90\xD8\x82\xEA\x82\xC4\x82\xA2\x82\xE9\x82\xA9\x81\x41\x89\xF3\x82\xEA"
-        "\x82\xC4\x82\xA2\x82\xDC\x82\xB9\x82\xF1\x82\xA9\x81\x48",
-        // トラックがありません（ヘッダだけのファイルです）。
-        "\x83\x67\x83\x89\x83\x62\x83\x4E\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81\x69"
-        "\x83\x77\x83\x62\x83\x5F\x82\xBE\x82\xAF\x82\xCC\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xC5"
-        "\x82\xB7\x81\x6A\x81\x42",
-        // ファイルが %d トラック目までで終わっています（ヘッダでは %d
-        // トラック）。途中で切れているか、壊れていませんか？
-        "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xAA %d "
-        "\x83\x67\x83\x89\x83\x62\x83\x4E\x96\xDA\x82\xDC\x82\xC5\x82\xC5\x8F\x49\x82\xED\x82\xC1"
-        "\x82\xC4\x82\xA2\x82\xDC\x82\xB7\x81\x69\x83\x77\x83\x62\x83\x5F\x82\xC5\x82\xCD %d "
-        "\x83\x67\x83\x89\x83\x62\x83\x4E\x81\x6A\x81\x42\x93\x72\x92\x86\x82\xC5\x90\xD8\x82\xEA"
-        "\x82\xC4\x82\xA2\x82\xE9\x82\xA9\x81\x41\x89\xF3\x82\xEA\x82\xC4\x82\xA2\x82\xDC\x82\xB9"
-        "\x82\xF1\x82\xA9\x81\x48",
-        // 別の種類のチャンク（"%s"）が、トラック %d があるべき所にあります。壊れていませんか？
-        "\x95\xCA\x82\xCC\x8E\xED\x97\xDE\x82\xCC\x83`\x83\x83\x83\x93\x83N\x81i\"%"
-        "s\"\x81j\x82\xAA\x81"
-        "A\x83g\x83\x89\x83"
-        "b\x83N %d "
-        "\x82\xAA\x82\xA0\x82\xE9\x82\xD7\x82\xAB\x8F\x8A\x82\xC9\x82\xA0\x82\xE8\x82\xDC\x82\xB7"
-        "\x81"
-        "B\x89\xF3\x82\xEA\x82\xC4\x82\xA2\x82\xDC\x82\xB9\x82\xF1\x82\xA9\x81H",
-        // MThd ヘッダの長さ（%s バイト）がファイルより長くなっています。壊れていませんか？
-        "MThd \x83\x77\x83\x62\x83\x5F\x82\xCC\x92\xB7\x82\xB3\x81\x69%s "
-        "\x83\x6F\x83\x43\x83\x67\x81\x6A\x82\xAA\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xE6\x82\xE8"
-        "\x92\xB7\x82\xAD\x82\xC8\x82\xC1\x82\xC4\x82\xA2\x82\xDC\x82\xB7\x81\x42\x89\xF3\x82\xEA"
-        "\x82\xC4\x82\xA2\x82\xDC\x82\xB9\x82\xF1\x82\xA9\x81\x48",
-        // MThd ヘッダが %d バイトしかなく、トラック数が入りません。
-        "MThd \x83\x77\x83\x62\x83\x5F\x82\xAA %d "
-        "\x83\x6F\x83\x43\x83\x67\x82\xB5\x82\xA9\x82\xC8\x82\xAD\x81\x41\x83\x67\x83\x89\x83\x62"
-        "\x83\x4E\x90\x94\x82\xAA\x93\xFC\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81\x42",
-        // トラックが %d を超えています（%d トラック）。
-        "\x83\x67\x83\x89\x83\x62\x83\x4E\x82\xAA %d "
-        "\x82\xF0\x92\xB4\x82\xA6\x82\xC4\x82\xA2\x82\xDC\x82\xB7\x81\x69%d "
-        "\x83\x67\x83\x89\x83\x62\x83\x4E\x81\x6A\x81\x42",
-        // \n何も書き込みませんでした。
-        "\n\x89\xBD\x82\xE0\x8F\x91\x82\xAB\x8D\x9E\x82\xDD\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5"
-        "\x82\xBD\x81\x42",
-        // 保存できませんでした（%s）。\nファイルは元のままです。
-        "\x95\xDB\x91\xB6\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5\x82\xBD\x81\x69%"
-        "s\x81\x6A\x81\x42\n\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xCD\x8C\xB3\x82\xCC\x82\xDC\x82"
-        "\xDC\x82\xC5\x82\xB7\x81\x42",
-        // 保存できませんでした（%s）。\n何も書き込みませんでした。
-        "\x95\xDB\x91\xB6\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5\x82\xBD\x81\x69%"
-        "s\x81\x6A\x81\x42\n\x89\xBD\x82\xE0\x8F\x91\x82\xAB\x8D\x9E\x82\xDD\x82\xDC\x82\xB9\x82"
-        "\xF1\x82\xC5\x82\xB5\x82\xBD\x81\x42",
-        // パスが %s バイトを超えています。\n何も書き込みませんでした。
-        "\x83\x70\x83\x58\x82\xAA %s "
-        "\x83\x6F\x83\x43\x83\x67\x82\xF0\x92\xB4\x82\xA6\x82\xC4\x82\xA2\x82\xDC\x82\xB7\x81\x42\n"
-        "\x89\xBD\x82\xE0\x8F\x91\x82\xAB\x8D\x9E\x82\xDD\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5"
-        "\x82\xBD\x81\x42",
-        // トラック %d は %s バイト目まで反転しました（全 %s
-        // バイト）。\n残りは読み取れないため、元のままです。
-        "\x83\x67\x83\x89\x83\x62\x83\x4E %d \x82\xCD %s "
-        "\x83\x6F\x83\x43\x83\x67\x96\xDA\x82\xDC\x82\xC5\x94\xBD\x93\x5D\x82\xB5\x82\xDC\x82\xB5"
-        "\x82\xBD\x81\x69\x91\x53 %s "
-        "\x83\x6F\x83\x43\x83\x67\x81\x6A\x81\x42\n\x8E\x63\x82\xE8\x82\xCD\x93\xC7\x82\xDD\x8E\xE6"
-        "\x82\xEA\x82\xC8\x82\xA2\x82\xBD\x82\xDF\x81\x41\x8C\xB3\x82\xCC\x82\xDC\x82\xDC\x82\xC5"
-        "\x82\xB7\x81\x42",
-        // トラック %d は %s バイト目より先を読み取れませんでした（全 %s バイト）。
-        // \n曲の終わりは、読み取れた所までで決めました。
-        "\x83g\x83\x89\x83"
-        "b\x83N %d \x82\xCD %s \x83o\x83"
-        "C\x83g\x96\xDA\x82\xE6\x82\xE8\x90\xE6\x82\xF0\x93\xC7\x82\xDD\x8E\xE6\x82\xEA\x82\xDC\x82"
-        "\xB9\x82\xF1\x82\xC5\x82\xB5\x82\xBD\x81i\x91S %s \x83o\x83"
-        "C\x83g\x81j\x81"
-        "B\n\x8B\xC8\x82\xCC\x8FI\x82\xED\x82\xE8\x82\xCD\x81"
-        "A\x93\xC7\x82\xDD\x8E\xE6\x82\xEA\x82\xBD\x8F\x8A\x82\xDC\x82\xC5\x82\xC5\x8C\x88\x82\xDF"
-        "\x82\xDC\x82\xB5\x82\xBD\x81"
-        "B",
+        "ファイルを開けません（%s）。",
+        "ファイルを読み込めません（%s）。",
+        "Standard MIDI File ではありません（%d バイトより短いファイルです）。",
+        "ファイルが大きすぎます（%s バイトを超えています）。",
+        "ファイルが大きすぎます（%s バイト、上限は %s バイトです）。",
+        "Standard MIDI File ではありません（MThd ヘッダがありません）。",
+        "ファイルがチャンクの途中で終わっています。途中で切れているか、壊れていませんか？",
+        "トラックがありません（ヘッダだけのファイルです）。",
+        "ファイルが %d トラック目までで終わっています（ヘッダでは %d "
+        "トラック）。途中で切れているか、壊れていませんか？",
+        "MThd ヘッダの長さ（%s バイト）がファイルより長くなっています。壊れていませんか？",
+        "MThd ヘッダが %d バイトしかなく、トラック数が入りません。",
+        "トラックが %d を超えています（%d トラック）。",
+        "\n"
+        "何も書き込みませんでした。",
+        "保存できませんでした（%s）。\n"
+        "ファイルは元のままです。",
+        "保存できませんでした（%s）。\n"
+        "何も書き込みませんでした。",
+        "パスが %s バイトを超えています。\n"
+        "何も書き込みませんでした。",
+        "トラック %d は %s バイト目まで反転しました（全 %s バイト）。\n"
+        "残りは読み取れないため、元のままです。",
+        "別の種類のチャンク（\"%s\"）が、トラック %d があるべき所にあります。壊れていませんか？",
+        "トラック %d は %s バイト目より先を読み取れませんでした（全 %s バイト）。\n"
+        "曲の終わりは、読み取れた所までで決めました。",
         kSaveStepsJapanese,
         true,
     };
 }
 
-static FailureSentences sentencesIn(int language) {
+FailureSentences failureSentences(int language) {
     return language == kLanguageJapanese ? japaneseSentences() : englishSentences();
 }
 
@@ -422,9 +301,13 @@ const char *saveStepWords(int step) {
     return saveStepText(step, lineTexts());
 }
 
+const char *saveStepWordsIn(int step, int language) {
+    return saveStepText(step, failureSentences(language));
+}
+
 void formatLoadReason(int loadResult, const LoadDetail &detail, int language, char *text,
                       int size) {
-    formatLoadSentence(loadResult, detail, sentencesIn(language), nullptr, text, size);
+    formatLoadSentence(loadResult, detail, failureSentences(language), nullptr, text, size);
 }
 
 void formatLoadFailure(int loadResult, const LoadDetail &detail, char *text, int size) {
@@ -440,7 +323,7 @@ void formatLoadFailureLine(const char *input, int loadResult, const LoadDetail &
 
 bool formatFailureSentence(const JobReport &report, int language, const char *systemErrorText,
                            char *text, int size) {
-    const FailureSentences &s = sentencesIn(language);
+    const FailureSentences &s = failureSentences(language);
     text[0] = '\0';
     switch (report.outcome) {
     case JobLoadFailed: {

@@ -23,8 +23,10 @@ bool formatJobFailure(const JobReport &report, char *text, int size);
 // the song's end was taken from, though it could not be read to its end, is
 // told last ("track 2 could not be read past byte 9 of 11, and the song's end
 // was taken from what could be read"). Counts of 1,000 and more are grouped
-// by commas. Always NUL-terminated.
-void formatJobDone(const JobReport &report, const char *input, const char *output,
+// by commas. In language (a kLanguage... of job_texts.h): the Japanese line
+// ("song.mid → song.MID：トラック 1 を反転しました（ノート 412、ピッチベンド
+// 30）。") tells the same. Always NUL-terminated.
+void formatJobDone(const JobReport &report, int language, const char *input, const char *output,
                    const char *remedy, char *text, int size);
 
 // The reason a load failed, such as "more than 32 tracks (40)", without the path.
@@ -32,7 +34,7 @@ void formatLoadFailure(int loadResult, const LoadDetail &detail, char *text, int
 
 // The reason a load failed as a sentence in language (a kLanguage... of
 // job_texts.h), such as "More than 32 tracks (40).", without the path and
-// without saying that nothing was written. The Japanese ones are Shift-JIS.
+// without saying that nothing was written.
 void formatLoadReason(int loadResult, const LoadDetail &detail, int language, char *text, int size);
 
 // The line for a failed load of input, as formatJobFailure has it, with
@@ -72,8 +74,8 @@ const char *failedPath(const JobReport &report);
 
 // The reason in language (a kLanguage... of job_texts.h), such as "More than
 // 32 tracks (40).\nNothing was written.", into text (always NUL-terminated).
-// The Japanese sentences are Shift-JIS bytes; a system error text inside them
-// stays as the platform gives it, and a note map's problem stays in English.
+// The texts are UTF-8; a system error text inside them stays as the platform
+// gives it, and a note map's problem stays in English.
 // Sizes are grouped by commas. A failed save ends in "The file is as it
 // was." where a file of the output's name was there, else in "Nothing was
 // written.". systemErrorText is the platform's text, in language, for the
@@ -85,3 +87,47 @@ const char *failedPath(const JobReport &report);
 // told too, as the box after the save shows it.
 bool formatFailureSentence(const JobReport &report, int language, const char *systemErrorText,
                            char *text, int size);
+
+// The failure texts of one kind: the one-line texts, or a dialog's
+// sentences in one language. Each kind takes the same arguments in the
+// same order. Each kind is made when it is asked for: a table of pointers
+// kept in the program would be data to relocate, written at load time.
+struct FailureSentences {
+    const char *cannotOpen;     // %s the system's error text
+    const char *cannotRead;     // %s the system's error text
+    const char *tooShort;       // %d the shortest song file
+    const char *tooLargeUntold; // %s the room; a pipe or device has no size
+    const char *tooLarge;       // %s the file's size, %s the room
+    const char *noHeader;
+    const char *badChunk;
+    const char *noTrack;
+    const char *missingTracks;  // %d the tracks found, %d the header's count
+    const char *headerTooLong;  // %s the header's length, grouped
+    const char *headerTooShort; // %d the header's length
+    const char *tooManyTracks;  // %d the limit, %d the header's count
+    const char *nothingWritten; // after every load failure
+    const char *couldNotSave;   // %s the failed step, with the system's error text
+    const char *couldNotCreate; // the same, where no file of the output's name was there
+    const char *pathTooLong;    // %s the longest path taken
+    // A song saved whose track could not be read to its end: %d the track,
+    // %s the bytes read and %s its length, grouped. The one-line texts tell
+    // this in the done line instead.
+    const char *stoppedShort;
+    // The file holds a chunk of another type where a track should be: %s the
+    // tag of the chunk, %d the track.
+    const char *foreignChunk;
+    // A song saved whose end was taken from a later track that could not be
+    // read to its end: %d the track, %s the bytes read and %s its length,
+    // grouped. The one-line texts tell this in the done line instead.
+    const char *endFromCutTrack;
+    // The words of the ReplaceSteps: kSaveStepsEnglish or kSaveStepsJapanese.
+    int saveSteps;
+    bool groupsSizes; // sizes read as "2,097,152" rather than "2097152"
+};
+
+// The sentences of a dialog in language, for formatFailureSentence.
+FailureSentences failureSentences(int language);
+
+// The words for a failed ReplaceStep in a dialog's language, such as
+// "書き込みに失敗しました".
+const char *saveStepWordsIn(int step, int language);

@@ -8,10 +8,10 @@ struct JobPlatform {
     // size-1 characters and a NUL), false when the user cancels.
     bool (*chooseInputFile)(char *path, int size);
 
-    // The overwrite question: the output path followed by message (one of the
-    // job's question messages: ASCII, or Shift-JIS bytes for Japanese).
+    // The overwrite question: the output path followed by message, the job's
+    // question in language (a kLanguage... of job_texts.h), in UTF-8.
     // Returns true for Yes.
-    bool (*askYesNo)(const char *outputPath, const char *message);
+    bool (*askYesNo)(const char *outputPath, const char *message, int language);
 
     // Opens the program's "readme.htm" with the platform's document opener:
     // the one beside the program where the platform can tell that folder,

@@ -1,10 +1,10 @@
-// The texts of the overwrite question. They are 8-bit strings; the Japanese
-// ones are Shift-JIS (code page 932) bytes, which each shell shows in its
-// own encoding.
+// The texts of the overwrite question, in English and Japanese. Every text
+// of the job is UTF-8 (the failures' are in job_messages.cpp, both languages
+// side by side); a shell converts them at its own boundary where it speaks
+// another encoding.
 #pragma once
 
-constexpr int kLanguageEnglish = 0;
-constexpr int kLanguageJapanese = 1;
+#include "texts/languages.h"
 
 // Appended to the output path for the question.
 extern const char kReplaceMessageEnglish[];  // "\n\nReplace file ?"

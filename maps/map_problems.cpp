@@ -2,6 +2,7 @@
 
 #include "maps/map_file.h"
 #include "mirror/note_map.h"
+#include "texts/languages.h"
 
 #include <cstdio>
 #include <cstring>
@@ -38,37 +39,88 @@ constexpr char kErrorTexts[MapErrorCount][112] = {
     "not a pitch-bend choice (bends: mirror, keep or follow)",
 };
 
+constexpr char kErrorTextsJapanese[MapErrorCount][160] = {
+    "問題はありません",
+    "CHANNELS: RULE の形ではありません（例：1-5: mirror 63.5）",
+    "コロンの前にチャンネルがありません",
+    "チャンネルではありません（1 から 16、1-5 のような範囲、1,3,7-9 のような並び、または all）",
+    "チャンネルが範囲外です（MIDI のチャンネルは 1 から 16）",
+    "チャンネルの範囲が逆になっています",
+    "コロンの後にルールがありません",
+    ("不明なルールです（keep, default, mirror, octave-mirror, negative, transpose, "
+     "scale-mirror, map）"),
+    ("ルールの引数が足りません（mirror AXIS, negative KEY, transpose N, "
+     "scale-mirror KEY MODE AXIS, map FROM=TO）"),
+    "ルールの後に余分な文字があります",
+    "ノートではありません（0 から 127 の数、または C4, F#3, Bb5 のような名前）",
+    "ノートが範囲外です（0 から 127、C-1 から G9）",
+    "軸ではありません（ノート、63.5 のような中間点、または Eb4/E4 のような 2 つのノート）",
+    "不明な調です（音名に # か b、短調には m を付けます：C, F#, Bb, Ebm）",
+    "不明な旋法です（major, minor, dorian, phrygian, lydian, mixolydian, locrian, harmonic-minor）",
+    "軸が音階の音ではありません",
+    "軸の 2 つの音が音階の中で隣り合っていません",
+    "移調ではありません（-127 から 127 までの半音の数）",
+    "FROM=TO の形ではありません（例：35=36）",
+    "行が長すぎます（最大 4,095 文字）",
+    "テキストにはないバイトがあります（バイナリのマップはちょうど 4,096 バイトです）",
+    "開けません",
+    "読み込めません",
+    "テキストマップとしては大きすぎます（最大 1,048,576 バイト）",
+    "ピッチベンドの指定ではありません（bends: mirror, keep, follow のいずれか）",
+};
+
+// How a reason joins its text to the system's words or to the word quoted.
+// Made when asked for, so that no table of pointers is kept.
+struct ReasonWords {
+    bool japanese;
+    const char *systemText; // %s the system's words
+    const char *word;       // %s the word
+};
+
+ReasonWords reasonWordsIn(int language) {
+    if (language == kLanguageJapanese) return {true, "：%s", "：「%s」"};
+    return {false, ": %s", ": \"%s\""};
+}
+
+const char *errorTextIn(int error, const ReasonWords &words) {
+    if (error < 0 || error >= MapErrorCount)
+        return words.japanese ? "不明な問題です" : "unknown problem";
+    return words.japanese ? kErrorTextsJapanese[error] : kErrorTexts[error];
+}
+
 // "TEXT", and the system's words for why when it gave a reason.
-int formatFileReasonWith(int error, const char *systemText, char *text, int size) {
-    int n = std::snprintf(text, static_cast<size_t>(size), "%s", mapErrorText(error));
+int formatFileReasonWith(int error, const char *systemText, const ReasonWords &words, char *text,
+                         int size) {
+    int n = std::snprintf(text, static_cast<size_t>(size), "%s", errorTextIn(error, words));
     if (systemText && n >= 0 && n < size)
-        n += std::snprintf(text + n, static_cast<size_t>(size - n), ": %s", systemText);
+        n += std::snprintf(text + n, static_cast<size_t>(size - n), words.systemText, systemText);
     return n;
 }
 
-int formatFileReason(const MapProblem &problem, char *text, int size) {
+int formatFileReason(const MapProblem &problem, const ReasonWords &words, char *text, int size) {
     return formatFileReasonWith(
         problem.error, problem.systemError != 0 ? std::strerror(problem.systemError) : nullptr,
-        text, size);
+        words, text, size);
 }
 
 // "TEXT", and the word quoted when there is one.
-int formatLineReason(const MapProblem &problem, char *text, int size) {
-    int n = std::snprintf(text, static_cast<size_t>(size), "%s", mapErrorText(problem.error));
+int formatLineReason(const MapProblem &problem, const ReasonWords &words, char *text, int size) {
+    int n = std::snprintf(text, static_cast<size_t>(size), "%s", errorTextIn(problem.error, words));
     if (problem.word[0] != '\0' && n >= 0 && n < size)
-        n += std::snprintf(text + n, static_cast<size_t>(size - n), ": \"%s\"", problem.word);
+        n += std::snprintf(text + n, static_cast<size_t>(size - n), words.word, problem.word);
     return n;
 }
 
 } // namespace
 
 const char *mapErrorText(int error) {
-    return (error >= 0 && error < MapErrorCount) ? kErrorTexts[error] : "unknown problem";
+    return errorTextIn(error, reasonWordsIn(kLanguageEnglish));
 }
 
-int formatMapProblemReason(const MapProblem &problem, char *text, int size) {
-    int n = problem.line == 0 ? formatFileReason(problem, text, size)
-                              : formatLineReason(problem, text, size);
+int formatMapProblemReason(const MapProblem &problem, int language, char *text, int size) {
+    ReasonWords words = reasonWordsIn(language);
+    int n = problem.line == 0 ? formatFileReason(problem, words, text, size)
+                              : formatLineReason(problem, words, text, size);
     if (n < 0) n = 0;
     return n < size ? n : size - 1;
 }
@@ -78,7 +130,8 @@ int formatMapFileProblem(const char *path, int error, const char *systemText, ch
     int n = std::snprintf(text, static_cast<size_t>(size), "%s: ", path);
     if (n < 0) n = 0;
     if (n >= size) return size - 1;
-    int m = formatFileReasonWith(error, systemText, text + n, size - n);
+    int m = formatFileReasonWith(error, systemText, reasonWordsIn(kLanguageEnglish), text + n,
+                                 size - n);
     n += m < 0 ? 0 : m;
     return n < size ? n : size - 1;
 }
@@ -90,7 +143,7 @@ int formatMapProblem(const MapProblem &problem, const char *path, char *text, in
                                               problem.line, problem.column);
     if (n < 0) n = 0;
     if (n >= size) return size - 1;
-    return n + formatMapProblemReason(problem, text + n, size - n);
+    return n + formatMapProblemReason(problem, kLanguageEnglish, text + n, size - n);
 }
 
 void clearMapProblems(MapProblems &problems) {

@@ -1,4 +1,5 @@
-// Problems found in a note map, with where they are and their English texts.
+// Problems found in a note map, with where they are and their texts in
+// English and Japanese.
 // The compiler and the file loader collect them; the shells print them.
 #pragma once
 
@@ -66,9 +67,11 @@ int formatMapProblem(const MapProblem &problem, const char *path, char *text, in
 // length written.
 int formatMapFileProblem(const char *path, int error, const char *systemText, char *text, int size);
 
-// The problem without its place: "TEXT "WORD"", or "TEXT: SYSTEM TEXT" for
-// the file as a whole. Returns the length written.
-int formatMapProblemReason(const MapProblem &problem, char *text, int size);
+// The problem without its place in language (a kLanguage... of
+// texts/languages.h): "TEXT: "WORD"", or "TEXT: SYSTEM TEXT" for the file as
+// a whole; in Japanese "TEXT：「WORD」" and "TEXT：SYSTEM TEXT". Returns the
+// length written.
+int formatMapProblemReason(const MapProblem &problem, int language, char *text, int size);
 
 // The number grouped by commas, "2,548", into grouped (room for 48 bytes), as
 // every count the programs tell is written.

@@ -39,14 +39,6 @@ export function bindNoteflip(m) {
     return decoder.decode(heap.subarray(pointer, end));
   }
 
-  // The job's Japanese sentences are Shift-JIS bytes (code page 932).
-  function shiftJis(pointer) {
-    const heap = m.HEAPU8;
-    let end = pointer;
-    while (heap[end] !== 0) end++;
-    return new TextDecoder('shift_jis').decode(heap.subarray(pointer, end));
-  }
-
   // The job's numbers by name, from the module itself.
   const names = JSON.parse(text(m._nf_names()));
   const shapeNames = Object.fromEntries(Object.entries(names.shapes).map(([k, v]) => [v, k]));
@@ -118,15 +110,22 @@ export function bindNoteflip(m) {
   /** The command line's line for a written song: "IN -> OUT: track 1
    * mirrored (412 notes, 30 bends)", with how far the mirror got in a track
    * it could not read to its end, and the hint ending in remedy when tracks
-   * left alone hold notes. */
-  function doneLine(report, input, output, remedy = '-a mirrors them') {
+   * left alone hold notes; in language, 'en' or 'ja'. */
+  function doneLine(report, input, output, remedy = '-a mirrors them', language = 'en') {
+    const number = names.languages[language] ?? names.languages.en;
     return withMemory([encoder.encode(input), encoder.encode(output), encoder.encode(remedy)],
                       (pIn, pOut, pRemedy) => text(m._nf_done_line(
                         report.tracksMirrored, report.notes, report.bends, report.otherNoteTracks,
                         report.otherNotes, report.shortTracks ?? 0, report.shortTrack ?? -1,
                         report.readUpTo ?? 0, report.shortLength ?? 0,
                         report.endFromCutTrack ? report.cutTrack : -1, report.cutReadUpTo ?? 0,
-                        report.cutLength ?? 0, pIn, pOut, pRemedy)));
+                        report.cutLength ?? 0, pIn, pOut, pRemedy,
+                        number)));
+  }
+
+  // The text at fn(language) in every language the module has, by name.
+  function inEachLanguage(fn) {
+    return Object.fromEntries(Object.entries(names.languages).map(([name, n]) => [name, text(fn(n))]));
   }
 
   function flip(data, options) {
@@ -145,7 +144,9 @@ export function bindNoteflip(m) {
       for (let i = 0; m._nf_problem(i, 0) >= 0; i++) {
         list.push({
           error: m._nf_problem(i, 0), line: m._nf_problem(i, 1), column: m._nf_problem(i, 2),
-          message: text(m._nf_problem_text(i, pName)), text: text(m._nf_problem_reason(i)),
+          message: text(m._nf_problem_text(i, pName)),
+          text: text(m._nf_problem_reason(i, names.languages.en)),
+          reason: inEachLanguage((language) => m._nf_problem_reason(i, language)),
         });
       }
       return list;
@@ -184,7 +185,7 @@ export function bindNoteflip(m) {
     if (result !== names.loadLinked) {
       const error = new Error(`${name}: ${text(m._nf_message())}`);
       // The reason alone, as a sentence in English and in Japanese.
-      error.reason = { en: text(m._nf_load_reason(0)), ja: shiftJis(m._nf_load_reason(1)) };
+      error.reason = inEachLanguage((language) => m._nf_load_reason(language));
       throw error;
     }
     const count = m._nf_note_count();
@@ -225,7 +226,7 @@ export function bindNoteflip(m) {
   }
 
   // What words.js binds the command line's words with; not for the package's users.
-  const calls = { m, names, withMemory, text, shiftJis };
+  const calls = { m, names, withMemory, text };
   return { flip, flipSong, doneLine, checkMap, showMap, readNotes, isSongName, songNameShape,
            outputName, shownName, calls, noteNames: names.noteNames, outcomes: names.outcomes,
            version: text(m._nf_version()) };

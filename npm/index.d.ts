@@ -63,8 +63,16 @@ export function flipSong(
 /** The command line's line for a written song, such as "song.mid ->
  * song.MID: track 1 mirrored (412 notes, 30 bends)"; "mirrored up to byte N
  * of M ..." for a track that could not be read to its end; when tracks left
- * alone hold notes, the hint, ending in remedy ("-a mirrors them"). */
-export function doneLine(report: FlipReport, input: string, output: string, remedy?: string): string;
+ * alone hold notes, the hint, ending in remedy ("-a mirrors them"). In
+ * language: 'en' (the default) or 'ja', "song.mid → song.MID：トラック 1 を
+ * 反転しました（ノート 412、ピッチベンド 30）。". */
+export function doneLine(
+  report: FlipReport,
+  input: string,
+  output: string,
+  remedy?: string,
+  language?: 'en' | 'ja',
+): string;
 
 export interface MapProblem {
   error: number;
@@ -76,6 +84,8 @@ export interface MapProblem {
   message: string;
   /** The same without the name, line and column. */
   text: string;
+  /** That text in English and in Japanese. */
+  reason: { en: string; ja: string };
 }
 
 /** The map's problems (the first 100; count counts all) and the description

@@ -5,7 +5,7 @@ const encoder = new TextEncoder();
 const decoder = new TextDecoder();
 
 /** The words, from the calls bindNoteflip gives (its calls field). */
-export function bindCommandLineWords({ m, names, withMemory, text, shiftJis }) {
+export function bindCommandLineWords({ m, names, withMemory, text }) {
   // npx's lines in the command line's words, the names in them shown.
   const line = (call, ...strings) => withMemory(strings.map((s) => encoder.encode(s)), (...p) => text(call(...p)));
   const commandLineLines = {
@@ -76,7 +76,7 @@ export function bindCommandLineWords({ m, names, withMemory, text, shiftJis }) {
     maxPath: names.maxPath,
     /** --bends's words, as the job names its choices. */
     bendsChoices: Object.keys(names.bends),
-    japanese: { question: shiftJis(m._nf_command_line_text(4, 0, 0)), linkNote: shiftJis(m._nf_command_line_text(5, 0, 0)) },
+    japanese: { question: text(m._nf_command_line_text(4, 0, 0)), linkNote: text(m._nf_command_line_text(5, 0, 0)) },
   };
   return commandLineWords;
 }

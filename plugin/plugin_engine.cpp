@@ -8,6 +8,7 @@
 #include "place/map_place.h"
 #include "plugin/plugin_maps.h"
 #include "plugin/plugin_place.h"
+#include "texts/languages.h"
 
 #include <chrono>
 #include <cstdio>
@@ -310,7 +311,7 @@ bool setUserMapText(PluginEngine &e, const char *text, size_t length) {
         // The built-in map plays; the text stays as saved, for the user to mend.
         status = UserMapMistake;
         char reason[kUserProblemMax - 24];
-        formatMapProblemReason(e.maps.problems.list[0], reason, sizeof reason);
+        formatMapProblemReason(e.maps.problems.list[0], kLanguageEnglish, reason, sizeof reason);
         std::snprintf(problem, sizeof problem, "line %d: %s", e.maps.problems.list[0].line, reason);
         startMapImage(e.scratch);
     }

@@ -115,13 +115,13 @@ const char *nf_report() {
     return json;
 }
 
-// The command line's line for a written song, from input to output, with
-// the counts of a report (as nf_report gives them) and the remedy to name
-// when the mirrored tracks hold no note.
+// The line for a written song, from input to output, with the counts of a
+// report (as nf_report gives them) and the remedy to name when the mirrored
+// tracks hold no note, in language (as nf_names' languages number them).
 const char *nf_done_line(int tracksMirrored, int notes, int bends, int otherNoteTracks,
                          int otherNotes, int shortTracks, int shortTrack, int readUpTo,
                          int shortLength, int cutTrack, int cutReadUpTo, int cutLength,
-                         const char *input, const char *output, const char *remedy) {
+                         const char *input, const char *output, const char *remedy, int language) {
     JobReport counts{};
     // cutTrack is -1 where no later track was cut short.
     counts.endFromCutTrack = cutTrack >= 0;
@@ -137,7 +137,7 @@ const char *nf_done_line(int tracksMirrored, int notes, int bends, int otherNote
     counts.bends = bends;
     counts.otherNoteTracks = otherNoteTracks;
     counts.otherNotes = otherNotes;
-    formatJobDone(counts, input, output, remedy, message, sizeof message);
+    formatJobDone(counts, language, input, output, remedy, message, sizeof message);
     return message;
 }
 
@@ -164,12 +164,13 @@ int nf_problem(int index, int field) {
     return field == 0 ? problem.error : field == 1 ? problem.line : problem.column;
 }
 
-// The problem's text without its name, line and column; its word shown as
-// the programs show names.
-const char *nf_problem_reason(int index) {
+// The problem's text without its name, line and column, in language (as
+// nf_names' languages number them); its word shown as the programs show
+// names.
+const char *nf_problem_reason(int index, int language) {
     message[0] = '\0';
     if (nf_problem(index, 0) < 0) return message;
-    formatMapProblemReason(flip.maps.problems.list[index], message, sizeof message);
+    formatMapProblemReason(flip.maps.problems.list[index], language, message, sizeof message);
     showInPlace(message, sizeof message);
     return message;
 }

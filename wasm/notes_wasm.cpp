@@ -36,7 +36,7 @@ int nf_read_notes(const char *name, const unsigned char *song, int size) {
 }
 
 // Why the last nf_read_notes could not load the song, as a sentence in
-// language (0 English, 1 Japanese in Shift-JIS), without the song's name.
+// language (0 English, 1 Japanese), without the song's name.
 const char *nf_load_reason(int language) {
     formatLoadReason(lastLoadResult, flip.loadDetail, language, message, sizeof message);
     return message;

@@ -16,7 +16,7 @@ bool noDialog(char *, int) {
 }
 // The page and the package decide about overwriting before they call: the
 // in-memory output is always theirs to replace.
-bool answerYes(const char *, const char *) {
+bool answerYes(const char *, const char *, int) {
     return true;
 }
 void noReadme() {}
@@ -72,15 +72,14 @@ int readWhole(const char *path, unsigned char *bytes, int room) {
 }
 
 FlipContext flip;
-
-const char *mapProblemsListed = nullptr;
+const char *problemsListed = nullptr;
 
 void startJob() {
     startFlipContext(flip);
     setJobPlatform(flip, &kWebPlatform);
     flip.options = JobOptions{};
     flip.options.bends = BendsMirror;
-    flip.options.mapProblemsListed = mapProblemsListed;
+    flip.options.mapProblemsListed = problemsListed;
     prepareJob(flip);
 }
 

@@ -11,13 +11,15 @@
 
 // The module's one context: the page and the package run one job at a time.
 extern FlipContext flip;
-// Where a map's problems are all listed, for every job from the moment npx
-// asks for it (null: the page, which lists them itself).
-extern const char *mapProblemsListed;
 
 // The context started afresh, with the module's platform: no dialog, no
 // readme, every output the caller's to replace.
 void startJob();
+
+// Where every problem of a map is listed, said after those a failed flip
+// leaves untold (the job options' mapProblemsListed): null until the caller
+// asks for it, then kept for every flip after.
+extern const char *problemsListed;
 
 // Whole files of the in-memory file system; the folders above are made.
 bool writeWhole(const char *path, const unsigned char *bytes, int size);

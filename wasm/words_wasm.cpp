@@ -113,6 +113,11 @@ const char *nf_names() {
     commandLineOptions();
     jsonNumber("maxPath", kMaxPath);
     jsonNumber("loadLinked", LoadLinked);
+    // The languages the texts come in, by the page's names for them.
+    jsonOpen("languages");
+    jsonNumber("en", kLanguageEnglish);
+    jsonNumber("ja", kLanguageJapanese);
+    jsonClose();
     jsonOpen("exitStatus");
     jsonNumber("ok", kExitOk);
     jsonNumber("failed", kExitFailed);
@@ -201,7 +206,7 @@ void formatMapInUseLine(const char *mapPath, const char *bends) {
 // files below it)"; 2 the usage error "noteflip: A 'B'"; 3 -v's line for the
 // map A (null: the built-in one) and the --bends choice B (null: none); 4 and
 // 5 the question and the link's note in Japanese, as the job keeps them
-// (Shift-JIS bytes); 6 makes a map's problems end from now on by saying where
+// (UTF-8); 6 makes a map's problems end from now on by saying where
 // all of them are listed, as noteflip's do, and gives ""; 7 "A: skipped (its
 // output would be the song itself; -o names another file)". Each line is shown
 // as the programs show names.
@@ -214,7 +219,7 @@ const char *nf_command_line_text(int which, const char *a, const char *b) {
     case 3: formatMapInUseLine(a, b); break;
     case 4: return replaceMessage(kLanguageJapanese);
     case 5: return kLinkNoteJapanese;
-    case 6: mapProblemsListed = kNotemapListsProblems; break;
+    case 6: problemsListed = kNotemapListsProblems; break;
     case 7: formatSkipped(a, kSkippedOwnOutput, message, sizeof message); break;
     default: break;
     }

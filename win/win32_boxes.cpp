@@ -117,10 +117,9 @@ bool appendBoxPath(const char *path) {
     return appended;
 }
 
-bool appendBoxText(unsigned codePage, const char *part) {
+bool appendBoxText(const char *part) {
     if (used < 0) return false;
-    int n =
-        MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, part, -1, text + used, kRoom - used);
+    int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, part, -1, text + used, kRoom - used);
     if (n <= 0) {
         used = -1;
         return false;
@@ -131,10 +130,6 @@ bool appendBoxText(unsigned codePage, const char *part) {
 
 const wchar_t *boxText() {
     return text;
-}
-
-unsigned sentencePage(int language) {
-    return language == kLanguageJapanese ? 932 : CP_UTF8;
 }
 
 const char *systemErrorText(unsigned long code, int language) {
@@ -151,11 +146,8 @@ const char *systemErrorText(unsigned long code, int language) {
         --n;
     if (n == 0) return nullptr;
     wide[n] = L'\0';
-    UINT page = sentencePage(language);
-    // Shift-JIS has no room for every character the system may use; a text
-    // that does not convert whole is not shown half.
-    BOOL lost = FALSE;
-    int m = WideCharToMultiByte(page, page == CP_UTF8 ? WC_ERR_INVALID_CHARS : 0, wide, -1, bytes,
-                                sizeof bytes, nullptr, page == CP_UTF8 ? nullptr : &lost);
-    return m > 0 && !lost ? bytes : nullptr;
+    // A text that does not convert whole is not shown half.
+    int m = WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, wide, -1, bytes, sizeof bytes,
+                                nullptr, nullptr);
+    return m > 0 ? bytes : nullptr;
 }

@@ -44,24 +44,18 @@ bool chooseInputFile(char *path, int size) {
 }
 
 // The question: the whole output path, the message and "\r\n", under the
-// caption; the message and the caption are Shift-JIS bytes where Japanese.
+// caption, which is the same in both languages.
 wchar_t questionCaption[32];
 
-bool composeQuestion(const char *outputPath, unsigned messagePage, const char *message) {
+bool composeQuestion(const char *outputPath, const char *message) {
     startBoxText();
-    return appendBoxPath(outputPath) && appendBoxText(messagePage, message) &&
-           appendBoxText(CP_UTF8, "\r\n");
+    return appendBoxPath(outputPath) && appendBoxText(message) && appendBoxText("\r\n");
 }
 
-bool askYesNo(const char *outputPath, const char *message) {
-    bool japanese = message == kReplaceMessageJapanese;
-    bool composed = composeQuestion(outputPath, japanese ? 932 : CP_UTF8, message);
-    // Without code page 932 the Japanese message cannot be shown; the English
-    // one asks the same question.
-    if (!composed && japanese)
-        composed = composeQuestion(outputPath, CP_UTF8, kReplaceMessageEnglish);
-    if (!composed) return false; // a path that cannot be shown is not replaced
-    if (MultiByteToWideChar(932, 0, kQuestionCaption, -1, questionCaption,
+bool askYesNo(const char *outputPath, const char *message, int) {
+    // A path that cannot be shown is not replaced.
+    if (!composeQuestion(outputPath, message)) return false;
+    if (MultiByteToWideChar(CP_UTF8, 0, kQuestionCaption, -1, questionCaption,
                             sizeof questionCaption / sizeof questionCaption[0]) == 0)
         questionCaption[0] = L'\0';
     return MessageBoxW(dialogOwner, boxText(), questionCaption, MB_YESNO | MB_ICONQUESTION) ==
@@ -119,8 +113,8 @@ bool composeFailure(const JobReport &report, int language) {
         return false;
     const char *path = failedPath(report);
     startBoxText();
-    if (path[0] != '\0' && !(appendBoxPath(path) && appendBoxText(CP_UTF8, "\n\n"))) return false;
-    return appendBoxText(sentencePage(language), sentence);
+    if (path[0] != '\0' && !(appendBoxPath(path) && appendBoxText("\n\n"))) return false;
+    return appendBoxText(sentence);
 }
 
 } // namespace
@@ -134,9 +128,9 @@ const JobPlatform &win32Platform() {
 }
 
 void showJobFailure(const JobReport &report, int language) {
-    bool composed = language == kLanguageJapanese && composeFailure(report, kLanguageJapanese);
-    // English, or Japanese on a system without code page 932, where the
-    // English sentence says the same.
-    if (!composed) composed = composeFailure(report, kLanguageEnglish);
+    bool composed = composeFailure(report, language);
+    // A Japanese text that does not fit its box: the English one says the same.
+    if (!composed && language != kLanguageEnglish)
+        composed = composeFailure(report, kLanguageEnglish);
     if (composed) MessageBoxW(dialogOwner, boxText(), L"NOTEFLIP", MB_OK | MB_ICONERROR);
 }

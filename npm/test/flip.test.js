@@ -6,7 +6,7 @@ import { execFileSync, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { flip, flipSong, checkMap, showMap, readNotes, isSongName, songNameShape, outputName } from '../index.js';
+import { flip, flipSong, doneLine, checkMap, showMap, readNotes, isSongName, songNameShape, outputName } from '../index.js';
 import { root, native, notemap, fuzzCases, generatedSongs, brokenSongs, song, track } from './songs.js';
 
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'noteflip-npm-'));
@@ -141,6 +141,34 @@ test('bad input is refused with a reason, never bytes', () => {
   ];
   for (const c of cases) assert.throws(() => flip(c.bytes, c.options), c.message);
   assert.throws(() => flip('not bytes'), TypeError);
+});
+
+// The page in Japanese shows the module's lines, never copies of its own.
+test('the done line, a map\'s problems and a load\'s reason in English and in Japanese', () => {
+  const tune = fs.readFileSync(path.join(root, 'examples', 'tune.mid'));
+  const { report } = flipSong(tune, { name: 'tune.mid' });
+  assert.equal(doneLine(report, 'tune.mid', 'tune.MID'), 'tune.mid -> tune.MID: track 1 mirrored (48 notes, 5 bends)');
+  assert.equal(doneLine(report, 'tune.mid', 'tune.MID', '-a mirrors them', 'ja'),
+               'tune.mid → tune.MID：トラック 1 を反転しました（ノート 48、ピッチベンド 5）。');
+  const format1 = flipSong(song(1, 96, [track([0x00, 0xff, 0x2f, 0x00]),
+                                        track([0x00, 0x90, 0x3c, 0x40, 0x60, 0x80, 0x3c, 0x40])]),
+                           { name: 'two.mid' });
+  assert.equal(doneLine(format1.report, 'two.mid', 'two.MID', '「すべてのトラック」で反転できます', 'ja'),
+               'two.mid → two.MID：トラック 1 を反転しました（ノート 0、ピッチベンド 0）。' +
+               'ほかの 1 トラック（ノート 1）はそのままです。「すべてのトラック」で反転できます。');
+  const [problem] = checkMap('1: mirrr 60\n').problems;
+  assert.deepEqual(problem.reason, {
+    en: 'unknown rule (keep, default, mirror, octave-mirror, negative, transpose, scale-mirror, map): "mirrr"',
+    ja: '不明なルールです（keep, default, mirror, octave-mirror, negative, transpose, scale-mirror, map）：「mirrr」',
+  });
+  assert.equal(problem.text, problem.reason.en);
+  assert.throws(() => readNotes(new Uint8Array(40)), (error) => {
+    assert.deepEqual(error.reason, {
+      en: 'Not a Standard MIDI File (no MThd header).',
+      ja: 'Standard MIDI File ではありません（MThd ヘッダがありません）。',
+    });
+    return true;
+  });
 });
 
 test('map problems at their lines and columns, as notemap check finds them', () => {

@@ -50,8 +50,15 @@ case_existing_output_answered_yes() {
 case_japanese_locale() {
   song in.mid; printf 'old' > in.MID
   printf 'n\n' | LC_ALL= LC_MESSAGES= LANG=ja_JP.UTF-8 "$noteflip" in.mid 2> err || fail "exit $?"
-  grep -qF 'すでに同じ名前のファイルがあります。' err || fail "no Japanese question: $(cat err)"
-  grep -qF '上書き保存しますか？ [y/N]' err || fail "no Japanese question: $(cat err)"
+  # The whole question, in the UTF-8 the program keeps it in.
+  printf 'in.MID\n\nすでに同じ名前のファイルがあります。\n上書き保存しますか？ [y/N] \nin.MID: kept (answered No)\n' > want
+  same err want
+  # A link in the output's place is named as such, in Japanese too.
+  printf 'old' > other.MID; rm in.MID; ln -s other.MID in.MID
+  printf 'n\n' | LC_ALL= LC_MESSAGES= LANG=ja_JP.UTF-8 "$noteflip" in.mid 2> err || fail "exit $?"
+  grep -qF 'in.MID（シンボリックリンクです。置き換えるのはリンクで、リンク先のファイルはそのまま残ります）' err ||
+    fail "no Japanese link note: $(cat err)"
+  [ "$(cat other.MID)" = old ] || fail "the linked file changed"
   printf 'n\n' | LC_ALL=C LANG=ja_JP.UTF-8 "$noteflip" in.mid 2> err
   grep -qF 'Replace file ?' err || fail "LC_ALL comes first: $(cat err)"
 }

@@ -1,7 +1,5 @@
 // The failure as the Windows message box tells it: which file it names, and
-// the reason in English and in Japanese. The Japanese texts are written here
-// in UTF-8 and turned into Shift-JIS by the system's own converter, so that a
-// wrong byte in the program's tables shows up.
+// the reason in English and in Japanese (UTF-8, as the job keeps it).
 #include "job/job.h"
 #include "job/job_messages.h"
 #include "job/job_texts.h"
@@ -16,37 +14,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <iconv.h>
-#endif
-
 namespace {
-
-// UTF-8 text as code page 932 bytes.
-std::string shiftJis(const std::string &utf8) {
-#ifdef _WIN32
-    wchar_t wide[1024];
-    int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, wide, 1024);
-    char bytes[2048];
-    int m =
-        n > 0 ? WideCharToMultiByte(932, 0, wide, -1, bytes, sizeof bytes, nullptr, nullptr) : 0;
-    return m > 0 ? std::string(bytes, m - 1) : "(no conversion)";
-#else
-    iconv_t converter = iconv_open("CP932", "UTF-8");
-    if (converter == reinterpret_cast<iconv_t>(-1)) return "(no conversion)";
-    std::string in = utf8;
-    char bytes[2048];
-    char *from = &in[0];
-    char *to = bytes;
-    size_t left = in.size();
-    size_t room = sizeof bytes;
-    size_t done = iconv(converter, &from, &left, &to, &room);
-    iconv_close(converter);
-    return done == static_cast<size_t>(-1) ? "(no conversion)" : std::string(bytes, to);
-#endif
-}
 
 class FailureSentence : public ::testing::Test {
   protected:
@@ -140,7 +108,7 @@ TEST_F(FailureSentence, ALoadFailureNamesTheSongAndWhyInBothLanguages) {
         ASSERT_EQ(report.outcome, JobLoadFailed);
         EXPECT_EQ(std::string(failedPath(report)), path);
         EXPECT_EQ(sentence(report, kLanguageEnglish), c.english);
-        EXPECT_EQ(sentence(report, kLanguageJapanese), shiftJis(c.japanese));
+        EXPECT_EQ(sentence(report, kLanguageJapanese), c.japanese);
         if (!c.file.empty()) {
             EXPECT_EQ(readFile(path), c.file);
         }
@@ -166,8 +134,8 @@ TEST_F(FailureSentence, ASongTooLargeForTheStoreTellsItsSizeAndTheLimitGrouped) 
     EXPECT_EQ(sentence(report, kLanguageEnglish), "Too large (2,200,000 bytes; the limit is " +
                                                       limit + " bytes).\nNothing was written.");
     EXPECT_EQ(sentence(report, kLanguageJapanese),
-              shiftJis("ファイルが大きすぎます（2,200,000 バイト、上限は " + limit +
-                       " バイトです）。\n何も書き込みませんでした。"));
+              "ファイルが大きすぎます（2,200,000 バイト、上限は " + limit +
+                  " バイトです）。\n何も書き込みませんでした。");
 }
 
 // The platform's words for a failed open replace the C library's, which on
@@ -175,10 +143,8 @@ TEST_F(FailureSentence, ASongTooLargeForTheStoreTellsItsSizeAndTheLimitGrouped) 
 TEST_F(FailureSentence, AFailedOpenTakesThePlatformsWords) {
     const JobReport &report = runJob(flip, (folder + "/none.mid").c_str());
     ASSERT_EQ(report.outcome, JobLoadFailed);
-    EXPECT_EQ(sentence(report, kLanguageJapanese,
-                       "\x8C\xA9\x82\xC2\x82\xA9\x82\xE8\x82\xDC"
-                       "\x82\xB9\x82\xF1"), // 見つかりません
-              shiftJis("ファイルを開けません（見つかりません）。\n何も書き込みませんでした。"));
+    EXPECT_EQ(sentence(report, kLanguageJapanese, "見つかりません"),
+              "ファイルを開けません（見つかりません）。\n何も書き込みませんでした。");
 }
 
 // A save that fails where no file of the output's name was: nothing was
@@ -196,8 +162,8 @@ TEST_F(FailureSentence, ASaveFailureWithoutAnOldFileSaysNothingWasWritten) {
               "Could not save (cannot create a temporary file beside it: No such folder).\n"
               "Nothing was written.");
     EXPECT_EQ(sentence(report, kLanguageJapanese, "No such folder"),
-              shiftJis("保存できませんでした（一時ファイルを作成できません: No such "
-                       "folder）。\n何も書き込みませんでした。"));
+              "保存できませんでした（一時ファイルを作成できません: No such "
+              "folder）。\n何も書き込みませんでした。");
 }
 
 // An output name that is a folder: the save is refused before anything is written.
@@ -213,8 +179,8 @@ TEST_F(FailureSentence, ASaveFailureNamesTheOutputAndTheStep) {
     std::string japanese = sentence(report, kLanguageJapanese, "Access is denied");
     EXPECT_EQ(english, "Could not save (the output exists and is not a regular file: Access is "
                        "denied).\nThe file is as it was.");
-    EXPECT_EQ(japanese, shiftJis("保存できませんでした（出力先が通常のファイルではありません: "
-                                 "Access is denied）。\nファイルは元のままです。"));
+    EXPECT_EQ(japanese, "保存できませんでした（出力先が通常のファイルではありません: "
+                        "Access is denied）。\nファイルは元のままです。");
     // Without a text of its own, the C library's.
     EXPECT_NE(sentence(report, kLanguageEnglish).find(std::strerror(saveFailure.systemError)),
               std::string::npos);
@@ -268,8 +234,55 @@ TEST(DoneLine, SaysWhatTheMirrorDidHowFarItGotAndWhatItLeftAlone) {
     };
     for (const DoneCase &c : cases) {
         char line[kJobMessageMax];
-        formatJobDone(c.report, "a.mid", "a.MID", "-a mirrors them", line, sizeof line);
+        formatJobDone(c.report, kLanguageEnglish, "a.mid", "a.MID", "-a mirrors them", line,
+                      sizeof line);
         EXPECT_STREQ(line, c.line) << c.what;
+    }
+}
+
+// The same lines in Japanese, as the page shows them; the remedy is the
+// shell's, whatever its language.
+TEST(DoneLine, SaysTheSameInJapanese) {
+    static const DoneCase cases[] = {
+        {"plain", counts(1, 412, 30, 0, 0),
+         "a.mid → a.MID：トラック 1 を反転しました（ノート 412、ピッチベンド 30）。"},
+        {"notes elsewhere too", counts(1, 8, 0, 2, 16),
+         "a.mid → a.MID：トラック 1 を反転しました（ノート 8、ピッチベンド 0）。"
+         "ほかの 2 トラック（ノート 16）はそのままです。-a mirrors them。"},
+        {"all tracks", counts(3, 2548, 1, 0, 0),
+         "a.mid → a.MID：全 3 トラックを反転しました（ノート 2,548、ピッチベンド 1）。"},
+        {"cut short", counts(1, 12, 0, 0, 0, 1, 0, 1204, 3310),
+         "a.mid → a.MID：トラック 1 を反転しました（ノート 12、ピッチベンド 0）。"
+         "トラック 1 はバイト 1,204 / 3,310 までしか読めず、残りはそのままです。"},
+        {"cut short, notes elsewhere", counts(1, 1, 0, 1, 5, 1, 0, 4, 9),
+         "a.mid → a.MID：トラック 1 を反転しました（ノート 1、ピッチベンド 0）。"
+         "トラック 1 はバイト 4 / 9 までしか読めず、残りはそのままです。"
+         "ほかの 1 トラック（ノート 5）はそのままです。-a mirrors them。"},
+        {"all tracks, two cut short", counts(4, 30, 2, 0, 0, 2, 2, 100, 2000),
+         "a.mid → a.MID：全 4 トラックを反転しました（ノート 30、ピッチベンド 2）。"
+         "トラック 3 はバイト 100 / 2,000 までしか読めず、残りはそのままです"
+         "（ほかに 1 トラックも途中までしか読めませんでした）。"},
+        {"counts grouped", counts(1, 1234567, 1000, 1000, 2000000),
+         "a.mid → a.MID：トラック 1 を反転しました（ノート 1,234,567、ピッチベンド 1,000）。"
+         "ほかの 1,000 トラック（ノート 2,000,000）はそのままです。-a mirrors them。"},
+    };
+    for (const DoneCase &c : cases) {
+        char line[kJobMessageMax];
+        formatJobDone(c.report, kLanguageJapanese, "a.mid", "a.MID", "-a mirrors them", line,
+                      sizeof line);
+        EXPECT_STREQ(line, c.line) << c.what;
+    }
+}
+
+// A line too long for its room is cut, never run past it.
+TEST(DoneLine, StaysWithinItsRoomInBothLanguages) {
+    JobReport report = counts(4, 30, 2, 3, 9, 2, 2, 100, 2000);
+    for (int language : {kLanguageEnglish, kLanguageJapanese}) {
+        char line[40];
+        std::memset(line, 'x', sizeof line);
+        formatJobDone(report, language, "a.mid", "a.MID", "-a mirrors them", line, 24);
+        EXPECT_EQ(std::strlen(line), 23u) << language;
+        EXPECT_EQ(line[30], 'x') << language;
     }
 }
 
@@ -283,8 +296,8 @@ TEST_F(FailureSentence, ASongSavedWithATrackCutShortIsToldInBothLanguages) {
               "Track 1 was mirrored only up to byte 1,204 of 3,310.\nThe rest could not be read "
               "and is left as it was.");
     EXPECT_EQ(sentence(report, kLanguageJapanese),
-              shiftJis("トラック 1 は 1,204 バイト目まで反転しました（全 3,310 バイト）。\n"
-                       "残りは読み取れないため、元のままです。"));
+              "トラック 1 は 1,204 バイト目まで反転しました（全 3,310 バイト）。\n"
+              "残りは読み取れないため、元のままです。");
     char text[kJobMessageMax];
     EXPECT_FALSE(formatFailureSentence(counts(1, 12, 0, 0, 0), kLanguageEnglish, nullptr, text,
                                        sizeof text));
@@ -315,18 +328,25 @@ TEST_F(FailureSentence, ASongWhoseEndCameFromALaterTrackCutShortIsTold) {
               headerChunk(1, 2, 96) + trackChunk(hex("60 FF 2F 00")) +
                   trackChunk(hex("00 90 3C 40  60 80 3C 40  60 90 3E")));
     char line[kJobMessageMax];
-    formatJobDone(report, "broken2.mid", "broken2.MID", "-a mirrors them", line, sizeof line);
+    formatJobDone(report, kLanguageEnglish, "broken2.mid", "broken2.MID", "-a mirrors them", line,
+                  sizeof line);
     EXPECT_STREQ(line, "broken2.mid -> broken2.MID: track 1 mirrored (0 notes, 0 bends); 1 other "
                        "track (1 note) left as they are; -a mirrors them; track 2 could not be "
                        "read past byte 8 of 11, and the song's end was taken from what could be "
                        "read");
+    formatJobDone(report, kLanguageJapanese, "broken2.mid", "broken2.MID", "-a で反転できます",
+                  line, sizeof line);
+    EXPECT_STREQ(
+        line, "broken2.mid → broken2.MID：トラック 1 を反転しました（ノート 0、ピッチベンド 0）。"
+              "ほかの 1 トラック（ノート 1）はそのままです。-a で反転できます。"
+              "トラック 2 はバイト 8 / 11 より先を読めず、曲の終わりは読めた所までで決めました。");
     EXPECT_EQ(std::string(failedPath(report)), folder + "/broken2.MID");
     EXPECT_EQ(sentence(report, kLanguageEnglish),
               "Track 2 could not be read past byte 8 of 11.\nThe song's end was taken from what "
               "could be read.");
     EXPECT_EQ(sentence(report, kLanguageJapanese),
-              shiftJis("トラック 2 は 8 バイト目より先を読み取れませんでした（全 11 バイト）。\n"
-                       "曲の終わりは、読み取れた所までで決めました。"));
+              "トラック 2 は 8 バイト目より先を読み取れませんでした（全 11 バイト）。\n"
+              "曲の終わりは、読み取れた所までで決めました。");
     // A first track cut short itself is not lined up: nothing is taken from the others.
     std::string first = folder + "/first.bin";
     writeFile(first, headerChunk(1, 2, 96) + trackChunk(hex("00 90 3C")) +
@@ -345,7 +365,7 @@ TEST_F(FailureSentence, ATooLongPathNamesNoFile) {
     EXPECT_EQ(sentence(report, kLanguageEnglish),
               "The path is longer than 4,095 bytes.\nNothing was written.");
     EXPECT_EQ(sentence(report, kLanguageJapanese),
-              shiftJis("パスが 4,095 バイトを超えています。\n何も書き込みませんでした。"));
+              "パスが 4,095 バイトを超えています。\n何も書き込みませんでした。");
 }
 
 TEST_F(FailureSentence, AJobThatDidNotFailHasNoSentence) {

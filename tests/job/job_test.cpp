@@ -66,6 +66,7 @@ TEST_F(Job, TheQuestionFollowsTheSystemLanguage) {
     run(folder + "/song.mid");
     ASSERT_EQ(dialogScript.questions.size(), 1u);
     EXPECT_EQ(dialogScript.questions[0], folder + "/song.MID" + kReplaceMessageJapanese);
+    EXPECT_EQ(dialogScript.questionLanguages, std::vector<int>{kLanguageJapanese});
 }
 
 TEST_F(Job, TheWholeQuestionIsAskedForALongPath) {

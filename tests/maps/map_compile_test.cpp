@@ -1,6 +1,8 @@
 // Where the problems of a text map are reported, and what a bad line changes.
 #include "map_testing.h"
+#include "texts/languages.h"
 
+#include <cerrno>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <random>
@@ -182,6 +184,41 @@ TEST(MapProblems, EveryErrorHasATextOfItsOwn) {
         for (int other = 0; other < e; ++other)
             EXPECT_STRNE(mapErrorText(e), mapErrorText(other)) << e << " and " << other;
     }
+}
+
+// The page in Japanese tells a map's problems in Japanese: each error its
+// own words, the word quoted and the system's words after them.
+TEST(MapProblems, EveryErrorHasJapaneseWordsOfItsOwn) {
+    std::vector<std::string> texts;
+    for (int e = 0; e < MapErrorCount; ++e) {
+        MapProblem problem{e, 1, 1, 0, ""};
+        char english[256];
+        char japanese[256];
+        formatMapProblemReason(problem, kLanguageEnglish, english, sizeof english);
+        formatMapProblemReason(problem, kLanguageJapanese, japanese, sizeof japanese);
+        EXPECT_STREQ(english, mapErrorText(e)) << e;
+        EXPECT_STRNE(japanese, english) << e;
+        for (const std::string &other : texts)
+            EXPECT_NE(other, japanese) << e;
+        texts.push_back(japanese);
+    }
+}
+
+TEST(MapProblems, AJapaneseReasonQuotesTheWordAndTellsTheSystemsWords) {
+    ASSERT_EQ(compile("1: mirrror C4"), 1);
+    char text[256];
+    formatMapProblemReason(maps.problems.list[0], kLanguageJapanese, text, sizeof text);
+    EXPECT_STREQ(text, "不明なルールです（keep, default, mirror, octave-mirror, negative, "
+                       "transpose, scale-mirror, map）：「mirrror」");
+    formatMapProblemReason(maps.problems.list[0], kLanguageEnglish, text, sizeof text);
+    EXPECT_STREQ(text, "unknown rule (keep, default, mirror, octave-mirror, negative, transpose, "
+                       "scale-mirror, map): \"mirrror\"");
+    MapProblem unopened{MapCannotOpen, 0, 0, ENOENT, ""};
+    formatMapProblemReason(unopened, kLanguageJapanese, text, sizeof text);
+    EXPECT_EQ(std::string(text), std::string("開けません：") + std::strerror(ENOENT));
+    MapProblem unknown{MapErrorCount, 2, 1, 0, ""};
+    formatMapProblemReason(unknown, kLanguageJapanese, text, sizeof text);
+    EXPECT_STREQ(text, "不明な問題です");
 }
 
 TEST(MapProblems, ALineTooLongIsRefusedAndTheNextIsRead) {

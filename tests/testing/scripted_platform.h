@@ -22,6 +22,7 @@ struct DialogScript {
     int chooserCalls = 0;
     int readmeCalls = 0;
     std::vector<std::string> questions; // output path + message, as the job asked
+    std::vector<int> questionLanguages; // the language each was asked in
 };
 
 extern DialogScript dialogScript;

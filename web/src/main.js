@@ -142,13 +142,10 @@ function flipSong(song) {
   draw(song);
 }
 
-// The line for a written song, with the file's own name: the job's line in
-// English, the page's in Japanese, where the job has none.
+// The line for a written song, with the file's own name, as the job says it
+// in the page's language.
 function doneLine(song) {
-  const report = song.result.report;
-  const output = downloadName(song);
-  if (language() === 'ja') return t('done', report, song.name, output);
-  return core.doneLine(report, song.name, output, t('remedy'));
+  return core.doneLine(song.result.report, song.name, downloadName(song), t('remedy'), language());
 }
 
 function songDuration(song) {
@@ -435,7 +432,7 @@ async function start() {
   restoreChoices(kept);
   chosenMap = setUpMapEditor(core, {
     select: $('#map-choice'), editor: $('#map-text'), problems: $('#map-problems'),
-    description: $('#map-show'), onChange: () => chosen(), kept, t,
+    description: $('#map-show'), onChange: () => chosen(), kept, t, language,
   });
   for (const input of document.querySelectorAll('input[name=tracks], input[name=bends]'))
     input.addEventListener('change', () => chosen({ [input.name]: input.value }));

@@ -6,8 +6,9 @@ const BUILT_IN = 'built-in';
 const OWN = 'own';
 
 // kept: the choice remembered from an earlier visit ({ map, mapText });
-// t: the page's texts.
-export function setUpMapEditor(core, { select, editor, problems, description, onChange, kept = {}, t }) {
+// t: the page's texts; language: the page's language, which the job's
+// problems are told in.
+export function setUpMapEditor(core, { select, editor, problems, description, onChange, kept = {}, t, language }) {
   for (const m of exampleMaps) select.add(new Option(m.label, m.id));
   const own = new Option(t('ownMap'), OWN);
   own.dataset.t = 'ownMap';
@@ -31,7 +32,8 @@ export function setUpMapEditor(core, { select, editor, problems, description, on
     const result = core.checkMap(editor.value, 'map');
     problems.replaceChildren(...result.problems.map((p) => {
       const item = document.createElement('li');
-      item.textContent = p.line > 0 ? t('problemAt', p.line, p.column, p.text) : p.text;
+      const reason = p.reason[language()] ?? p.text;
+      item.textContent = p.line > 0 ? t('problemAt', p.line, p.column, reason) : reason;
       item.dataset.line = String(p.line);
       return item;
     }));

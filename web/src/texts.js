@@ -1,7 +1,8 @@
 // The page's words in English and Japanese. The job's own sentences (why a
-// song could not be read, the line for a written song) come from the C++
-// module; these are the page's. A browser that prefers Japanese gets
-// Japanese; the language switch changes it and the choice is remembered.
+// song could not be read, the line for a written song, a map's problems)
+// come from the C++ module, in both languages; these are the page's. A
+// browser that prefers Japanese gets Japanese; the language switch changes
+// it and the choice is remembered.
 const en = {
   title: 'NOTEFLIP: turn a MIDI song upside down',
   intro: 'Turns Standard MIDI Files upside down: high notes low, rising lines falling. Everything happens in this page; no file leaves your computer.',
@@ -47,8 +48,6 @@ const en = {
   status: (songs, failed) => `${count(songs, 'song', 'songs')}${failed ? `, ${failed.toLocaleString('en-US')} could not be read` : ''}.`,
   noSongs: 'No songs.',
   remedy: '“All tracks” mirrors them',
-  // The page's own line for a written song in English is the job's.
-  done: null,
   stale: 'The map has a problem (see the note map box): these results are from the last map that read.',
   mirroredOnly: 'The song\'s one track mirrored',
   mirroredAll: (n) => `All ${n} tracks mirrored`,
@@ -118,7 +117,6 @@ const ja = {
   status: (songs, failed) => `${songs.toLocaleString('ja-JP')} 曲${failed ? `、うち ${failed.toLocaleString('ja-JP')} 曲は読み込めませんでした` : ''}。`,
   noSongs: '曲はありません。',
   remedy: '「すべてのトラック」で反転できます',
-  done: (report, name, output) => doneJa(report, name, output),
   stale: 'マップに問題があります（ノートマップの欄を参照）。表示は、その前に読めたマップでの結果です。',
   mirroredOnly: '曲の 1 トラックを反転',
   mirroredAll: (n) => `全 ${n} トラックを反転`,
@@ -145,18 +143,6 @@ const ja = {
 
 function count(n, one, many) {
   return `${n.toLocaleString('en-US')} ${n === 1 ? one : many}`;
-}
-
-// The line for a written song in Japanese: the job has it in English only.
-function doneJa(r, name, output) {
-  const n = (x) => x.toLocaleString('ja-JP');
-  const what = r.tracksMirrored > 1 ? `全 ${r.tracksMirrored} トラックを` : 'トラック 1 を';
-  let line = `${name} → ${output}：${what}反転しました（ノート ${n(r.notes)}、ピッチベンド ${n(r.bends)}）`;
-  if (r.shortTracks > 0)
-    line += `。トラック ${r.shortTrack + 1} はバイト ${n(r.readUpTo)} / ${n(r.shortLength)} までしか読めず、残りはそのままです`;
-  if (r.otherNoteTracks > 0)
-    line += `。ほかの ${n(r.otherNoteTracks)} トラック（ノート ${n(r.otherNotes)}）はそのままです。${ja.remedy}`;
-  return `${line}。`;
 }
 
 export const languages = { en, ja };

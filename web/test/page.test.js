@@ -431,6 +431,8 @@ test('a browser that prefers Japanese gets the page in Japanese, the job\'s reas
   try {
     assert.equal(await fresh.evaluate(() => document.documentElement.lang), 'ja');
     assert.equal(await fresh.$eval('#songs-heading', (e) => e.textContent), '曲');
+    // Before any song, the ZIP button too.
+    assert.equal(await fresh.$eval('#zip', (b) => b.textContent), 'すべて ZIP でダウンロード');
     await upload(fresh, 'tune.mid', 'broken.mid');
     const lines = await fresh.$$eval('#results > li .line', (l) => l.map((e) => e.textContent));
     assert.match(lines[0], /^tune\.mid → tune\.MID：トラック 1 を反転しました（ノート 48、ピッチベンド 5）。$/);
@@ -445,7 +447,21 @@ test('a browser that prefers Japanese gets the page in Japanese, the job\'s reas
       await fresh.evaluate(() => window.noteflipPage.songs.forEach(window.noteflipPage.draw));
       await fresh.screenshot({ path: path.join(shots, `page-ja-${width}-${scheme}.png`), fullPage: true });
     }
+    // A map's problems are the job's, in Japanese, at their line and column.
+    await fresh.select('#map-choice', 'own');
+    await fresh.evaluate(() => { document.querySelector('#map-text').value = ''; });
+    await fresh.type('#map-text', '1-5: mirror C4\n6: mirrr 60\n');
+    await fresh.waitForFunction(() => !document.querySelector('#map-problems').hidden);
+    const problems = () => fresh.$$eval('#map-problems li', (items) => items.map((i) => i.textContent));
+    assert.deepEqual(await problems(), [
+      '2 行 4 列：不明なルールです（keep, default, mirror, octave-mirror, negative, transpose, scale-mirror, map）：「mirrr」',
+    ]);
     await fresh.select('#language', 'en');
+    assert.deepEqual(await problems(), [
+      'line 2, column 4: unknown rule (keep, default, mirror, octave-mirror, negative, transpose, scale-mirror, map): "mirrr"',
+    ]);
+    await fresh.select('#map-choice', 'built-in');
+    await fresh.waitForFunction(() => !document.querySelector('#results > li').classList.contains('stale'));
     assert.equal(await fresh.$eval('#songs-heading', (e) => e.textContent), 'Songs');
     assert.equal(await fresh.$eval('#results > li .line', (e) => e.textContent), 'tune.mid -> tune.MID: track 1 mirrored (48 notes, 5 bends)');
     assert.deepEqual(errors, []);
