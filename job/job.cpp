@@ -2,6 +2,7 @@
 
 #include "job/job_texts.h"
 #include "job/song_name.h"
+#include "maps/map_resolve.h"
 #include "maps/map_text.h"
 #include "mirror/mirror_track.h"
 #include "mirror/note_map.h"
@@ -169,11 +170,41 @@ static const JobReport &finishJob(FlipContext &ctx, int outcome) {
     return finish(report, outcome);
 }
 
-const JobReport &runJob(FlipContext &ctx, const char *argument) {
-    JobReport &report = ctx.report;
-    report = JobReport{};
+// Every job starts from an empty report and no failure.
+static void startReport(FlipContext &ctx) {
+    ctx.report = JobReport{};
     ctx.loadDetail = LoadDetail{0, -1, 0, 0, 0, 0, ""};
     ctx.saveFailure = SaveFailure{};
+}
+
+// Keeps name in one of the report's paths; false when it does not fit.
+static bool keepName(char *path, const char *name) {
+    if (std::strlen(name) >= static_cast<size_t>(kMaxPath)) return false;
+    std::strcpy(path, name);
+    return true;
+}
+
+const JobReport &flipSongBytes(FlipContext &ctx, const char *name, const unsigned char *song,
+                               int64_t size, const unsigned char *map, long mapSize) {
+    JobReport &report = ctx.report;
+    startReport(ctx);
+    if (!keepName(report.inputPath, name)) return finishJob(ctx, JobPathTooLong);
+    const char *output = ctx.options.outputPath;
+    bool named = output ? keepName(report.outputPath, output)
+                        : formOutputName(name, report.outputPath, kMaxPath);
+    if (!named) return finishJob(ctx, JobPathTooLong);
+    initSongs(ctx.store);
+    report.loadResult = loadSongBytes(ctx.store, ctx.loadDetail, song, size);
+    if (report.loadResult != LoadLinked) return finishJob(ctx, JobLoadFailed);
+    if (!resolveNoteMapBytes(ctx.maps, ctx.noteMap, map, mapSize).usable)
+        return finishJob(ctx, JobMapFailed);
+    mirrorSong(ctx);
+    return finishJob(ctx, JobWritten);
+}
+
+const JobReport &runJob(FlipContext &ctx, const char *argument) {
+    JobReport &report = ctx.report;
+    startReport(ctx);
 
     bool cancelled = false;
     if (!takeInputPath(ctx, argument, cancelled)) return finishJob(ctx, JobPathTooLong);

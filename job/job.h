@@ -128,3 +128,16 @@ int loadJobSong(FlipContext &ctx, const char *path);
 
 // The job, for the program's argument (empty: ask with the open-file dialog).
 const JobReport &runJob(FlipContext &ctx, const char *argument);
+
+// The flip of a song held in memory, the size bytes at song, with the map
+// file's mapSize bytes at map (text or binary, as a map named for the run
+// is read; null: the built-in map) and the options' tracks and bends: the
+// song loaded and mirrored in the store, where copySongImage takes it from.
+// The outcome is JobWritten for a mirrored song, else JobLoadFailed,
+// JobMapFailed, or JobPathTooLong for a name that does not fit kMaxPath;
+// nothing is asked or saved. name is the song's name in the
+// report's lines; the output's is the options' outputPath, else the one
+// the job forms from name. The options'
+// mapPath, when set, names the map in its problems.
+const JobReport &flipSongBytes(FlipContext &ctx, const char *name, const unsigned char *song,
+                               int64_t size, const unsigned char *map, long mapSize);

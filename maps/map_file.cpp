@@ -91,6 +91,28 @@ int loadMapFile(MapContext &maps, unsigned char *image, const char *path, bool *
     return maps.problems.count == 0 ? MapOk : maps.problems.list[0].error;
 }
 
+int loadMapBytes(MapContext &maps, unsigned char *image, const unsigned char *bytes, long size,
+                 bool *binary) {
+    startMapContext(maps);
+    startMapImage(image);
+    if (binary) *binary = false;
+    if (size < 0) size = 0;
+    if (binaryHead(bytes, static_cast<size_t>(size))) {
+        overlayBinaryMap(image, bytes, kNoteMapSize);
+        if (binary) *binary = true;
+        return MapOk;
+    }
+    if (size > kMapTextMax) {
+        addMapFileProblem(maps.problems, MapTooLarge, 0);
+        return MapTooLarge;
+    }
+    startMapLines(maps);
+    for (long i = byteOrderMarkLength(bytes, static_cast<size_t>(size)); i < size; ++i)
+        feedMapByte(maps, image, static_cast<char>(bytes[i]));
+    finishMapLines(maps, image);
+    return maps.problems.count == 0 ? MapOk : maps.problems.list[0].error;
+}
+
 int loadNoteMapFile(MapContext &maps, unsigned char *image, const char *path, long &length) {
     startMapContext(maps);
     unsigned char *head = maps.head;

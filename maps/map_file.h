@@ -17,6 +17,12 @@ constexpr long kMapTextMax = 1048576;
 // error; binary, when given, tells which kind the file was.
 int loadMapFile(MapContext &maps, unsigned char *image, const char *path, bool *binary);
 
+// The same for a map file's size bytes already in memory (bytes may be null
+// when size is 0): the same rules, the same results but for the file's own
+// MapCannotOpen and MapReadFailed.
+int loadMapBytes(MapContext &maps, unsigned char *image, const unsigned char *bytes, long size,
+                 bool *binary);
+
 // How a NOTEMAP.DAT was read (loadNoteMapFile).
 enum NoteMapFileKind {
     NoteMapAbsent,     // no file could be opened there: the built-in map

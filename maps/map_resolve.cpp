@@ -16,3 +16,15 @@ ResolvedNoteMap resolveNoteMap(MapContext &maps, unsigned char *image, const cha
     found.kind = loadNoteMapFile(maps, image, noteMapPath, found.length);
     return found;
 }
+
+ResolvedNoteMap resolveNoteMapBytes(MapContext &maps, unsigned char *image,
+                                    const unsigned char *bytes, long size) {
+    ResolvedNoteMap found = {true, bytes != nullptr, false, NoteMapAbsent, 0};
+    if (bytes) {
+        found.usable = loadMapBytes(maps, image, bytes, size, &found.binary) == MapOk;
+        return found;
+    }
+    startMapContext(maps);
+    startMapImage(image);
+    return found;
+}

@@ -23,3 +23,9 @@ struct ResolvedNoteMap {
 // never a failure.
 ResolvedNoteMap resolveNoteMap(MapContext &maps, unsigned char *image, const char *namedPath,
                                const char *noteMapPath);
+
+// The same for a map file's size bytes in memory (text or binary, read as
+// a named file is), or with bytes null the built-in map: for a caller that
+// holds the map itself and has no NOTEMAP.DAT.
+ResolvedNoteMap resolveNoteMapBytes(MapContext &maps, unsigned char *image,
+                                    const unsigned char *bytes, long size);

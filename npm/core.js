@@ -94,7 +94,7 @@ export function bindNoteflip(m) {
       [encoder.encode(name), song, encoder.encode(mapName), map],
       (pName, pSong, pMapName, pMap) =>
         m._nf_flip(pName, pSong, song.length, options.allTracks ? 1 : 0, pMapName, pMap,
-                   mapSize, bends, fromStream ? 1 : 0, outputNamed ? 1 : 0));
+                   mapSize, bends, fromStream ? 1 : 0));
     if (outcome !== names.outcomes.written) {
       const reason = text(m._nf_message());
       const error = new Error(reason || `${name}: nothing was done`);

@@ -220,6 +220,8 @@ static bool holdsHeaderAlone(const SongStore &store, position at, int32_t total)
            readBE(store, at + 4, 4) == total - kChunkHeadSize && readBE(store, at + 10, 2) == 0;
 }
 
+static int32_t checkedLength(const SongStore &store, position at, int32_t total);
+
 // Reads the whole file raw into the free space at writePos, in one request
 // for all the room there is (the C library passes a request that large
 // straight to the system, a few reads for the whole song), never beyond the
@@ -240,9 +242,29 @@ static int32_t readRaw(SongStore &store, LoadDetail &detail, std::FILE *file) {
         detail.systemError = errno;
         return -LoadReadFailed;
     }
+    return checkedLength(store, at, total);
+}
+
+// Bytes too few for a song are refused; a header chunk alone is told apart.
+// Returns total, or a negative LoadResult.
+static int32_t checkedLength(const SongStore &store, position at, int32_t total) {
     if (total < kMinimumSongFile)
         return -(holdsHeaderAlone(store, at, total) ? LoadNoTrack : LoadTooShort);
     return total;
+}
+
+// Links the length bytes read to writePos, or marks the store as a failed
+// load when length is a negative LoadResult.
+static int linkRead(SongStore &store, LoadDetail &detail, int32_t length) {
+    if (length < 0) {
+        store.overflowFlag = true;
+        guardFreeSpace(store, store.writePos);
+        return -length;
+    }
+    int result = linkSong(store, detail, length);
+    // What a RIFF file held beyond its song is free space again.
+    guardFreeSpace(store, store.writePos);
+    return result;
 }
 
 int loadSong(SongStore &store, LoadDetail &detail, const char *path) {
@@ -259,13 +281,22 @@ int loadSong(SongStore &store, LoadDetail &detail, const char *path) {
         detail.systemError = errno;
         length = -LoadReadFailed;
     }
-    if (length < 0) {
-        store.overflowFlag = true;
-        guardFreeSpace(store, store.writePos);
-        return -length;
+    return linkRead(store, detail, length);
+}
+
+int loadSongBytes(SongStore &store, LoadDetail &detail, const unsigned char *bytes, int64_t size) {
+    detail = LoadDetail{0, -1, 0, 0, 0, 0, ""};
+    clearCurrentSong(store);
+    position at = store.writePos;
+    int32_t room = store.storeLimit - at;
+    detail.room = room;
+    // The same room as a file read has.
+    if (size < 0 || size > room) {
+        detail.fileSize = size;
+        return linkRead(store, detail, -LoadTooLarge);
     }
-    int result = linkSong(store, detail, length);
-    // What a RIFF file held beyond its song is free space again.
-    guardFreeSpace(store, store.writePos);
-    return result;
+    int32_t length = static_cast<int32_t>(size);
+    claimFreeSpace(store, at, length);
+    if (length > 0) std::memcpy(store.bytes + at, bytes, static_cast<size_t>(length));
+    return linkRead(store, detail, checkedLength(store, at, length));
 }

@@ -46,6 +46,12 @@ void initSongs(SongStore &store);
 // currentSlot); detail tells more of a failure.
 int loadSong(SongStore &store, LoadDetail &detail, const char *path);
 
+// The same for a song already in memory: size bytes at bytes are copied
+// into the free space and linked, with the checks and results of a file
+// read (LoadTooLarge with fileSize when they do not fit). bytes may be
+// anywhere but inside the store's free space.
+int loadSongBytes(SongStore &store, LoadDetail &detail, const unsigned char *bytes, int64_t size);
+
 // Links the song image of imageLength bytes that lies at writePos into the
 // current slot, cutting the slot's previous chunks out, then aligns the track
 // ends. The tracks are the first chunks tagged "MTrk" after the header, as

@@ -2,17 +2,46 @@
 
 #include "store/song_store.h"
 
-// Writes the chunk at data position d whole: tag, length and data.
-static int writeChunk(const SongStore &store, FileReplacement &replacement, position d) {
-    int32_t size = chunkLength(store, d) + kChunkHeadSize;
-    return replaceWrite(replacement, store.bytes + d - kChunkHeadSize, size);
+#include <cstring>
+
+// The header, then each track with the kept part ahead of it, then the
+// parts after the last track (past trackCount they are empty unless a track
+// was cleared from under its part); parts that hold nothing are left out.
+int listSongPieces(const SongStore &store, SongPiece *pieces) {
+    const SongSlot &slot = store.slots[store.currentSlot];
+    int count = 0;
+    auto chunk = [&](position d) {
+        pieces[count++] = SongPiece{store.bytes + d - kChunkHeadSize,
+                                    chunkLength(store, d) + kChunkHeadSize};
+    };
+    auto kept = [&](int i) {
+        if (slot.keptSize[i] > 0)
+            pieces[count++] = SongPiece{store.bytes + slot.keptPos[i], slot.keptSize[i]};
+    };
+    chunk(slot.headerPos);
+    for (int i = 0; i < store.trackCount; ++i) {
+        kept(i);
+        chunk(slot.trackPos[i]);
+    }
+    for (int i = store.trackCount; i < kKeptParts; ++i)
+        kept(i);
+    return count;
 }
 
-// Writes the kept part i of the slot's song, if it holds anything.
-static int writeKept(const SongStore &store, FileReplacement &replacement, const SongSlot &slot,
-                     int i) {
-    if (slot.keptSize[i] == 0) return ReplaceOk;
-    return replaceWrite(replacement, store.bytes + slot.keptPos[i], slot.keptSize[i]);
+int64_t copySongImage(const SongStore &store, unsigned char *out, int64_t room) {
+    SongPiece pieces[kSongPiecesMax];
+    int count = listSongPieces(store, pieces);
+    int64_t size = 0;
+    for (int i = 0; i < count; ++i)
+        size += pieces[i].size;
+    if (size > room) return -1;
+    unsigned char *at = out;
+    // memmove: out may be the buffer the song was loaded from.
+    for (int i = 0; i < count; ++i) {
+        std::memmove(at, pieces[i].bytes, static_cast<size_t>(pieces[i].size));
+        at += pieces[i].size;
+    }
+    return size;
 }
 
 static int fail(SaveFailure &failure, const FileReplacement &replacement, int step) {
@@ -32,16 +61,10 @@ int saveSong(const SongStore &store, SaveFailure &failure, FileReplacement &repl
     failure = SaveFailure{ReplaceOk, 0};
     int step = replaceBegin(replacement, path);
     if (step != ReplaceOk) return fail(failure, replacement, step);
-    const SongSlot &slot = store.slots[store.currentSlot];
-    step = writeChunk(store, replacement, slot.headerPos);
-    for (int i = 0; i < store.trackCount && step == ReplaceOk; ++i) {
-        step = writeKept(store, replacement, slot, i);
-        if (step == ReplaceOk) step = writeChunk(store, replacement, slot.trackPos[i]);
-    }
-    // The parts after the last track; past trackCount they are empty unless
-    // a track was cleared from under its part.
-    for (int i = store.trackCount; i < kKeptParts && step == ReplaceOk; ++i)
-        step = writeKept(store, replacement, slot, i);
+    SongPiece pieces[kSongPiecesMax];
+    int count = listSongPieces(store, pieces);
+    for (int i = 0; i < count && step == ReplaceOk; ++i)
+        step = replaceWrite(replacement, pieces[i].bytes, pieces[i].size);
     if (step != ReplaceOk) {
         int failed = fail(failure, replacement, step);
         replaceAbandon(replacement);

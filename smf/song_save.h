@@ -21,3 +21,20 @@ int saveSong(const SongStore &store, SaveFailure &failure, FileReplacement &repl
 // Checks that path may be replaced by replacement (nothing there, or a
 // regular file), without opening it. 0 when it may, else 1 with failure set.
 int checkSaveTarget(SaveFailure &failure, FileReplacement &replacement, const char *path);
+
+// One run of the song's bytes as a file holds them, in the store.
+struct SongPiece {
+    const unsigned char *bytes;
+    int32_t size;
+};
+// A header, and each track with a kept part ahead of it and one after.
+constexpr int kSongPiecesMax = 1 + kMaxTracks + kKeptParts;
+
+// The store's current song as a file holds it, piece by piece in file
+// order, into pieces (kSongPiecesMax). Returns how many.
+int listSongPieces(const SongStore &store, SongPiece *pieces);
+
+// The current song as a file holds it, into out; out may overlap the bytes
+// the song was loaded from, never the store. Returns the size, or -1 with
+// nothing written when it exceeds room.
+int64_t copySongImage(const SongStore &store, unsigned char *out, int64_t room);

@@ -1,27 +1,39 @@
-// The core as a WebAssembly module: the job's own path, through files in the
-// module's in-memory file system, for the page and the npm package. Songs go
-// in by name so that every message names the file as the command line does.
-// This file flips and reads maps; words_wasm.cpp has the names and texts the
-// JavaScript reads, notes_wasm.cpp the notes for drawing.
+// The core as a WebAssembly module, for the page and the npm package: a
+// thin face on the C library (noteflip.h), the song and the map handed in
+// as bytes, the flip and its report handed back. Songs are named so that
+// every message names the file as the command line does. This file flips
+// and reads maps; words_wasm.cpp has the names and texts the JavaScript
+// reads, notes_wasm.cpp the notes for drawing.
 //
 // JavaScript hands strings and bytes in through memory it takes with malloc;
-// the results lie in fixed tables until the next call.
+// the results lie in the library's context until the next call.
 #include "wasm/wasm_shared.h"
 
+#include "job/song_name.h"
+#include "lib/noteflip.h"
 #include "maps/map_text.h"
 #include "mirror/mirror_track.h"
 #include "mirror/note_map.h"
 #include "noteflip_version.h"
-#include "smf/song_load.h"
 
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
 
-// Where a song from a stream and its flipped bytes lie for the job.
-constexpr char kStreamSong[] = "/noteflip-stream/in";
-constexpr char kStreamOutput[] = "/noteflip-stream/out";
+namespace {
+
+noteflip_result lastResult;
+
+// The name as the job takes an argument: without the quotes around it.
+const char *argumentName(const char *name, char *room) {
+    size_t length = std::strlen(name);
+    const char *unquoted = unquotedName(name, length);
+    if (length >= static_cast<size_t>(kMaxPath)) return name; // the library refuses it
+    std::memcpy(room, unquoted, length);
+    room[length] = '\0';
+    return room;
+}
+
+} // namespace
 
 extern "C" {
 
@@ -29,88 +41,82 @@ constexpr int kMapUnreadable = -2;
 
 // --- Flip ---------------------------------------------------------------
 
-// Flips the song of size bytes at song, loaded from the in-memory file at
-// name (a name with a three-letter extension, as the command line takes).
-// map, when mapSize >= 0, is a note map file's bytes, text or binary, read
-// from the in-memory file mapName; a mapSize of -2 names a map file that
-// could not be read, for the job to say so in its own words. fromStream: the
-// song came from a stream (standard input) and goes to one; name only tells
-// it, and its shape is not checked. outputNamed: the caller writes the song
-// where the user named it (-o FILE), so the name's shape decides nothing
-// either. Returns the JobOutcome; the flipped bytes
-// are at nf_output() when it is JobWritten, the failure line at nf_message()
-// otherwise.
+// Flips the song of size bytes at song, named name (a name with a
+// three-letter extension, as the command line takes). map, when mapSize >=
+// 0, is a note map file's bytes, text or binary, named mapName; a mapSize
+// of -2 names a map file that could not be read, which the caller tells in
+// its own words. fromStream: the song came from a stream (standard input)
+// and goes to one; name only tells it. Returns the JobOutcome; the flipped
+// bytes are at nf_output() when it is JobWritten, the failure line at
+// nf_message() otherwise.
 int nf_flip(const char *name, const unsigned char *song, int size, int allTracks,
-            const char *mapName, const unsigned char *map, int mapSize, int bends, int fromStream,
-            int outputNamed) {
-    startJob();
-    outputSize = 0;
+            const char *mapName, const unsigned char *map, int mapSize, int bends, int fromStream) {
+    noteflip_context &ctx = library();
     message[0] = '\0';
-    flip.options.allTracks = allTracks != 0;
-    // A choice not given (-1) leaves it to a text map's own "bends:" line.
-    flip.options.bendsGiven = bends >= 0 && bends < kBendsChoiceCount;
-    flip.options.bends = flip.options.bendsGiven ? bends : BendsMirror;
-    if (mapSize >= 0) writeWhole(mapName, map, mapSize);
-    if (mapSize >= 0 || mapSize == kMapUnreadable) flip.options.mapPath = mapName;
-    // A song from a stream is read from a file of the module's own, and name
-    // only tells it, as the command line takes standard input.
-    const char *songPath = fromStream ? kStreamSong : name;
-    flip.options.outputNamed = outputNamed != 0;
-    if (fromStream) {
-        flip.options.songPath = kStreamSong;
-        flip.options.outputPath = kStreamOutput;
-        flip.options.outputIsStream = true;
+    lastResult = noteflip_result{};
+    static char unquoted[kMaxPath];
+    noteflip_options options;
+    noteflip_options_init(&options);
+    options.all_tracks = allTracks;
+    options.bends = bends >= 0 && bends < kBendsChoiceCount ? bends : NOTEFLIP_BENDS_MAP;
+    options.map = mapSize >= 0 ? map : nullptr;
+    options.map_size = mapSize > 0 ? static_cast<size_t>(mapSize) : 0;
+    options.map_name = mapName;
+    options.problems_listed = problemsListed;
+    options.name = argumentName(name, unquoted);
+    // A stream has no output name; the page and npx tell its line themselves.
+    if (fromStream) options.output_name = "standard output";
+    int outcome =
+        noteflip_flip(&ctx, song, size < 0 ? 0 : static_cast<size_t>(size), &options, &lastResult);
+    if (outcome != NOTEFLIP_OK) {
+        std::snprintf(message, sizeof message, "%s", lastResult.line);
+        return ctx.flip.report.outcome;
     }
-    writeWhole(songPath, song, size);
-    lastReport = runJob(flip, name);
-    if (lastReport.outcome == JobWritten) {
-        // The in-memory system has no umask to tell, so a new file is saved
-        // with no permission bits; the file is ours, so let it be read.
-        chmod(lastReport.outputPath, 0600);
-        outputSize = readWhole(lastReport.outputPath, output, kStoreCapacity);
-        unlink(lastReport.outputPath);
-    } else {
-        formatJobFailure(lastReport, message, sizeof message);
+    // The song loads before the map is read, so its failure is told first.
+    if (mapSize == kMapUnreadable) {
+        lastResult = noteflip_result{};
+        formatMapFileFailureLine(mapName, MapCannotOpen, nullptr, message, sizeof message);
         showInPlace(message, sizeof message);
+        return JobMapFailed;
     }
-    unlink(songPath);
-    if (mapSize >= 0) unlink(mapName);
-    return lastReport.outcome;
+    return ctx.flip.report.outcome;
 }
 
 const unsigned char *nf_output() {
-    return output;
+    return lastResult.data;
 }
 int nf_output_size() {
-    return outputSize;
+    return static_cast<int>(lastResult.data_size);
 }
 const char *nf_message() {
     return message;
 }
 const char *nf_output_path() {
-    return lastReport.outputPath;
+    return library().flip.report.outputPath;
 }
 
 // What the last flip did, as one JSON record; shortTracks and the three after
 // it tell where a track could not be read to its end; endFromCutTrack and
 // the three after it, a later track the song's end was taken from though it
-// could not be read to its end.
+// could not be read to its end (from the job's own report).
 const char *nf_report() {
     jsonStart();
-    jsonNumber("tracks", lastReport.tracks);
-    jsonNumber("tracksMirrored", lastReport.tracksMirrored);
-    jsonNumber("notes", lastReport.notes);
-    jsonNumber("bends", lastReport.bends);
-    jsonNumber("otherNoteTracks", lastReport.otherNoteTracks);
-    jsonNumber("otherNotes", lastReport.otherNotes);
-    jsonNumber("shortTracks", lastReport.shortTracks);
-    jsonNumber("shortTrack", lastReport.shortTrack);
-    jsonNumber("readUpTo", lastReport.readUpTo);
-    jsonNumber("shortLength", lastReport.shortLength);
-    jsonNumber("endFromCutTrack", lastReport.endFromCutTrack ? 1 : 0);
-    jsonNumber("cutTrack", lastReport.cutTrack);
-    jsonNumber("cutReadUpTo", lastReport.cutReadUpTo);
-    jsonNumber("cutLength", lastReport.cutLength);
+    jsonNumber("tracks", lastResult.tracks);
+    jsonNumber("tracksMirrored", lastResult.tracks_flipped);
+    jsonNumber("notes", lastResult.notes);
+    jsonNumber("bends", lastResult.bends);
+    jsonNumber("otherNoteTracks", lastResult.other_note_tracks);
+    jsonNumber("otherNotes", lastResult.other_notes);
+    jsonNumber("shortTracks", lastResult.short_tracks);
+    jsonNumber("shortTrack", lastResult.short_track);
+    jsonNumber("readUpTo", lastResult.read_up_to);
+    jsonNumber("shortLength", lastResult.short_length);
+    const JobReport &report = library().flip.report;
+    bool cut = lastResult.data != nullptr && report.endFromCutTrack;
+    jsonNumber("endFromCutTrack", cut ? 1 : 0);
+    jsonNumber("cutTrack", cut ? report.cutTrack : -1);
+    jsonNumber("cutReadUpTo", cut ? report.cutReadUpTo : 0);
+    jsonNumber("cutLength", cut ? report.cutLength : 0);
     jsonClose();
     return json;
 }
@@ -144,23 +150,20 @@ const char *nf_done_line(int tracksMirrored, int notes, int bends, int otherNote
 // --- Maps ---------------------------------------------------------------
 
 unsigned char mapImage[kNoteMapSize];
-char mapText[kMapShowMax];
 
-// The map file of size bytes, text or binary, read as -m reads it, from
-// the in-memory file at name. Returns MapOk or its first problem's error.
-int nf_load_map(const char *name, const unsigned char *bytes, int size) {
-    writeWhole(name, bytes, size);
-    int result = loadMapFile(flip.maps, mapImage, name, nullptr);
-    unlink(name);
-    return result;
+// The map file of size bytes, text or binary, read as -m reads it; name
+// names it in its problems. Returns MapOk or its first problem's error.
+int nf_load_map(const char *, const unsigned char *bytes, int size) {
+    noteflip_context &ctx = library();
+    noteflip_map_read(&ctx, bytes, size < 0 ? 0 : static_cast<size_t>(size), mapImage);
+    noteflip_problem problem;
+    return noteflip_problem_at(&ctx, 0, nullptr, &problem) == 0 ? problem.error : MapOk;
 }
 
 // Problem index's field: 0 error, 1 line, 2 column; -1 outside the kept ones.
 int nf_problem(int index, int field) {
-    int kept =
-        flip.maps.problems.count < kMaxMapProblems ? flip.maps.problems.count : kMaxMapProblems;
-    if (index < 0 || index >= kept) return -1;
-    const MapProblem &problem = flip.maps.problems.list[index];
+    noteflip_problem problem;
+    if (noteflip_problem_at(&library(), index, nullptr, &problem) != 0) return -1;
     return field == 0 ? problem.error : field == 1 ? problem.line : problem.column;
 }
 
@@ -168,31 +171,30 @@ int nf_problem(int index, int field) {
 // nf_names' languages number them); its word shown as the programs show
 // names.
 const char *nf_problem_reason(int index, int language) {
-    message[0] = '\0';
-    if (nf_problem(index, 0) < 0) return message;
-    formatMapProblemReason(flip.maps.problems.list[index], language, message, sizeof message);
-    showInPlace(message, sizeof message);
-    return message;
+    noteflip_context &ctx = library();
+    noteflip_set_language(&ctx, language);
+    noteflip_problem problem;
+    int found = noteflip_problem_at(&ctx, index, nullptr, &problem);
+    noteflip_set_language(&ctx, NOTEFLIP_ENGLISH);
+    return found == 0 ? problem.reason : "";
 }
 
 int nf_problem_count() {
-    return flip.maps.problems.count;
+    return noteflip_problem_count(&library());
 }
 
 // The problem as "NAME:LINE:COLUMN: TEXT "WORD"", shown as the programs
 // show names.
 const char *nf_problem_text(int index, const char *name) {
-    message[0] = '\0';
-    if (nf_problem(index, 0) < 0) return message;
-    formatMapProblem(flip.maps.problems.list[index], name, message, sizeof message);
-    showInPlace(message, sizeof message);
-    return message;
+    noteflip_problem problem;
+    if (noteflip_problem_at(&library(), index, name, &problem) != 0) return "";
+    return problem.text;
 }
 
 // The map last checked or loaded, described as text map lines.
 const char *nf_show_map() {
-    if (showMap(flip.maps, mapImage, mapText, sizeof mapText) < 0) mapText[0] = '\0';
-    return mapText;
+    const char *shown = noteflip_map_show(&library());
+    return shown ? shown : "";
 }
 
 const unsigned char *nf_map_image() {

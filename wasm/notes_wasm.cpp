@@ -5,8 +5,6 @@
 #include "smf/song_load.h"
 #include "smf/song_notes.h"
 
-#include <unistd.h>
-
 static_assert(sizeof(MeterChange) == 8, "JavaScript reads the time signatures as 8-byte records");
 static_assert(sizeof(SongNote) == 12, "JavaScript reads the notes as 12-byte records");
 static_assert(sizeof(TempoChange) == 8, "JavaScript reads the tempo changes as 8-byte records");
@@ -17,16 +15,18 @@ extern "C" {
 
 // Loads the song as the job does and lists its notes and tempo changes.
 // Returns the LoadResult; nf_message() says why a load failed.
-int nf_read_notes(const char *name, const unsigned char *song, int size) {
-    startJob();
+int nf_read_notes(const char * /* name */, const unsigned char *song, int size) {
+    FlipContext &flip = library().flip;
+    startFlipContext(flip);
+    prepareJob(flip);
     flip.notes.noteCount = 0;
     flip.notes.tempoChangeCount = 0;
     flip.notes.meterChangeCount = 0;
     message[0] = '\0';
-    writeWhole(name, song, size);
-    int result = loadJobSong(flip, name);
+    // The store laid out as the job lays it, the song linked as it loads one.
+    initSongs(flip.store);
+    int result = loadSongBytes(flip.store, flip.loadDetail, song, size);
     lastLoadResult = result;
-    unlink(name);
     if (result != LoadLinked) {
         formatLoadFailure(result, flip.loadDetail, message, sizeof message);
         return result;
@@ -38,40 +38,40 @@ int nf_read_notes(const char *name, const unsigned char *song, int size) {
 // Why the last nf_read_notes could not load the song, as a sentence in
 // language (0 English, 1 Japanese), without the song's name.
 const char *nf_load_reason(int language) {
-    formatLoadReason(lastLoadResult, flip.loadDetail, language, message, sizeof message);
+    formatLoadReason(lastLoadResult, library().flip.loadDetail, language, message, sizeof message);
     return message;
 }
 
 const MeterChange *nf_meters() {
-    return flip.notes.meterChanges;
+    return library().flip.notes.meterChanges;
 }
 int nf_meter_count() {
-    return flip.notes.meterChangeCount;
+    return library().flip.notes.meterChangeCount;
 }
 
 const SongNote *nf_notes() {
-    return flip.notes.notes;
+    return library().flip.notes.notes;
 }
 int nf_note_count() {
-    return flip.notes.noteCount;
+    return library().flip.notes.noteCount;
 }
 int nf_notes_truncated() {
-    return flip.notes.truncated ? 1 : 0;
+    return library().flip.notes.truncated ? 1 : 0;
 }
 const TempoChange *nf_tempos() {
-    return flip.notes.tempoChanges;
+    return library().flip.notes.tempoChanges;
 }
 int nf_tempo_count() {
-    return flip.notes.tempoChangeCount;
+    return library().flip.notes.tempoChangeCount;
 }
 int nf_track_count() {
-    return flip.store.trackCount;
+    return library().flip.store.trackCount;
 }
 int nf_end_tick() {
-    return flip.notes.endTick;
+    return library().flip.notes.endTick;
 }
 int nf_division() {
-    return songDivision(flip.store);
+    return songDivision(library().flip.store);
 }
 
 } // extern "C"

@@ -1,86 +1,20 @@
 #include "wasm/wasm_shared.h"
 
 #include "job/shown_name.h"
-#include "mirror/mirror_track.h"
+#include "lib/noteflip.h"
 
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
-
-namespace {
-
-// --- The platform: no dialog, no readme, the built-in map -----------------
-
-bool noDialog(char *, int) {
-    return false;
-}
-// The page and the package decide about overwriting before they call: the
-// in-memory output is always theirs to replace.
-bool answerYes(const char *, const char *, int) {
-    return true;
-}
-void noReadme() {}
-int english() {
-    return 0;
-}
-bool noFolder(char *, int) {
-    return false;
-}
-const JobPlatform kWebPlatform = {noDialog, answerYes, noReadme, english, noFolder};
-
-} // namespace
-
-// --- Files in the in-memory file system ----------------------------------
-
-// The flipped song as the job saved it.
-unsigned char output[kStoreCapacity];
-int outputSize;
 
 char message[kJobMessageMax];
 int lastLoadResult; // of the last nf_read_notes
-JobReport lastReport;
 
-// Makes every folder above path, as "mkdir -p" on its parent would.
-static void makeParents(const char *path) {
-    char folder[kMaxPath];
-    size_t length = std::strlen(path);
-    if (length >= sizeof folder) return;
-    for (size_t i = 1; i < length; ++i) {
-        if (path[i] != '/') continue;
-        std::memcpy(folder, path, i);
-        folder[i] = '\0';
-        mkdir(folder, 0777);
-    }
-}
-
-bool writeWhole(const char *path, const unsigned char *bytes, int size) {
-    makeParents(path);
-    std::FILE *file = std::fopen(path, "wb");
-    if (!file) return false;
-    bool ok = size == 0 ||
-              std::fwrite(bytes, 1, static_cast<size_t>(size), file) == static_cast<size_t>(size);
-    return std::fclose(file) == 0 && ok;
-}
-
-int readWhole(const char *path, unsigned char *bytes, int room) {
-    std::FILE *file = std::fopen(path, "rb");
-    if (!file) return -1;
-    size_t got = std::fread(bytes, 1, static_cast<size_t>(room), file);
-    bool more = std::fgetc(file) != EOF;
-    std::fclose(file);
-    return more ? -1 : static_cast<int>(got);
-}
-
-FlipContext flip;
 const char *problemsListed = nullptr;
 
-void startJob() {
-    startFlipContext(flip);
-    setJobPlatform(flip, &kWebPlatform);
-    flip.options = JobOptions{};
-    flip.options.bends = BendsMirror;
-    flip.options.mapProblemsListed = problemsListed;
-    prepareJob(flip);
+// Made on the first call and kept: the module is one page's or process's.
+noteflip_context &library() {
+    static noteflip_context *ctx = noteflip_new();
+    return *ctx;
 }
 
 // --- Records for the JavaScript -----------------------------------------

@@ -1,37 +1,20 @@
-// What the WebAssembly module's files share: the job set up for the page
-// and the package, files in the in-memory file system, the buffer a text
-// goes back to JavaScript in, and the JSON records JavaScript reads by name.
+// What the WebAssembly module's files share: the library's context set up
+// for the page and the package, the buffer a text goes back to JavaScript
+// in, and the JSON records JavaScript reads by name.
 #pragma once
 
-#include "job/job.h"
-#include "job/job_messages.h"
-#include "store/song_store.h"
+#include "lib/noteflip_context.h"
 
 #include <cstddef>
 
 // The module's one context: the page and the package run one job at a time.
-extern FlipContext flip;
-
-// The context started afresh, with the module's platform: no dialog, no
-// readme, every output the caller's to replace.
-void startJob();
-
-// Where every problem of a map is listed, said after those a failed flip
-// leaves untold (the job options' mapProblemsListed): null until the caller
-// asks for it, then kept for every flip after.
+noteflip_context &library();
+// Where a map's problems are all listed, for every flip from the moment npx
+// asks for it (null: the page, which lists them itself).
 extern const char *problemsListed;
-
-// Whole files of the in-memory file system; the folders above are made.
-bool writeWhole(const char *path, const unsigned char *bytes, int size);
-// The file's bytes into room; -1 when it cannot be read or holds more.
-int readWhole(const char *path, unsigned char *bytes, int room);
 
 // The text an entry point hands back; valid until the next call.
 extern char message[kJobMessageMax];
-// The flipped song as the job saved it, and what the last flip did.
-extern unsigned char output[kStoreCapacity];
-extern int outputSize;
-extern JobReport lastReport;
 extern int lastLoadResult; // of the last nf_read_notes
 
 // A line as the programs show the names in it, for a reader of UTF-8 (what

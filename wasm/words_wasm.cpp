@@ -158,7 +158,7 @@ const char *nf_kept_line(const char *name) {
 }
 const char *nf_open_failure_line(const char *name, int readFailed, const char *errorText) {
     // The page read the file itself: no detail but the platform's words.
-    const LoadDetail detail = {0, -1, 0, 0, 0, 0};
+    const LoadDetail detail = {0, -1, 0, 0, 0, 0, ""};
     formatLoadFailureLine(name, readFailed ? LoadReadFailed : LoadCannotOpen, detail, errorText,
                           message, sizeof message);
     showInPlace(message, sizeof message);

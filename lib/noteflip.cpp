@@ -1,0 +1,243 @@
+// The C interface on the core: one FlipContext per noteflip_context, the
+// song flipped where the core holds it and copied out once, and every line
+// in the core's own words.
+#include "lib/noteflip.h"
+#include "lib/noteflip_context.h"
+
+#include "job/job_texts.h"
+#include "job/shown_name.h"
+#include "maps/map_file.h"
+#include "noteflip_version.h"
+#include "smf/song_save.h"
+#include "texts/languages.h"
+
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+namespace {
+
+// A library flip asks nothing, opens nothing and finds no NOTEMAP.DAT: the
+// caller hands in every byte it uses.
+bool noDialog(char *, int) {
+    return false;
+}
+bool answerYes(const char *, const char *, int) {
+    return true;
+}
+void noReadme() {}
+int english() {
+    return kLanguageEnglish;
+}
+bool noFolder(char *, int) {
+    return false;
+}
+const JobPlatform kLibraryPlatform = {noDialog, answerYes, noReadme, english, noFolder};
+
+constexpr char kUnnamedSong[] = "standard input";
+constexpr char kUnnamedOutput[] = "standard output";
+constexpr char kUnnamedMap[] = "note map";
+constexpr char kCommandLineRemedy[] = "-a mirrors them";
+
+} // namespace
+
+extern "C" {
+
+const char *noteflip_version(void) {
+    return NOTEFLIP_VERSION_TEXT;
+}
+
+noteflip_context *noteflip_new(void) {
+    // The store is aligned to its own size where the build says so, which
+    // calloc does not promise: new does. The large tables are left as the
+    // system hands them in, untouched until a song needs them; the context's
+    // start sets everything a flip reads before it writes.
+    noteflip_context *ctx = new (std::nothrow) noteflip_context;
+    if (!ctx) return nullptr;
+    ctx->mapRead = false;
+    ctx->language = kLanguageEnglish;
+    ctx->line[0] = '\0';
+    ctx->flip.report = JobReport{};
+    startFlipContext(ctx->flip);
+    setJobPlatform(ctx->flip, &kLibraryPlatform);
+    return ctx;
+}
+
+void noteflip_free(noteflip_context *ctx) {
+    delete ctx;
+}
+
+static_assert(NOTEFLIP_ENGLISH == kLanguageEnglish && NOTEFLIP_JAPANESE == kLanguageJapanese,
+              "the interface numbers the languages as the core does");
+
+void noteflip_set_language(noteflip_context *ctx, int language) {
+    if (ctx) ctx->language = language == NOTEFLIP_JAPANESE ? kLanguageJapanese : kLanguageEnglish;
+}
+
+void noteflip_options_init(noteflip_options *options) {
+    if (!options) return;
+    std::memset(options, 0, sizeof *options);
+    options->size = sizeof *options;
+    options->bends = NOTEFLIP_BENDS_MAP;
+}
+
+} // extern "C"
+
+namespace {
+
+// The line as a reader of UTF-8 is shown it: control bytes and bytes that
+// are no UTF-8 escaped, as the programs show names.
+const char *shownUtf8(char *shown, int room, const char *line) {
+    formatShownName(line, ShownUtf8, shown, room);
+    return shown;
+}
+
+// The options a caller built against this header or an older one passed:
+// members past its size are the defaults.
+bool takeOptions(const noteflip_options *given, noteflip_options &options) {
+    noteflip_options_init(&options);
+    if (!given) return true;
+    // The first version's members are the least a caller passes.
+    if (given->size < offsetof(noteflip_options, problems_listed) + sizeof(const char *) ||
+        given->size > sizeof options)
+        return false;
+    std::memcpy(&options, given, given->size);
+    return true;
+}
+
+void setJobOptions(FlipContext &flip, const noteflip_options &options) {
+    JobOptions &job = flip.options;
+    job = JobOptions{};
+    job.allTracks = options.all_tracks != 0;
+    // A choice not given leaves it to a text map's own "bends:" line.
+    job.bendsGiven = options.bends >= 0 && options.bends < kBendsChoiceCount;
+    job.bends = job.bendsGiven ? options.bends : BendsMirror;
+    job.mapPath = options.map_name ? options.map_name : kUnnamedMap;
+    job.mapProblemsListed = options.problems_listed;
+    // A song without a name came from a stream and goes to one.
+    job.outputPath =
+        options.output_name ? options.output_name : (options.name ? nullptr : kUnnamedOutput);
+}
+
+int outcomeOf(const JobReport &report) {
+    switch (report.outcome) {
+    case JobWritten: return NOTEFLIP_OK;
+    case JobMapFailed: return NOTEFLIP_BAD_MAP;
+    case JobPathTooLong: return NOTEFLIP_BAD_ARGUMENT;
+    default: return NOTEFLIP_BAD_SONG;
+    }
+}
+
+void fillResult(noteflip_context &ctx, const JobReport &report, const char *remedy,
+                noteflip_result &result) {
+    result.outcome = outcomeOf(report);
+    result.tracks = report.tracks;
+    result.tracks_flipped = report.tracksMirrored;
+    result.notes = report.notes;
+    result.bends = report.bends;
+    result.other_note_tracks = report.otherNoteTracks;
+    result.other_notes = report.otherNotes;
+    result.short_tracks = report.shortTracks;
+    result.short_track = report.shortTrack;
+    result.read_up_to = report.readUpTo;
+    result.short_length = report.shortLength;
+    if (!formatJobFailure(report, ctx.line, sizeof ctx.line))
+        formatJobDone(report, ctx.language, report.inputPath, report.outputPath,
+                      remedy ? remedy : kCommandLineRemedy, ctx.line, sizeof ctx.line);
+    result.line = shownUtf8(ctx.shownLine, sizeof ctx.shownLine, ctx.line);
+}
+
+int badArgument(noteflip_result *result) {
+    if (result) {
+        std::memset(result, 0, sizeof *result);
+        result->outcome = NOTEFLIP_BAD_ARGUMENT;
+        result->line = "";
+    }
+    return NOTEFLIP_BAD_ARGUMENT;
+}
+
+} // namespace
+
+extern "C" {
+
+int noteflip_flip(noteflip_context *ctx, const void *song, size_t size,
+                  const noteflip_options *given, noteflip_result *result) {
+    noteflip_options options;
+    if (!ctx || !result || (!song && size > 0) || !takeOptions(given, options) ||
+        (!options.map && options.map_size > 0))
+        return badArgument(result);
+    std::memset(result, 0, sizeof *result);
+    FlipContext &flip = ctx->flip;
+    startFlipContext(flip);
+    prepareJob(flip);
+    setJobOptions(flip, options);
+    // Sizes past what the core counts in are too large for it, as they are.
+    int64_t songSize =
+        size > static_cast<size_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(size);
+    long mapSize = options.map_size > static_cast<size_t>(kMapTextMax)
+                       ? kMapTextMax + 1
+                       : static_cast<long>(options.map_size);
+    const JobReport &report = flipSongBytes(
+        flip, options.name ? options.name : kUnnamedSong, static_cast<const unsigned char *>(song),
+        songSize, static_cast<const unsigned char *>(options.map), mapSize);
+    ctx->mapRead = false;
+    fillResult(*ctx, report, options.remedy, *result);
+    if (result->outcome == NOTEFLIP_OK) {
+        int64_t copied = copySongImage(flip.store, ctx->data, sizeof ctx->data);
+        result->data = ctx->data;
+        result->data_size = copied < 0 ? 0 : static_cast<size_t>(copied);
+    }
+    return result->outcome;
+}
+
+int noteflip_flip_to(noteflip_context *ctx, const void *song, size_t size, void *out, size_t room,
+                     const noteflip_options *options, noteflip_result *result) {
+    if (!out && room > 0) return badArgument(result);
+    int outcome = noteflip_flip(ctx, song, size, options, result);
+    if (outcome != NOTEFLIP_OK) return outcome;
+    if (result->data_size > room) return result->outcome = NOTEFLIP_NO_ROOM;
+    std::memmove(out, result->data, result->data_size);
+    return outcome;
+}
+
+int noteflip_map_read(noteflip_context *ctx, const void *bytes, size_t size, unsigned char *image) {
+    if (!ctx || (!bytes && size > 0)) return -1;
+    long mapSize =
+        size > static_cast<size_t>(kMapTextMax) ? kMapTextMax + 1 : static_cast<long>(size);
+    loadMapBytes(ctx->flip.maps, ctx->mapImage, static_cast<const unsigned char *>(bytes), mapSize,
+                 nullptr);
+    ctx->mapRead = true;
+    if (image) std::memcpy(image, ctx->mapImage, sizeof ctx->mapImage);
+    return ctx->flip.maps.problems.count;
+}
+
+int noteflip_problem_count(const noteflip_context *ctx) {
+    return ctx ? ctx->flip.maps.problems.count : 0;
+}
+
+int noteflip_problem_at(noteflip_context *ctx, int index, const char *name,
+                        noteflip_problem *problem) {
+    if (!ctx || !problem) return -1;
+    const MapProblems &problems = ctx->flip.maps.problems;
+    int kept = problems.count < kMaxMapProblems ? problems.count : kMaxMapProblems;
+    if (index < 0 || index >= kept) return -1;
+    const MapProblem &found = problems.list[index];
+    formatMapProblem(found, name ? name : kUnnamedMap, ctx->problemText, sizeof ctx->problemText);
+    formatMapProblemReason(found, ctx->language, ctx->problemReason, sizeof ctx->problemReason);
+    problem->error = found.error;
+    problem->line = found.line;
+    problem->column = found.column;
+    problem->text = shownUtf8(ctx->shownProblem[0], sizeof ctx->shownProblem[0], ctx->problemText);
+    problem->reason =
+        shownUtf8(ctx->shownProblem[1], sizeof ctx->shownProblem[1], ctx->problemReason);
+    return 0;
+}
+
+const char *noteflip_map_show(noteflip_context *ctx) {
+    if (!ctx || !ctx->mapRead) return nullptr;
+    if (showMap(ctx->flip.maps, ctx->mapImage, ctx->description, sizeof ctx->description) < 0)
+        return nullptr;
+    return ctx->description;
+}
+
+} // extern "C"
