@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,11 +36,22 @@ struct Group {
 };
 Group groups[2];
 
+// The files handed over by worker threads, by job; null where none waits.
+// The table is made before the workers start and let go after they end.
+static_assert(std::atomic<char *>::is_always_lock_free, "the handler reads the places");
+std::atomic<char *> *handed;
+std::atomic<size_t> handedCount;
+
 // Only async-signal-safe calls: run by the handler of remove_on_signal.
 void removeUncommittedOnSignal() {
     for (const Group &group : groups)
         for (int i = 0; i < group.count; ++i)
             if (!group.kept[i].renamed) unlink(group.kept[i].temp);
+    size_t count = handedCount.load(std::memory_order_acquire);
+    for (size_t i = 0; i < count; ++i) {
+        const char *temp = handed[i].load(std::memory_order_acquire);
+        if (temp) unlink(temp);
+    }
 }
 
 bool makeRoom(Group &group) {
@@ -184,8 +196,34 @@ int groupResult(int group, int index, int &systemError, int &folderError) {
     return entry.step;
 }
 
-void removeUncommitted() {
-    removeUncommittedOnSignal();
+bool awaitHandOvers(size_t jobs) {
+    handed = new (std::nothrow) std::atomic<char *>[jobs];
+    if (!handed) return false;
+    for (size_t i = 0; i < jobs; ++i)
+        handed[i].store(nullptr, std::memory_order_relaxed);
+    handedCount.store(jobs, std::memory_order_release);
+    alsoOnSignal(removeUncommittedOnSignal);
+    return true;
+}
+
+void handOver(size_t index, const char *temp) {
+    // Out of memory, the file stays on the replacements' list instead.
+    char *copy = strdup(temp);
+    if (!copy) return;
+    handed[index].store(copy, std::memory_order_release);
+    keepFileOnSignal(temp);
+}
+
+void takenOver(size_t index) {
+    if (index >= handedCount.load(std::memory_order_relaxed)) return;
+    std::free(handed[index].exchange(nullptr, std::memory_order_acq_rel));
+}
+
+void forgetHandOvers() {
+    handedCount.store(0, std::memory_order_release);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    delete[] handed;
+    handed = nullptr;
 }
 
 void forgetGroup(int group) {

@@ -9,6 +9,8 @@
 // one at any moment, and a signal removes every kept file not yet renamed.
 #pragma once
 
+#include <cstddef>
+
 // Keeps a closed temporary file in group (0 or 1), taken over from the
 // replacement that left it: from now on the group's table removes it on a
 // signal, and the replacements' list lets it go. Returns its index in the
@@ -29,8 +31,21 @@ void renameGroup(int group);
 // unless renamed.
 int groupResult(int group, int index, int &systemError, int &folderError);
 
-// Removes every kept file not renamed (once renamed, its name is gone).
-void removeUncommitted();
-
 // Empties the group, for the next files.
 void forgetGroup(int group);
+
+// The files a worker thread saved before their turn to be kept in a group,
+// one place for each job of the batch, which a signal's handler reads too.
+// False when out of memory.
+bool awaitHandOvers(size_t jobs);
+
+// From any thread: the temporary file the job at index saved waits in its
+// place, and leaves the list of the replacements.
+void handOver(size_t index, const char *temp);
+
+// The file of the job at index is kept in a group now (keepForGroup), or was
+// never handed over: its place lets it go.
+void takenOver(size_t index);
+
+// Lets the places go, once every file has been taken over.
+void forgetHandOvers();

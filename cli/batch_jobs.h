@@ -1,26 +1,16 @@
-// Between a batch's two halves, the jobs in this process (cli_batch.cpp) and
-// the workers that run them elsewhere (batch_workers.cpp): what one job
-// leaves behind for its turn.
+// Between a batch's two halves, the jobs taken here in turn (cli_batch.cpp)
+// and the worker threads that run them beforehand (batch_workers.cpp): what
+// one job leaves behind for its turn.
 #pragma once
 
 #include "cli/cli_batch.h"
 
-#include <string>
-
-// What a job left: its exit status (or kExitAsk), its lines, and the fields
-// of its saved file (sendDeferred), empty when it saved none.
+// What a job left: its exit status (or kExitAsk) and its lines.
 struct JobRecord {
     int status;
-    std::string messages;
-    std::string deferred;
+    JobLines lines;
 };
 
-// Saves are left for the group, and questions for their turn, while on.
-void deferSaves(bool on);
-
-// A file of the process's own that standard error goes to while a job runs;
-// -1 when none could be made.
-int openCapture();
-
-// Runs the job with its save deferred and what it says captured in capture.
-JobRecord runDeferred(const CliJob &job, int capture, RunJobFunction run);
+// Runs the job on ctx as a job of a batch: its save left for the group, a
+// question for its turn (a record of kExitAsk holds no lines).
+JobRecord runDeferred(FlipContext &ctx, const CliJob &job, RunJobFunction run);

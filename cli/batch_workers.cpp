@@ -1,227 +1,109 @@
-// The workers of a batch and the records they send. A job is taken from a
-// counter the workers share; each record is one write on the worker's
-// socket, and the word that the files are taken over comes back on it.
+// The workers of a batch and the records they leave. A job is taken from a
+// counter the workers share; a record is put in the job's place, where the
+// program's own thread waits for it.
 #include "cli/batch_workers.h"
 
 #include "cli/batch_commits.h"
 #include "replace/remove_on_signal.h"
 
 #include <atomic>
-#include <cerrno>
-#include <cstdint>
-#include <cstdio>
-#include <cstring>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <new>
-#include <poll.h>
-#include <sys/mman.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <system_error>
+#include <thread>
 
 namespace {
 
-constexpr uint32_t kNoMoreJobs = ~0u; // a worker's last record: it takes no more
-
-// How a worker sends a record; its lines and its saved file's fields follow.
-struct RecordHeader {
-    uint32_t job;
-    int32_t status;
-    uint32_t messages;
-    uint32_t deferredSize;
-};
-
 struct Worker {
-    pid_t pid;
-    int socket;   // this program's end
-    bool reading; // false once it has said all it will
+    std::unique_ptr<FlipContext> flip; // over 5 MiB: never on a stack
+    std::thread thread;
 };
 
-Worker workers[kMaxWorkers];
-int workerCount;
+std::vector<Worker> workers;
 
-// The next job to take, in memory all the workers share.
-std::atomic<uint32_t> *nextJob;
+std::atomic<size_t> nextJob;
 
-// Records that came before their turn.
+// The records in the jobs' places, whether each has come, and the one the
+// program's own thread waits for: only its record wakes that thread.
+std::mutex lock;
+std::condition_variable arrival;
 std::vector<JobRecord> arrived;
 std::vector<bool> hasArrived;
+size_t awaited;
 
-bool writeAll(int fd, const char *bytes, size_t count) {
-    while (count > 0) {
-        ssize_t n = write(fd, bytes, count);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes += n;
-        count -= static_cast<size_t>(n);
+void leave(size_t index, JobRecord &&record) {
+    bool awake;
+    {
+        std::lock_guard<std::mutex> held(lock);
+        arrived[index] = std::move(record);
+        hasArrived[index] = true;
+        awake = index == awaited;
     }
-    return true;
+    if (awake) arrival.notify_one();
 }
 
-bool readAll(int fd, char *bytes, size_t count) {
-    while (count > 0) {
-        ssize_t n = read(fd, bytes, count);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes += n;
-        count -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-bool sendRecord(int out, uint32_t job, const JobRecord &record) {
-    RecordHeader header = {job, record.status, static_cast<uint32_t>(record.messages.size()),
-                           static_cast<uint32_t>(record.deferred.size())};
-    std::string bytes(reinterpret_cast<const char *>(&header), sizeof header);
-    bytes += record.messages;
-    bytes += record.deferred;
-    return writeAll(out, bytes.data(), bytes.size());
-}
-
-// The worker's life: jobs taken in turn until none is left, one record each.
-[[noreturn]] void work(const std::vector<CliJob> &jobs, const std::vector<bool> &here, int out,
-                       RunJobFunction run) {
-    int capture = openCapture();
-    if (capture < 0) _exit(1);
-    dup2(capture, STDERR_FILENO);
-    deferSaves(true);
-    // The program that takes the files over is gone: they will never be renamed.
-    removeTemporaryFileOnBrokenPipe();
-    bool sent = true;
-    for (uint32_t j; sent && (j = nextJob->fetch_add(1)) < jobs.size();) {
+// A worker's life: jobs taken in turn until none is left, one record each.
+void work(FlipContext &flip, const std::vector<CliJob> &jobs, const std::vector<bool> &here,
+          RunJobFunction run) {
+    for (size_t j; (j = nextJob.fetch_add(1)) < jobs.size();) {
         if (here[j]) continue;
-        JobRecord record = runDeferred(jobs[j], capture, run);
-        // Kept in this process's table too, so that a signal removes it
-        // here if it has not been renamed. The record's first two fields
-        // name it and its target (sendDeferred).
-        if (!record.deferred.empty()) {
-            const char *temp = record.deferred.c_str();
-            (void)keepForGroup(0, temp, temp + std::strlen(temp) + 1);
-        }
-        sent = sendRecord(out, j, record);
+        JobRecord record = runDeferred(flip, jobs[j], run);
+        // The saved file waits for its turn in a place of its own, where a
+        // signal finds it; the record's first field names it (sendDeferred).
+        if (!record.lines.deferred.empty()) handOver(j, record.lines.deferred.c_str());
+        leave(j, std::move(record));
     }
-    if (!sent || !sendRecord(out, kNoMoreJobs, JobRecord{0, std::string(), std::string()})) {
-        removeUncommitted();
-        _exit(1);
-    }
-    // The files are this worker's until the program that started it has
-    // renamed them: it sends a byte when it is done with them. If it ends
-    // first (killed), the files that were never renamed are removed here.
-    char done;
-    ssize_t n;
-    while ((n = read(out, &done, 1)) < 0 && errno == EINTR) {
-    }
-    if (n != 1) removeUncommitted();
-    _exit(0);
 }
 
-// Starts one worker; false when it could not.
-bool start(const std::vector<CliJob> &jobs, const std::vector<bool> &here, RunJobFunction run) {
-    // Both ways: the records one way, the word that they are done with the other.
-    int ends[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) return false;
-    std::fflush(stderr);
-    pid_t pid = fork();
-    if (pid < 0) {
-        close(ends[0]);
-        close(ends[1]);
-        return false;
-    }
-    if (pid == 0) {
-        close(ends[0]);
-        // The other workers' sockets close only when no worker holds them.
-        for (int k = 0; k < workerCount; ++k)
-            close(workers[k].socket);
-        work(jobs, here, ends[1], run);
-    }
-    close(ends[1]);
-    workers[workerCount++] = {pid, ends[0], true};
-    return true;
-}
-
-// Reads the next record of a worker into its place; a worker that ended, or
-// said it takes no more jobs, is read no more.
-void readRecord(Worker &worker) {
-    RecordHeader header;
-    JobRecord record = {0, std::string(), std::string()};
-    bool whole = readAll(worker.socket, reinterpret_cast<char *>(&header), sizeof header);
-    if (whole) {
-        record.status = header.status;
-        record.messages.resize(header.messages);
-        record.deferred.resize(header.deferredSize);
-        whole = readAll(worker.socket, &record.messages[0], record.messages.size()) &&
-                readAll(worker.socket, &record.deferred[0], record.deferred.size());
-    }
-    if (!whole || header.job >= arrived.size()) {
-        // Its socket stays open for the word at the end; it is only not read.
-        worker.reading = false;
-        return;
-    }
-    arrived[header.job] = std::move(record);
-    hasArrived[header.job] = true;
-}
-
-// Waits until some worker has a record (or has ended), and reads it.
-bool readSome() {
-    pollfd fds[kMaxWorkers];
-    int polled[kMaxWorkers];
-    int count = 0;
-    for (int k = 0; k < workerCount; ++k)
-        if (workers[k].reading) {
-            fds[count] = {workers[k].socket, POLLIN, 0};
-            polled[count++] = k;
-        }
-    if (count == 0) return false;
-    int ready;
-    while ((ready = poll(fds, static_cast<nfds_t>(count), -1)) < 0 && errno == EINTR) {
-    }
-    if (ready < 0) return false;
-    for (int i = 0; i < count; ++i)
-        if (fds[i].revents != 0) readRecord(workers[polled[i]]);
-    return true;
+// A worker's context, started as every job's is; null when out of memory.
+std::unique_ptr<FlipContext> makeContext() {
+    std::unique_ptr<FlipContext> flip(new (std::nothrow) FlipContext);
+    if (flip) startFlipContext(*flip);
+    return flip;
 }
 
 } // namespace
 
 bool startWorkers(const std::vector<CliJob> &jobs, const std::vector<bool> &here, size_t count,
                   RunJobFunction run) {
-    void *shared =
-        mmap(nullptr, sizeof *nextJob, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    if (shared == MAP_FAILED) return false;
-    nextJob = new (shared) std::atomic<uint32_t>(0);
-    arrived.assign(jobs.size(), JobRecord{0, std::string(), std::string()});
+    if (!awaitHandOvers(jobs.size())) return false;
+    nextJob.store(0);
+    arrived.assign(jobs.size(), JobRecord{0, JobLines{}});
     hasArrived.assign(jobs.size(), false);
-    workerCount = 0;
-    for (size_t k = 0; k < count && workerCount < kMaxWorkers; ++k)
-        if (!start(jobs, here, run)) break;
-    return workerCount > 0;
+    awaited = jobs.size();
+    workers.clear();
+    workers.reserve(count);
+    // The workers leave the signals that end the program to its own thread.
+    sigset_t before;
+    blockEndingSignals(before);
+    for (size_t k = 0; k < count; ++k) {
+        std::unique_ptr<FlipContext> flip = makeContext();
+        if (!flip) break;
+        try {
+            std::thread thread(work, std::ref(*flip), std::cref(jobs), std::cref(here), run);
+            workers.push_back({std::move(flip), std::move(thread)});
+        } catch (const std::system_error &) {
+            break;
+        }
+    }
+    restoreSignals(before);
+    if (workers.empty()) forgetHandOvers();
+    return !workers.empty();
 }
 
-bool takeRecord(size_t index, JobRecord &record, bool &taken) {
-    taken = true;
-    while (!hasArrived[index])
-        if (!readSome()) {
-            // No worker is left to take it, so none will.
-            taken = index < nextJob->load();
-            return false;
-        }
-    record = std::move(arrived[index]);
+JobRecord takeRecord(size_t index) {
+    std::unique_lock<std::mutex> held(lock);
+    awaited = index;
+    arrival.wait(held, [index] { return bool(hasArrived[index]); });
     hasArrived[index] = false;
-    return true;
+    return std::move(arrived[index]);
 }
 
 void stopWorkers() {
-    // Every worker hears first, then all are waited for: they end side by
-    // side, not one after the other.
-    for (int k = 0; k < workerCount; ++k) {
-        // A worker that ended has nothing to hear: no SIGPIPE for this program.
-        char done = 1;
-        (void)send(workers[k].socket, &done, 1, MSG_NOSIGNAL);
-        close(workers[k].socket);
-    }
-    for (int k = 0; k < workerCount; ++k) {
-        int status;
-        while (waitpid(workers[k].pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }
-    workerCount = 0;
+    for (Worker &worker : workers)
+        worker.thread.join();
+    workers.clear();
+    forgetHandOvers();
 }

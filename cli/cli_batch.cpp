@@ -3,9 +3,9 @@
 // and closes its temporary file and leaves it, and the program syncs each
 // file system once for a group of files and renames them into place in turn
 // (cli/batch_commits.h). Every file is the old one or the whole new one at
-// every moment, and on the disk when its line is shown. The jobs run in this
-// process, or in workers (cli/batch_workers.h) whose records are taken here
-// in the order of the jobs.
+// every moment, and on the disk when its line is shown. The jobs run on the
+// program's own thread, or in worker threads (cli/batch_workers.h) whose
+// records are taken here in the order of the jobs.
 #include "cli/cli_batch.h"
 
 #include "cli/batch_commits.h"
@@ -13,6 +13,7 @@
 #include "cli/batch_workers.h"
 #include "cli/cli_platform.h"
 #include "job/job_messages.h"
+#include "job/shown_name.h"
 #include "replace/remove_on_signal.h"
 #include "shell/shown.h"
 #include "smf/song_save.h"
@@ -25,15 +26,10 @@
 #include <string>
 #include <unistd.h>
 
-bool cliDeferring;
-
 namespace {
 
 // Files synced and renamed together; a larger group waits longer for its lines.
 constexpr size_t kGroupSize = 256;
-
-// The saved file's fields of the job running now.
-std::string deferred;
 
 // A finished job whose lines wait for its group's renames to reach the disk.
 struct Held {
@@ -49,23 +45,8 @@ std::vector<Held> held[2];
 int filling;
 int heldResult;
 
-// What the job at hand printed: standard error goes to a file of the
-// process's own, emptied after each job. Most jobs print nothing there
-// (a saved file's line travels with the file), so that costs one call.
-std::string captured(int capture) {
-    std::fflush(stderr);
-    std::string text;
-    off_t size = lseek(capture, 0, SEEK_CUR);
-    if (size <= 0) return text;
-    text.resize(static_cast<size_t>(size));
-    ssize_t n = pread(capture, &text[0], text.size(), 0);
-    text.resize(n > 0 ? static_cast<size_t>(n) : 0);
-    if (ftruncate(capture, 0) != 0 || lseek(capture, 0, SEEK_SET) != 0) text += "\n";
-    return text;
-}
-
 // The saved file of a job: four NUL-ended fields.
-bool takeDeferred(const std::string &data, Held &entry) {
+bool takeDeferred(const std::string &data, size_t index, Held &entry) {
     const char *fields[4];
     size_t at = 0;
     for (const char *&field : fields) {
@@ -75,6 +56,7 @@ bool takeDeferred(const std::string &data, Held &entry) {
         at = end + 1;
     }
     entry.kept = keepForGroup(filling, fields[0], fields[1]);
+    takenOver(index);
     entry.outputName = fields[2];
     entry.line = fields[3];
     return entry.kept >= 0;
@@ -107,7 +89,10 @@ void tellGroup(int group) {
             continue;
         }
         std::fputs(entry.line.c_str(), stderr);
-        if (tellFolderNotSynced(entry.outputName.c_str(), folderError)) heldResult = 1;
+        std::string notSynced = folderNotSyncedLine(entry.outputName.c_str(), folderError);
+        std::fputs(notSynced.c_str(), stderr);
+        // In place, but not surely on the disk: the run ends in failure.
+        if (!notSynced.empty()) heldResult = 1;
     }
     forgetGroup(group);
     held[group].clear();
@@ -127,20 +112,26 @@ void commitHeld(bool all) {
     tellGroup(1 - filling);
 }
 
+// The context of the program's own thread, for the jobs run here.
+FlipContext *own;
+
 // Runs the job here, at its turn, as a run of one file would: every job
-// before it is done and in place.
+// before it is done and in place. Its lines are told as it ends.
 int runHere(const CliJob &job, RunJobFunction run) {
     commitHeld(true);
-    return run(job);
+    JobLines lines;
+    int status = run(*own, job, false, lines);
+    std::fputs(lines.messages.c_str(), stderr);
+    return status;
 }
 
-// Takes the job's record: its lines are held for its group, its saved file
-// kept for the group's commit.
-int settle(const CliJob &job, JobRecord &record, RunJobFunction run) {
+// Takes the record of the job at index: its lines are held for its group,
+// its saved file kept for the group's commit.
+int settle(const CliJob &job, size_t index, JobRecord &record, RunJobFunction run) {
     if (record.status == kExitAsk) return runHere(job, run);
-    Held entry = {std::move(record.messages), -1, std::string(), std::string()};
+    Held entry = {std::move(record.lines.messages), -1, std::string(), std::string()};
     int result = record.status == 0 ? 0 : 1;
-    if (!record.deferred.empty() && !takeDeferred(record.deferred, entry)) {
+    if (!record.lines.deferred.empty() && !takeDeferred(record.lines.deferred, index, entry)) {
         entry.messages += std::string("noteflip: ") + shown(job.argument.c_str()) +
                           ": out of memory; nothing was changed\n";
         result = 1;
@@ -148,20 +139,6 @@ int settle(const CliJob &job, JobRecord &record, RunJobFunction run) {
     held[filling].push_back(std::move(entry));
     if (held[filling].size() >= kGroupSize) commitHeld(false);
     return result;
-}
-
-// Takes the job's record from the worker that ran it.
-int finish(const CliJob &job, size_t index, RunJobFunction run) {
-    JobRecord record = {0, std::string(), std::string()};
-    bool taken;
-    if (!takeRecord(index, record, taken)) {
-        if (!taken) return runHere(job, run);
-        held[filling].push_back({std::string("noteflip: ") + shown(job.argument.c_str()) +
-                                     ": its worker ended; nothing was changed\n",
-                                 -1, std::string(), std::string()});
-        return 1;
-    }
-    return settle(job, record, run);
 }
 
 // The output a job writes, in lower case: two jobs of one output (a.mid and
@@ -182,39 +159,39 @@ std::vector<bool> jobsRunHere(const std::vector<CliJob> &jobs) {
     return here;
 }
 
-// The jobs in this process, their saves grouped.
+// The jobs on the program's own thread, their saves grouped.
 int runGrouped(const std::vector<CliJob> &jobs, RunJobFunction run) {
     std::vector<bool> here = jobsRunHere(jobs);
-    int capture = openCapture();
-    int terminal = capture >= 0 ? dup(STDERR_FILENO) : -1;
     int result = 0;
     for (size_t i = 0; i < jobs.size(); ++i) {
         int status;
-        if (here[i] || terminal < 0) {
+        if (here[i]) {
             status = runHere(jobs[i], run);
         } else {
-            std::fflush(stderr);
-            dup2(capture, STDERR_FILENO);
-            deferSaves(true);
-            JobRecord record = runDeferred(jobs[i], capture, run);
-            deferSaves(false);
-            dup2(terminal, STDERR_FILENO);
-            status = settle(jobs[i], record, run);
+            JobRecord record = runDeferred(*own, jobs[i], run);
+            status = settle(jobs[i], i, record, run);
         }
         if (status != 0) result = 1;
     }
     commitHeld(true);
-    if (terminal >= 0) close(terminal);
     return result;
 }
 
-// The jobs in worker processes, their records taken in the jobs' order.
+// The jobs in worker threads, their records taken in the jobs' order.
 int runInWorkers(const std::vector<CliJob> &jobs, size_t count, RunJobFunction run) {
     std::vector<bool> here = jobsRunHere(jobs);
     if (!startWorkers(jobs, here, count, run)) return runGrouped(jobs, run);
     int result = 0;
-    for (size_t i = 0; i < jobs.size(); ++i)
-        if ((here[i] ? runHere(jobs[i], run) : finish(jobs[i], i, run)) != 0) result = 1;
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        int status;
+        if (here[i]) {
+            status = runHere(jobs[i], run);
+        } else {
+            JobRecord record = takeRecord(i);
+            status = settle(jobs[i], i, record, run);
+        }
+        if (status != 0) result = 1;
+    }
     commitHeld(true);
     stopWorkers();
     return result;
@@ -222,26 +199,11 @@ int runInWorkers(const std::vector<CliJob> &jobs, size_t count, RunJobFunction r
 
 } // namespace
 
-// Saves are left for the group, and questions for their turn, while on.
-void deferSaves(bool on) {
-    cliDeferring = on;
-    cliDeferQuestions = on;
-}
-
-// A file of the process's own that standard error goes to; -1 when none
-// could be made.
-int openCapture() {
-    std::FILE *file = std::tmpfile();
-    return file ? fileno(file) : -1;
-}
-
-// Runs the job with its save deferred and what it says captured. Jobs left
-// to their turn (a question) get a record that says so.
-JobRecord runDeferred(const CliJob &job, int capture, RunJobFunction run) {
-    deferred.clear();
-    int status = run(job);
-    JobRecord record = {status, captured(capture), deferred};
-    if (status == kExitAsk) record.messages.clear();
+// Jobs left to their turn (a question) get a record that says so, and no lines.
+JobRecord runDeferred(FlipContext &ctx, const CliJob &job, RunJobFunction run) {
+    JobRecord record = {0, JobLines{}};
+    record.status = run(ctx, job, true, record.lines);
+    if (record.status == kExitAsk) record.lines = JobLines{};
     return record;
 }
 
@@ -254,22 +216,25 @@ int defaultWorkers() {
     return n < 1 ? 1 : n > kEnough ? static_cast<int>(kEnough) : static_cast<int>(n);
 }
 
-bool tellFolderNotSynced(const char *outputName, int error) {
-    if (error == 0) return false;
-    std::fprintf(stderr,
-                 "noteflip: %s: saved, but its folder could not be synced: %s (until it is, a "
-                 "crash may bring the old file back)\n",
-                 shown(outputName), std::strerror(error));
-    return true;
+std::string folderNotSyncedLine(const char *outputName, int error) {
+    if (error == 0) return std::string();
+    char line[shownRoom(kMaxPath) + 256];
+    std::snprintf(line, sizeof line,
+                  "noteflip: %s: saved, but its folder could not be synced: %s (until it is, a "
+                  "crash may bring the old file back)\n",
+                  shownCopy(outputName).c_str(), std::strerror(error));
+    return line;
 }
 
-void sendDeferred(const FileReplacement &saved, const char *outputName, const std::string &line) {
+void sendDeferred(const FileReplacement &saved, const char *outputName, const std::string &line,
+                  JobLines &lines) {
     for (const char *field : {saved.temp, saved.target, outputName})
-        deferred.append(field).push_back('\0');
-    deferred.append(line).push_back('\0');
+        lines.deferred.append(field).push_back('\0');
+    lines.deferred.append(line).push_back('\0');
 }
 
-int runJobs(const std::vector<CliJob> &jobs, int workers, RunJobFunction run) {
+int runJobs(const std::vector<CliJob> &jobs, int workers, FlipContext &ctx, RunJobFunction run) {
+    own = &ctx;
     heldResult = 0;
     // A reader of the lines that goes away ends the batch as a signal does:
     // the files kept for a group go with it.
@@ -282,7 +247,7 @@ int runJobs(const std::vector<CliJob> &jobs, int workers, RunJobFunction run) {
         result = runGrouped(jobs, run);
     } else {
         for (const CliJob &job : jobs)
-            if (run(job) != 0) result = 1;
+            if (runHere(job, run) != 0) result = 1;
     }
     return result != 0 || heldResult != 0 ? 1 : 0;
 }

@@ -46,17 +46,17 @@ CliOptions options = {false, false, false, 0, OutputBeside, std::string()};
 // The choices the command line made for every job.
 JobOptions jobOptions = {};
 
-// The context the jobs run on, one after another; each is started afresh.
-// (A worker process runs on its own copy.)
+// The context of the program's own thread: the jobs run on it one after
+// another, each started afresh; a batch's worker threads have their own.
 FlipContext flip;
 
 // The line for a saved song, with its line end. A symbolic link at the
 // output's name was replaced by the song: the line says so, since the file
 // the link named is not the one that changed.
 std::string writtenLine(const JobReport &report, const FileReplacement &saved) {
-    static char line[kJobMessageMax];
-    formatJobDone(report, kLanguageEnglish, shown(report.inputPath), shown(report.outputPath),
-                  "-a mirrors them", line, sizeof line);
+    char line[kJobMessageMax];
+    formatJobDone(report, kLanguageEnglish, shownCopy(report.inputPath).c_str(),
+                  shownCopy(report.outputPath).c_str(), "-a mirrors them", line, sizeof line);
     std::string told = line;
     if (saved.replacedLink) told += kLinkReplaced;
     return told + "\n";
@@ -64,24 +64,26 @@ std::string writtenLine(const JobReport &report, const FileReplacement &saved) {
 
 // "NAME: skipped (REASON)" or "NAME: kept (REASON)", the name shown.
 void tellPassedOver(void (*format)(const char *, const char *, char *, int), const char *name,
-                    const char *reason) {
-    static char line[shownRoom(kMaxPath) + 128];
-    format(shown(name), reason, line, sizeof line);
-    std::fprintf(stderr, "%s\n", line);
+                    const char *reason, JobLines &lines) {
+    char line[shownRoom(kMaxPath) + 128];
+    format(shownCopy(name).c_str(), reason, line, sizeof line);
+    lines.messages.append(line).push_back('\n');
 }
 
 // A name the job does not take as a song: a folder, or no three-letter
 // extension. Where -r would help, say so.
-void tellNotASongName(const JobReport &report) {
+void tellNotASongName(const JobReport &report, JobLines &lines) {
     tellPassedOver(formatSkipped, report.inputPath,
-                   isFolder(report.inputPath) ? kSkippedFolder : skipReason(SongNameNoExtension));
+                   isFolder(report.inputPath) ? kSkippedFolder : skipReason(SongNameNoExtension),
+                   lines);
 }
 
-// Says how the job ended, saved through saved: one line, the failures even with -q.
-int tell(const JobReport &report, const FileReplacement &saved) {
-    static char message[kJobMessageMax];
+// Says how the job ended, saved through saved, in lines: one line, the
+// failures even with -q.
+int tell(const JobReport &report, const FileReplacement &saved, JobLines &lines) {
+    char message[kJobMessageMax];
     if (formatJobFailure(report, message, sizeof message)) {
-        std::fprintf(stderr, "noteflip: %s\n", shown(message));
+        lines.messages.append("noteflip: ").append(shownCopy(message)).push_back('\n');
         return kExitFailed;
     }
     if (report.outcome == JobWritten) {
@@ -92,28 +94,31 @@ int tell(const JobReport &report, const FileReplacement &saved) {
         bool inPart = report.shortTracks > 0 || report.endFromCutTrack;
         int status = inPart ? kExitFailed : kExitOk;
         std::string line = options.quiet && !inPart ? std::string() : writtenLine(report, saved);
-        // A worker's file is synced and renamed by the program that started it.
+        // A batch's file is synced and renamed with its group.
         if (saved.options.deferCommit && !saved.options.intoStandardOutput) {
-            sendDeferred(saved, report.outputPath, line);
+            sendDeferred(saved, report.outputPath, line, lines);
             return status;
         }
-        std::fputs(line.c_str(), stderr);
-        if (tellFolderNotSynced(report.outputPath, saved.folderSyncError)) status = kExitFailed;
-        return status;
+        lines.messages += line;
+        // A song whose folder could not be synced is in place, but its line
+        // cannot say it is on the disk: the run ends in failure.
+        std::string notSynced = folderNotSyncedLine(report.outputPath, saved.folderSyncError);
+        lines.messages += notSynced;
+        return notSynced.empty() ? status : kExitFailed;
     }
     if (options.quiet) return kExitOk;
     switch (report.outcome) {
     case JobDeclined:
         tellPassedOver(formatKept, report.outputPath,
-                       cliAnswer == CliAnswerNo ? kKeptNoClobber : kKeptAnsweredNo);
+                       cliAnswer == CliAnswerNo ? kKeptNoClobber : kKeptAnsweredNo, lines);
         break;
     case JobNothingToDo:
         if (isFolder(report.inputPath))
-            tellNotASongName(report);
+            tellNotASongName(report, lines);
         else if (report.inputPath[0] != '\0')
-            tellPassedOver(formatSkipped, report.inputPath, skipReason(SongNameNotSong));
+            tellPassedOver(formatSkipped, report.inputPath, skipReason(SongNameNotSong), lines);
         break;
-    case JobReadmeOpened: tellNotASongName(report); break;
+    case JobReadmeOpened: tellNotASongName(report, lines); break;
     default: break;
     }
     return kExitOk;
@@ -152,37 +157,41 @@ bool outputIsTheSong(const CliJob &job, std::string &input) {
            song.st_dev == there.st_dev && song.st_ino == there.st_ino;
 }
 
-// Runs one job in a fresh state and says how it ended; returns its exit status.
-int runOne(const CliJob &job) {
+// Runs one job on ctx in a fresh state and tells how it ended in lines;
+// returns its exit status. With deferring, as a job of a batch ahead of its
+// turn: its save is left for the group and a question for its turn.
+int runOne(FlipContext &ctx, const CliJob &job, bool deferring, JobLines &lines) {
     std::string input;
     if (outputIsTheSong(job, input)) {
-        if (!options.quiet) tellPassedOver(formatSkipped, input.c_str(), kSkippedOwnOutput);
+        if (!options.quiet) tellPassedOver(formatSkipped, input.c_str(), kSkippedOwnOutput, lines);
         return kExitOk;
     }
-    startFlipContext(flip);
-    prepareJob(flip);
-    flip.options = jobOptions;
-    flip.options.songPath = job.fromStdin ? kStandardInputName : nullptr;
-    flip.options.outputPath = job.output.empty() ? nullptr : job.output.c_str();
+    startFlipContext(ctx);
+    setJobPlatform(ctx, deferring ? &cliBatchPlatform() : &cliPlatform());
+    prepareJob(ctx);
+    ctx.options = jobOptions;
+    ctx.options.songPath = job.fromStdin ? kStandardInputName : nullptr;
+    ctx.options.outputPath = job.output.empty() ? nullptr : job.output.c_str();
     // -o FILE and -o - name the one output: the song's name decides nothing,
     // but a folder is still told as one. -o DIR/ makes each output's name
     // from the song's, so the name rules stand there.
-    flip.options.outputNamed =
+    ctx.options.outputNamed =
         (options.outputKind == OutputFile || options.outputKind == OutputStream) &&
         !job.fromStdin && !isFolder(job.argument.c_str());
     if (options.outputKind == OutputFolder && !job.output.empty()) makeOutputFolders(job.output);
-    cliQuestionDeferred = false;
     // The song goes down standard output when the run says so; a batch's
     // save is left for its group.
     FileReplacement replacement;
     replacement.options.intoStandardOutput = jobOptions.outputIsStream;
-    replacement.options.deferCommit = cliDeferring;
-    flip.options.replacement = &replacement;
-    adviseStoreMemory(flip.store, job.fromStdin ? nullptr : job.argument.c_str());
-    const JobReport &report = runJob(flip, job.argument.c_str());
-    flip.options.replacement = nullptr;
-    if (cliDeferQuestions && cliQuestionDeferred) return kExitAsk;
-    int status = tell(report, replacement);
+    replacement.options.deferCommit = deferring;
+    ctx.options.replacement = &replacement;
+    // A worker's context is left to the system's own choice of pages.
+    if (&ctx == &flip) adviseStoreMemory(ctx.store, job.fromStdin ? nullptr : job.argument.c_str());
+    const JobReport &report = runJob(ctx, job.argument.c_str());
+    ctx.options.replacement = nullptr;
+    // The batch's platform answered No to a question no option answers.
+    if (deferring && report.outcome == JobDeclined && cliAnswer == CliAsk) return kExitAsk;
+    int status = tell(report, replacement, lines);
     return cliInputHeldSong ? kExitFailed : status;
 }
 
@@ -208,7 +217,8 @@ void tellNoteMap() {
     char note[160];
     if (formatNoteMapFileNote(kind, found.length, note, sizeof note))
         std::fprintf(stderr, "noteflip: %s\n", note);
-    if (options.verbose)
+    // A map refused is told by each job, which then writes nothing.
+    if (options.verbose && found.usable)
         std::fprintf(stderr, "noteflip: note map: %s at %s%s; bends: %s\n", kNoteMapFileName,
                      shown(path), kind == NoteMapText ? " (a text map)" : "",
                      bendsChoiceName(runBends(flip.maps, jobOptions.bends, jobOptions.bendsGiven)));
@@ -250,6 +260,13 @@ int takeOption(int option) {
         if (choice < 0) return usageError(kBendsTakes, optarg);
         jobOptions.bends = choice;
         jobOptions.bendsGiven = true;
+        return -1;
+    }
+    case OptMpe: {
+        int choice = parseMpeChoice(optarg);
+        if (choice < 0) return usageError(kMpeTakes, optarg);
+        jobOptions.mpe = choice;
+        jobOptions.mpeGiven = true;
         return -1;
     }
     case 'o': options.output = optarg; return -1;
@@ -356,14 +373,15 @@ int main(int argc, char **argv) {
     tellNoteMap();
     if (fileCount == 0) {
         bool named = options.outputKind == OutputFile || options.outputKind == OutputStream;
-        return runOne({"",
-                       named ? (jobOptions.outputIsStream ? "standard output" : options.output)
-                             : std::string(),
-                       false});
+        CliJob asked = {"",
+                        named ? (jobOptions.outputIsStream ? "standard output" : options.output)
+                              : std::string(),
+                        false};
+        return runJobs({asked}, 1, flip, runOne);
     }
     std::vector<CliJob> jobs;
     bool listed =
         collectJobs(files, fileCount, options.recursive, options.outputKind, options.output, jobs);
-    int status = runJobs(jobs, options.workers ? options.workers : defaultWorkers(), runOne);
+    int status = runJobs(jobs, options.workers ? options.workers : defaultWorkers(), flip, runOne);
     return listed ? status : kExitFailed;
 }

@@ -22,8 +22,6 @@
 #include <unistd.h>
 
 int cliAnswer;
-bool cliDeferQuestions;
-bool cliQuestionDeferred;
 bool cliInputHeldSong;
 
 namespace {
@@ -51,12 +49,6 @@ bool isLink(const char *path) {
 
 bool askYesNo(const char *outputPath, const char *message, int language) {
     if (cliAnswer != CliAsk) return cliAnswer == CliAnswerYes;
-    // A worker of a batch leaves the question to the program that started it,
-    // which asks in the order of the files.
-    if (cliDeferQuestions) {
-        cliQuestionDeferred = true;
-        return false;
-    }
     std::fputs(shown(outputPath), stderr);
     if (isLink(outputPath)) std::fputs(linkNote(language), stderr);
     std::fputs(message, stderr);
@@ -81,10 +73,26 @@ bool jobNoteMapFolder(char *folder, int size) {
 const JobPlatform kCliPlatform = {chooseInputFile, askYesNo, openReadme, detectUiLanguage,
                                   jobNoteMapFolder};
 
+// A job of a batch ahead of its turn has a name to read, never a line.
+bool noInputFile(char *, int) {
+    return false;
+}
+
+bool answerLater(const char *, const char *, int) {
+    return cliAnswer == CliAnswerYes;
+}
+
+const JobPlatform kCliBatchPlatform = {noInputFile, answerLater, openReadme, detectUiLanguage,
+                                       jobNoteMapFolder};
+
 } // namespace
 
 const JobPlatform &cliPlatform() {
     return kCliPlatform;
+}
+
+const JobPlatform &cliBatchPlatform() {
+    return kCliBatchPlatform;
 }
 
 void adviseStoreMemory(SongStore &store, const char *songPath) {

@@ -9,17 +9,16 @@
 enum CliAnswer { CliAsk = 0, CliAnswerYes, CliAnswerNo };
 extern int cliAnswer;
 
-// In a worker of a batch: a question is not asked but answered No, and
-// cliQuestionDeferred says that one came, for the program that started the
-// worker to ask it in the files' order.
-extern bool cliDeferQuestions;
-extern bool cliQuestionDeferred;
-
 // Set when the line read for a path was the start of a song: the user
 // redirected a song where a path was expected.
 extern bool cliInputHeldSong;
 
 const JobPlatform &cliPlatform();
+
+// The same for a job of a batch run before its turn: the question is not
+// asked but answered No (the job ends declined while cliAnswer is CliAsk),
+// to be asked at the job's turn, in the order of the files.
+const JobPlatform &cliBatchPlatform();
 
 // Before the process's first job: asks the system to back the song store
 // with one large page where it can, when the song at songPath (null: a

@@ -69,6 +69,11 @@ const char kCliUsage[] =
     "      --bends=WHICH     mirror (every bend, the default), keep (none), or\n"
     "                        follow (only on channels the map mirrors); over\n"
     "                        a text map's own bends: line\n"
+    "      --mpe=WHICH       auto (the default: where a song configures an MPE\n"
+    "                        zone, its member channels take the master's map),\n"
+    "                        off (each channel its own), lower or upper (a zone\n"
+    "                        of 15 members until the song says otherwise); over\n"
+    "                        a text map's own mpe: line\n"
     "  -o, --output=FILE     write the song to FILE (one FILE only, whatever\n"
     "                        its name); - is standard output\n"
     "  -o, --output=DIR/     write each song into the folder DIR as NAME.MID\n"
@@ -98,6 +103,7 @@ const option kCliLongOptions[] = {
     {"all-tracks", no_argument, nullptr, 'a'},
     {"map", required_argument, nullptr, 'm'},
     {"bends", required_argument, nullptr, OptBends},
+    {"mpe", required_argument, nullptr, OptMpe},
     {"output", required_argument, nullptr, 'o'},
     {"recursive", no_argument, nullptr, 'r'},
     {"jobs", optional_argument, nullptr, 'j'},
@@ -113,6 +119,7 @@ const option kCliLongOptions[] = {
 const char kCliShortOptions[] = "am:o:rj::ynqvh";
 
 const char kBendsTakes[] = "--bends takes mirror, keep or follow, not";
+const char kMpeTakes[] = "--mpe takes auto, off, lower or upper, not";
 const char kJobsTakes[] = "--jobs takes a number from 1 to 64, not";
 const char kYesAndNo[] = "-y and -n cannot both be given";
 const char kFolderNeedsFiles[] = "-o DIR/ needs the FILEs to name the outputs";

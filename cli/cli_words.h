@@ -43,12 +43,13 @@ extern const char kLinkReplaced[]; // "; a symbolic link was replaced, not the f
 // --help's text, and the options as getopt_long takes them; the long-only
 // options' values are LongOnly's.
 extern const char kCliUsage[];
-enum LongOnly { OptBends = 256, OptReadme, OptVersion };
+enum LongOnly { OptBends = 256, OptReadme, OptVersion, OptMpe };
 extern const option kCliLongOptions[]; // ends with an entry of null name
 extern const char kCliShortOptions[];
 
 // The usage errors of the options' values, said before the value.
 extern const char kBendsTakes[];       // "--bends takes mirror, keep or follow, not"
+extern const char kMpeTakes[];         // "--mpe takes auto, off, lower or upper, not"
 extern const char kJobsTakes[];        // "--jobs takes a number from 1 to 64, not"
 extern const char kYesAndNo[];         // "-y and -n cannot both be given"
 extern const char kFolderNeedsFiles[]; // -o DIR/ without a FILE

@@ -1,4 +1,4 @@
-# bash completion for noteflip: its options, the values of --bends, songs
+# bash completion for noteflip: its options, the values of --bends and --mpe, songs
 # (.mid in any letter case) and folders as FILEs, note maps for -m.
 _noteflip() {
     local cur prev
@@ -13,6 +13,9 @@ _noteflip() {
     case $prev in
         --bends)
             COMPREPLY=($(compgen -W "mirror keep follow" -- "$cur"))
+            return ;;
+        --mpe)
+            COMPREPLY=($(compgen -W "auto off lower upper" -- "$cur"))
             return ;;
         -m|--map)
             _noteflip_files '@(txt|TXT|dat|DAT)'
@@ -29,13 +32,16 @@ _noteflip() {
         --bends=*)
             COMPREPLY=($(compgen -W "mirror keep follow" -- "${cur#--bends=}"))
             return ;;
+        --mpe=*)
+            COMPREPLY=($(compgen -W "auto off lower upper" -- "${cur#--mpe=}"))
+            return ;;
         --map=*|--output=*)
             local word=${cur#*=}
             compopt -o filenames 2>/dev/null
             COMPREPLY=($(compgen -f -- "$word"))
             return ;;
         -*)
-            COMPREPLY=($(compgen -W "-a --all-tracks -m --map= --bends= -o --output= -r
+            COMPREPLY=($(compgen -W "-a --all-tracks -m --map= --bends= --mpe= -o --output= -r
                 --recursive -j --jobs= -y --yes -n --no-clobber -q --quiet -v --verbose
                 -h --help --readme --version --" -- "$cur"))
             [[ ${COMPREPLY[0]-} == *= ]] && compopt -o nospace 2>/dev/null

@@ -65,17 +65,20 @@ static bool formOutputPath(FlipContext &ctx) {
 
 // The note map for the job: the chosen map file, text or binary, or else
 // NOTEMAP.DAT in the folder the platform names (the current one when it
-// names none). False when the chosen file cannot be used; the map's
-// problems say why.
+// names none). False when the chosen file, or a NOTEMAP.DAT that is there,
+// cannot be used; the map's problems say why, and the report names the map.
 static bool useNoteMap(FlipContext &ctx) {
     const char *chosen = ctx.options.mapPath;
-    char path[kMaxPath + sizeof kNoteMapFileName];
+    char *path = ctx.noteMapFile;
+    path[0] = '\0';
     if (!chosen) {
         char folder[kMaxPath];
         bool known = ctx.platform->noteMapFolder(folder, kMaxPath);
-        noteMapPathIn(known ? folder : nullptr, path, sizeof path);
+        noteMapPathIn(known ? folder : nullptr, path, sizeof ctx.noteMapFile);
     }
-    return resolveNoteMap(ctx.maps, ctx.noteMap, chosen, chosen ? nullptr : path).usable;
+    bool usable = resolveNoteMap(ctx.maps, ctx.noteMap, chosen, chosen ? nullptr : path).usable;
+    ctx.report.mapPath = chosen ? chosen : path;
+    return usable;
 }
 
 // Notes in the tracks a plain run leaves alone (in a format 1 song often all
@@ -111,13 +114,14 @@ static void findCutTrack(const SongStore &store, JobReport &report) {
 }
 
 // A text map, given for the run or saved as NOTEMAP.DAT, may say what happens
-// to bends (a "bends:" line); a choice given for the run (bendsGiven) wins
-// over it.
+// to bends and MPE zones ("bends:" and "mpe:" lines); a choice given for the
+// run (bendsGiven, mpeGiven) wins over it.
 static void mirrorSong(FlipContext &ctx) {
     const JobOptions &options = ctx.options;
     JobReport &report = ctx.report;
     SongStore &store = ctx.store;
-    startMirrorRun(ctx.mirror, ctx.noteMap, runBends(ctx.maps, options.bends, options.bendsGiven));
+    startMirrorRun(ctx.mirror, ctx.noteMap, runBends(ctx.maps, options.bends, options.bendsGiven),
+                   runMpe(ctx.maps, options.mpe, options.mpeGiven));
     if (options.allTracks)
         mirrorAllTracks(store, ctx.mirror);
     else
@@ -131,6 +135,8 @@ static void mirrorSong(FlipContext &ctx) {
     report.shortTrack = counts.shortTrack;
     report.readUpTo = counts.readUpTo;
     report.shortLength = counts.shortLength;
+    report.mpeLower = counts.mpeLower;
+    report.mpeUpper = counts.mpeUpper;
     countNotesLeftAlone(store, report);
     findCutTrack(store, report);
 }
@@ -163,7 +169,8 @@ static const JobReport &finishJob(FlipContext &ctx, int outcome) {
     JobReport &report = ctx.report;
     report.load = ctx.loadDetail;
     report.save = ctx.saveFailure;
-    report.mapPath = ctx.options.mapPath;
+    // A refused NOTEMAP.DAT was named by useNoteMap; any other map is the chosen one.
+    if (outcome != JobMapFailed || !report.mapPath) report.mapPath = ctx.options.mapPath;
     report.problemsListed = ctx.options.mapProblemsListed;
     report.mapProblemCount = outcome == JobMapFailed ? ctx.maps.problems.count : 0;
     if (report.mapProblemCount > 0) report.mapProblem = ctx.maps.problems.list[0];

@@ -51,14 +51,18 @@ struct JobReport {
     int cutTrack;         // counted from 0
     int32_t cutReadUpTo;  // the bytes of its data read
     int32_t cutLength;    // its data length
+    // The widest MPE zones the flip played (MirrorCounts), in member
+    // channels; 0: none, and the song flipped channel by channel.
+    int mpeLower;
+    int mpeUpper;
     char inputPath[kMaxPath];
     char outputPath[kMaxPath];
     // What the lines about a failure tell besides the outcome.
-    LoadDetail load;            // of a failed load
-    SaveFailure save;           // of a failed save
-    const char *mapPath;        // the note map chosen for the run, or null
-    MapProblem mapProblem;      // the first problem of a map that could not be used
-    int mapProblemCount;        // and how many it had
+    LoadDetail load;       // of a failed load
+    SaveFailure save;      // of a failed save
+    const char *mapPath;   // the note map chosen for the run or the NOTEMAP.DAT refused, or null
+    MapProblem mapProblem; // the first problem of a map that could not be used
+    int mapProblemCount;   // and how many it had
     const char *problemsListed; // the options' mapProblemsListed
 };
 
@@ -69,6 +73,8 @@ struct JobOptions {
     const char *mapPath; // a note map file to use instead of NOTEMAP.DAT, or null
     int bends;           // a BendsChoice; BendsMirror is the plain behaviour
     bool bendsGiven;     // bends was chosen for the run, over a map's own choice
+    int mpe;       // an MpeChoice; MpeAuto, following the song's messages, is the plain behaviour
+    bool mpeGiven; // mpe was chosen for the run, over a map's own "mpe:" line
     // Where the song is read from instead of the argument's path (a song on
     // standard input); the argument then only names it, and its shape is not
     // checked. Null: the argument's path.
@@ -104,7 +110,8 @@ struct FlipContext {
     unsigned char noteMap[kNoteMapSize];
     MirrorRun mirror;
     MapContext maps;
-    SongNotes notes; // for a shell that draws the song
+    char noteMapFile[kMaxPath + sizeof kNoteMapFileName]; // the NOTEMAP.DAT a job read
+    SongNotes notes;                                      // for a shell that draws the song
     JobOptions options;
     JobReport report;
     int language; // the question's: 0 English, 1 Japanese; detected by prepareJob

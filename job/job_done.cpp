@@ -24,6 +24,45 @@ static void append(char *text, int size, const char *format, Args... args) {
     std::snprintf(text + used, size - used, format, args...);
 }
 
+// "lower zone: channels 2-16 as channel 1": a zone's members from first to
+// last, which play the row of master.
+static void appendZone(char *text, int size, const char *zone, int first, int last, int master) {
+    if (first == last)
+        append(text, size, "%s zone: channel %d as channel %d", zone, first, master);
+    else
+        append(text, size, "%s zone: channels %d-%d as channel %d", zone, first, last, master);
+}
+
+// " (MPE lower zone: channels 2-16 as channel 1)": the member channels that
+// played their master's row, for a song flipped as one instrument.
+static void appendMpeZones(const JobReport &report, char *text, int size) {
+    if (report.mpeLower <= 0 && report.mpeUpper <= 0) return;
+    append(text, size, "%s", " (MPE ");
+    if (report.mpeLower > 0) appendZone(text, size, "lower", 2, 1 + report.mpeLower, 1);
+    if (report.mpeLower > 0 && report.mpeUpper > 0) append(text, size, "%s", "; ");
+    if (report.mpeUpper > 0) appendZone(text, size, "upper", 16 - report.mpeUpper, 15, 16);
+    append(text, size, "%s", ")");
+}
+
+// The same in Japanese: "（MPE ロワーゾーン：チャンネル 2〜16 を 1 として）".
+static void appendZoneJapanese(char *text, int size, const char *zone, int first, int last,
+                               int master) {
+    if (first == last)
+        append(text, size, "%sゾーン：チャンネル %d を %d として", zone, first, master);
+    else
+        append(text, size, "%sゾーン：チャンネル %d〜%d を %d として", zone, first, last, master);
+}
+
+static void appendMpeZonesJapanese(const JobReport &report, char *text, int size) {
+    if (report.mpeLower <= 0 && report.mpeUpper <= 0) return;
+    append(text, size, "%s", "（MPE ");
+    if (report.mpeLower > 0) appendZoneJapanese(text, size, "ロワー", 2, 1 + report.mpeLower, 1);
+    if (report.mpeLower > 0 && report.mpeUpper > 0) append(text, size, "%s", "、");
+    if (report.mpeUpper > 0)
+        appendZoneJapanese(text, size, "アッパー", 16 - report.mpeUpper, 15, 16);
+    append(text, size, "%s", "）");
+}
+
 static void formatDoneEnglish(const JobReport &report, const char *input, const char *output,
                               const char *remedy, char *text, int size) {
     char notes[64];
@@ -54,6 +93,7 @@ static void formatDoneEnglish(const JobReport &report, const char *input, const 
         std::snprintf(text, size, "%s -> %s: track 1 mirrored (%s, %s)", input, output, notes,
                       bends);
     }
+    appendMpeZones(report, text, size);
     if (report.otherNoteTracks > 0) {
         char tracks[64];
         char others[64];
@@ -86,6 +126,7 @@ static void formatDoneJapanese(const JobReport &report, const char *input, const
         std::snprintf(text, size,
                       "%s → %s：トラック 1 を反転しました（ノート %s、ピッチベンド %s）", input,
                       output, notes, bends);
+    appendMpeZonesJapanese(report, text, size);
     if (report.shortTracks > 0) {
         char upTo[48];
         char length[48];

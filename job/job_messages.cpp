@@ -64,6 +64,7 @@ static FailureSentences lineTexts() {
         "",
         kSaveStepsEnglish,
         false,
+        "%d:%d: ", // unused: a line names the map's place itself
     };
 }
 
@@ -92,6 +93,7 @@ static FailureSentences englishSentences() {
         "could be read.",
         kSaveStepsEnglish,
         true,
+        "Line %d, column %d: ",
     };
 }
 
@@ -125,6 +127,7 @@ static FailureSentences japaneseSentences() {
         "曲の終わりは、読み取れた所までで決めました。",
         kSaveStepsJapanese,
         true,
+        "%d 行目、%d 桁目：",
     };
 }
 
@@ -178,6 +181,29 @@ static void formatMapFailure(const JobReport &report, char *text, int size) {
         std::snprintf(text, size, "%s; nothing was written (and %d more)", line, more);
 }
 
+// The same in a dialog's sentences, below the map's path (failedPath): where
+// in the map and what, in the dialog's language, and that nothing was
+// written.
+static void formatMapFailureSentence(const JobReport &report, const FailureSentences &s,
+                                     int language, char *text, int size) {
+    const MapProblem &problem = report.mapProblem;
+    char line[kJobMessageMax];
+    int n = problem.line > 0
+                ? std::snprintf(line, sizeof line, s.mapPlace, problem.line, problem.column)
+                : 0;
+    if (n < 0 || n >= static_cast<int>(sizeof line)) n = 0;
+    n += formatMapProblemReason(problem, language, line + n, static_cast<int>(sizeof line) - n);
+    int more = report.mapProblemCount - 1;
+    if (more > 0 && n < static_cast<int>(sizeof line)) {
+        if (report.problemsListed)
+            std::snprintf(line + n, sizeof line - n, " (and %d more: %s)", more,
+                          report.problemsListed);
+        else
+            std::snprintf(line + n, sizeof line - n, " (and %d more)", more);
+    }
+    std::snprintf(text, size, "%s%s", line, s.nothingWritten);
+}
+
 void formatMapFileFailureLine(const char *path, int mapError, const char *systemText, char *text,
                               int size) {
     char line[kJobMessageMax];
@@ -212,6 +238,7 @@ const char *failedPath(const JobReport &report) {
     case JobLoadFailed: return report.inputPath;
     case JobSaveFailed: return report.outputPath;
     case JobWritten: return savedInPart(report) ? report.outputPath : "";
+    case JobMapFailed: return report.mapPath ? report.mapPath : "";
     default: return "";
     }
 }
@@ -335,7 +362,7 @@ bool formatFailureSentence(const JobReport &report, int language, const char *sy
     case JobSaveFailed:
         formatSaveSentence(s, report.save, systemErrorText, report.outputExisted, text, size);
         return true;
-    case JobMapFailed: formatMapFailure(report, text, size); return true;
+    case JobMapFailed: formatMapFailureSentence(report, s, language, text, size); return true;
     case JobPathTooLong: formatPathTooLong(s, text, size); return true;
     case JobWritten: {
         if (!savedInPart(report)) return false;

@@ -68,8 +68,8 @@ const char *saveStepWords(int step);
 // sentence or two below it, in the question's language.
 
 // The file a failed job names: the song for a failed load, the output for a
-// failed save or for a song saved with a track it could not read to its end. Empty for a path too
-// long to keep, and for a note map that cannot be used, whose sentence names the map itself.
+// failed save or for a song saved with a track it could not read to its end, the note map for
+// a map that cannot be used. Empty for a path too long to keep.
 const char *failedPath(const JobReport &report);
 
 // The reason in language (a kLanguage... of job_texts.h), such as "More than
@@ -123,6 +123,9 @@ struct FailureSentences {
     // The words of the ReplaceSteps: kSaveStepsEnglish or kSaveStepsJapanese.
     int saveSteps;
     bool groupsSizes; // sizes read as "2,097,152" rather than "2097152"
+    // Where in a note map its problem is, before the problem: %d the line,
+    // %d the column. The dialogs' only.
+    const char *mapPlace;
 };
 
 // The sentences of a dialog in language, for formatFailureSentence.

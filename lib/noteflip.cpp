@@ -67,6 +67,10 @@ void noteflip_free(noteflip_context *ctx) {
     delete ctx;
 }
 
+// The core's choices are plain enums of their own; compared as numbers.
+static_assert(int{NOTEFLIP_MPE_AUTO} == MpeAuto && int{NOTEFLIP_MPE_OFF} == MpeOff &&
+                  int{NOTEFLIP_MPE_LOWER} == MpeLower && int{NOTEFLIP_MPE_UPPER} == MpeUpper,
+              "the interface numbers the MPE choices as the core does");
 static_assert(NOTEFLIP_ENGLISH == kLanguageEnglish && NOTEFLIP_JAPANESE == kLanguageJapanese,
               "the interface numbers the languages as the core does");
 
@@ -79,6 +83,7 @@ void noteflip_options_init(noteflip_options *options) {
     std::memset(options, 0, sizeof *options);
     options->size = sizeof *options;
     options->bends = NOTEFLIP_BENDS_MAP;
+    options->mpe = NOTEFLIP_MPE_MAP;
 }
 
 } // extern "C"
@@ -112,6 +117,8 @@ void setJobOptions(FlipContext &flip, const noteflip_options &options) {
     // A choice not given leaves it to a text map's own "bends:" line.
     job.bendsGiven = options.bends >= 0 && options.bends < kBendsChoiceCount;
     job.bends = job.bendsGiven ? options.bends : BendsMirror;
+    job.mpeGiven = options.mpe >= 0 && options.mpe < kMpeChoiceCount;
+    job.mpe = job.mpeGiven ? options.mpe : MpeAuto;
     job.mapPath = options.map_name ? options.map_name : kUnnamedMap;
     job.mapProblemsListed = options.problems_listed;
     // A song without a name came from a stream and goes to one.

@@ -44,6 +44,17 @@ enum noteflip_bends {
     NOTEFLIP_BENDS_FOLLOW = 2  /* those on channels whose map row runs downward */
 };
 
+/* What happens to an MPE instrument: where a zone is configured (an MPE
+ * Configuration Message, RPN 6, on channel 1 or 16), its member channels
+ * play the master channel's map row. */
+enum noteflip_mpe {
+    NOTEFLIP_MPE_MAP = -1,  /* as the map's "mpe:" line says; auto when it says nothing */
+    NOTEFLIP_MPE_AUTO = 0,  /* follow the song's messages */
+    NOTEFLIP_MPE_OFF = 1,   /* every channel by its own row */
+    NOTEFLIP_MPE_LOWER = 2, /* a lower zone of 15 members until a message says otherwise */
+    NOTEFLIP_MPE_UPPER = 3  /* an upper zone of 15 members the same way */
+};
+
 /* The choices of one flip. Start them with noteflip_options_init, which sets
  * size: later versions add members at the end, and a caller built against
  * an older header passes its smaller size. */
@@ -65,6 +76,7 @@ typedef struct noteflip_options {
      * those a failed flip's line leaves untold: "(and 2 more: WHERE)". NULL:
      * the count alone. */
     const char *problems_listed;
+    int mpe; /* an enum noteflip_mpe */
 } noteflip_options;
 
 NOTEFLIP_API void noteflip_options_init(noteflip_options *options);

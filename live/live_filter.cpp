@@ -34,11 +34,31 @@ bool isDataByte(unsigned char byte) {
     return (byte & kStatusBit) == 0;
 }
 
+// Each channel's map row under the MPE zones and the choice taken, worked
+// out when they change rather than at every note.
+void placeRows(SoundingNotes &notes) {
+    for (int c = 0; c < kNoteMapChannels; ++c)
+        notes.rowOf[c] = static_cast<unsigned char>(mpeRowChannel(notes.mpeTaken, notes.zones, c));
+}
+
+// A new MPE choice in the map: a forced zone plays from now on.
+void takeChoice(const LiveMap &map, SoundingNotes &notes) {
+    notes.mpeTaken = map.mpe;
+    takeMpeChoice(notes.zones, map.mpe);
+    placeRows(notes);
+}
+
+// The key the map sends key on channel to: through its zone master's row for
+// a member of an MPE zone in play.
+unsigned char mappedKey(const LiveMap &map, const SoundingNotes &notes, int channel, int key) {
+    return map.rows[notes.rowOf[channel] * kNotesPerChannel + key];
+}
+
 // A note-on: the key it goes to, remembered while the note sounds.
 unsigned char startNote(const LiveMap &map, SoundingNotes &notes, int channel, int key) {
     unsigned char &count = notes.count[channel][key];
     if (count == 0) {
-        unsigned char to = map.rows[channel * kNotesPerChannel + key];
+        unsigned char to = mappedKey(map, notes, channel, key);
         notes.key[channel][key] = to;
         ++notes.held[channel][to];
     }
@@ -58,7 +78,7 @@ void releaseNote(SoundingNotes &notes, int channel, int key) {
 // silence a note this filter started.
 int endNote(const LiveMap &map, SoundingNotes &notes, int channel, int key) {
     if (notes.count[channel][key] == 0) {
-        unsigned char to = map.rows[channel * kNotesPerChannel + key];
+        unsigned char to = mappedKey(map, notes, channel, key);
         return notes.held[channel][to] == 0 ? to : kNoKey;
     }
     releaseNote(notes, channel, key);
@@ -75,9 +95,11 @@ int pedalBit(unsigned char controller) {
 }
 
 // What a controller tells about the receiver's state: pedals down or up,
-// and whether the channel's notes have been silenced.
+// whether the channel's notes have been silenced, and MPE zones. Notes
+// sounding when a zone changes keep the keys they went to.
 void watchController(SoundingNotes &notes, int channel, unsigned char controller,
                      unsigned char value) {
+    if (watchMpeController(notes.zones, channel, controller, value)) placeRows(notes);
     if (controller == kAllSoundOff || controller >= kAllNotesOff)
         forgetChannelNotes(notes, channel);
     else if (controller == kResetControllers)
@@ -93,21 +115,23 @@ void watchController(SoundingNotes &notes, int channel, unsigned char controller
 // Key pressure reaches the key that sounds.
 unsigned char pressedKey(const LiveMap &map, const SoundingNotes &notes, int channel, int key) {
     if (notes.count[channel][key] > 0) return notes.key[channel][key];
-    return map.rows[channel * kNotesPerChannel + key];
+    return mappedKey(map, notes, channel, key);
 }
 
 } // namespace
 
 const unsigned char kPedalControllers[kPedalCount] = {64, 66, 67};
 
-void prepareLiveMap(LiveMap &map, const unsigned char *image, int bendsChoice) {
+void prepareLiveMap(LiveMap &map, const unsigned char *image, int bendsChoice, int mpeChoice) {
     std::memcpy(map.rows, image, sizeof map.rows);
     for (int c = 0; c < kNoteMapChannels; ++c)
         map.bendsMirrored[c] = bendsMirroredOn(bendsChoice, image, c);
+    map.mpe = mpeChoice;
 }
 
 void clearSoundingNotes(SoundingNotes &notes) {
     std::memset(&notes, 0, sizeof notes);
+    placeRows(notes); // every channel its own row: no zone, auto
 }
 
 void forgetChannelNotes(SoundingNotes &notes, int channel) {
@@ -117,6 +141,7 @@ void forgetChannelNotes(SoundingNotes &notes, int channel) {
 
 const unsigned char *filterEvent(const LiveMap &map, SoundingNotes &notes,
                                  const unsigned char *event, size_t size, unsigned char *out) {
+    if (map.mpe != notes.mpeTaken) takeChoice(map, notes);
     if (size != kChannelMessageMax || !isDataByte(event[1]) || !isDataByte(event[2])) return event;
     unsigned char kind = event[0] & 0xF0;
     int channel = event[0] & 0x0F;
@@ -138,7 +163,7 @@ const unsigned char *filterEvent(const LiveMap &map, SoundingNotes &notes,
     }
     case kKeyPressure: out[1] = pressedKey(map, notes, channel, key); return out;
     case kPitchBend: {
-        if (!map.bendsMirrored[channel]) return event;
+        if (!map.bendsMirrored[notes.rowOf[channel]]) return event;
         int value = mirrorBendValue(event[1] | event[2] << 7);
         out[1] = static_cast<unsigned char>(value & 0x7F);
         out[2] = static_cast<unsigned char>(value >> 7);
@@ -191,9 +216,9 @@ bool endSoundingNotes(SoundingNotes &notes, const LivePorts &ports, void *output
     return true;
 }
 
-void startLiveState(LiveState &state, const unsigned char *image, int bendsChoice) {
-    prepareLiveMap(state.maps[0], image, bendsChoice);
-    prepareLiveMap(state.maps[1], image, bendsChoice);
+void startLiveState(LiveState &state, const unsigned char *image, int bendsChoice, int mpeChoice) {
+    prepareLiveMap(state.maps[0], image, bendsChoice, mpeChoice);
+    prepareLiveMap(state.maps[1], image, bendsChoice, mpeChoice);
     clearSoundingNotes(state.notes);
     state.current.store(0);
     state.taken.store(0);

@@ -4,22 +4,26 @@
 // No allocation, no lock, no system call: all of it runs in the audio thread.
 #pragma once
 
+#include "mirror/mpe_zones.h"
 #include "mirror/note_map.h"
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 
-// A note map as the filter plays it: the image's 16 rows, and for each
-// channel whether its pitch bends are mirrored under the bends choice.
+// A note map as the filter plays it: the image's 16 rows, for each channel
+// whether its pitch bends are mirrored under the bends choice, and what
+// becomes of MPE zones.
 struct LiveMap {
     unsigned char rows[kNoteMapEntries];
     bool bendsMirrored[kNoteMapChannels];
+    int mpe; // an MpeChoice: a zone's members play their master's row and bends choice
 };
 
 // Takes the rows of a 4,096-byte note map image and decides each channel's
 // bends by the choice (a BendsChoice), as the file job does.
-void prepareLiveMap(LiveMap &map, const unsigned char *image, int bendsChoice);
+void prepareLiveMap(LiveMap &map, const unsigned char *image, int bendsChoice,
+                    int mpeChoice = MpeAuto);
 
 // The pedals whose release the filter owes when it stops: sustain, sostenuto
 // and soft, as bits of SoundingNotes::pedals.
@@ -37,6 +41,9 @@ struct SoundingNotes {
     unsigned char count[kNoteMapChannels][kNotesPerChannel]; // stays at 255 once there
     unsigned char held[kNoteMapChannels][kNotesPerChannel];  // by outgoing key
     unsigned char pedals[kNoteMapChannels];                  // bits: the pedals seen down
+    MpeZones zones; // what the stream's MPE Configuration Messages said; watched under every choice
+    int mpeTaken;   // the MpeChoice the zones last took (a forced zone plays from its choice on)
+    unsigned char rowOf[kNoteMapChannels]; // the map row each channel plays under them
 };
 
 void clearSoundingNotes(SoundingNotes &notes);
@@ -50,8 +57,9 @@ constexpr size_t kChannelMessageMax = 3;
 
 // The event of size bytes at event as it goes out. Note-on, note-off and
 // polyphonic key pressure get their key from the sounding notes, or else
-// from the map row of their channel; a pitch bend is mirrored when the map
-// says so for its channel; every other event, and any channel message that
+// from the map row of their channel (its zone's master's, for a member of
+// an MPE zone in play); a pitch bend is mirrored when the map says so for
+// that row; every other event, and any channel message that
 // is malformed (short, or a data byte with bit 7 set), is left as it is.
 // All Sound Off, All Notes Off and the mode messages forget the channel's
 // sounding notes; the pedals are watched. Returns out (kChannelMessageMax
@@ -111,7 +119,8 @@ struct LiveState {
 };
 
 // Both maps from one image, nothing sounding, not closing.
-void startLiveState(LiveState &state, const unsigned char *image, int bendsChoice);
+void startLiveState(LiveState &state, const unsigned char *image, int bendsChoice,
+                    int mpeChoice = MpeAuto);
 
 // The map the main thread may write, or null while the audio thread has not
 // yet taken the one last published.

@@ -33,6 +33,10 @@ const char kUsage[] =
     "                       4,096-byte binary one\n"
     "      --bends=CHOICE   mirror (every bend, the default), keep (none), or\n"
     "                       follow (bends on channels whose map runs downward)\n"
+    "      --mpe=CHOICE     auto (the default: where the stream configures an MPE\n"
+    "                       zone, its member channels take the master's map),\n"
+    "                       off (each channel its own), lower or upper (a zone of\n"
+    "                       15 members until the stream says otherwise)\n"
     "      --name NAME      the JACK client's name instead of noteflip\n"
     "      --in PORT        connect PORT to our input, now and whenever it appears;\n"
     "                       PORT is a port's name or a regular expression that\n"
@@ -64,6 +68,8 @@ struct Options {
     const char *mapPath = nullptr;
     int bends = BendsMirror;
     bool bendsGiven = false; // --bends, over a text map's own "bends:" line
+    int mpe = MpeAuto;
+    bool mpeGiven = false; // --mpe, over a text map's own "mpe:" line
     const char *name = "noteflip";
     WantedPort ports[2 * kMaxPorts];
     int portCount = 0;
@@ -92,10 +98,11 @@ bool addPort(int &count, const char *name, bool input) {
     return true;
 }
 
-enum { OptionBends = 256, OptionName, OptionIn, OptionOut, OptionVersion };
+enum { OptionBends = 256, OptionName, OptionIn, OptionOut, OptionVersion, OptionMpe };
 
 const struct option kLongOptions[] = {{"map", required_argument, nullptr, 'm'},
                                       {"bends", required_argument, nullptr, OptionBends},
+                                      {"mpe", required_argument, nullptr, OptionMpe},
                                       {"name", required_argument, nullptr, OptionName},
                                       {"in", required_argument, nullptr, OptionIn},
                                       {"out", required_argument, nullptr, OptionOut},
@@ -115,6 +122,12 @@ int parseOptions(int argc, char **argv) {
             options.bendsGiven = true;
             if (options.bends < 0)
                 return usageError("--bends takes mirror, keep or follow, not", optarg);
+            break;
+        case OptionMpe:
+            options.mpe = parseMpeChoice(optarg);
+            options.mpeGiven = true;
+            if (options.mpe < 0)
+                return usageError("--mpe takes auto, off, lower or upper, not", optarg);
             break;
         case OptionName:
             if (optarg[0] == '\0') return usageError("an empty client name", optarg);
@@ -155,9 +168,14 @@ const char *noteMapFilePath(bool &found) {
     return path;
 }
 
+// The map file a failed buildImage tried, for the reload's line.
+const char *mapTried = nullptr;
+
 // The map the options name into image: the -m file, else NOTEMAP.DAT over
-// the built-in rows. False, with the problems said, when the -m file has one.
+// the built-in rows. False, with the problems said, when the -m file has one
+// or NOTEMAP.DAT is refused (a text with a mistake, a FIFO, a folder).
 bool buildImage() {
+    mapTried = options.mapPath;
     if (options.mapPath) {
         std::snprintf(mapSource, sizeof mapSource, "%s", options.mapPath);
         if (resolveNoteMap(maps, image, options.mapPath, nullptr).usable) return true;
@@ -167,6 +185,11 @@ bool buildImage() {
     bool found = false;
     const char *path = noteMapFilePath(found);
     ResolvedNoteMap resolved = resolveNoteMap(maps, image, nullptr, path);
+    if (!resolved.usable) {
+        mapTried = path;
+        printMapProblems(maps.problems, path);
+        return false;
+    }
     char note[160];
     if (formatNoteMapFileNote(resolved.kind, resolved.length, note, sizeof note))
         std::fprintf(stderr, "noteflip-live: %s\n", note);
@@ -194,6 +217,11 @@ const char *emptyMapFile() {
 // text map's "bends:" line says (the -m file's or NOTEMAP.DAT's), else mirror.
 int bendsInPlay() {
     return runBends(maps, options.bends, options.bendsGiven);
+}
+
+// The MPE choice the same way: --mpe, else the map's "mpe:" line, else auto.
+int mpeInPlay() {
+    return runMpe(maps, options.mpe, options.mpeGiven);
 }
 
 void sleepMilliseconds(int milliseconds) {
@@ -226,10 +254,10 @@ void reloadMap() {
     }
     if (!buildImage()) {
         std::fprintf(stderr, "noteflip-live: %s not reloaded; the map in play stays\n",
-                     shown(options.mapPath));
+                     shown(mapTried));
         return;
     }
-    prepareLiveMap(*spare, image, bendsInPlay());
+    prepareLiveMap(*spare, image, bendsInPlay(), mpeInPlay());
     publishLiveMap(liveState);
     std::fprintf(stderr, "noteflip-live: map reloaded: %s\n", shown(mapSource));
 }
@@ -351,7 +379,7 @@ int main(int argc, char **argv) {
     int early = parseOptions(argc, argv);
     if (early >= 0) return early;
     if (!buildImage()) return kExitFailed;
-    startLiveState(liveState, image, bendsInPlay());
+    startLiveState(liveState, image, bendsInPlay(), mpeInPlay());
 
     mainThread = pthread_self();
     sigset_t set;

@@ -246,46 +246,58 @@ bool holdsControlByte(MapProblems &problems, const char *text, int length, int l
     return false;
 }
 
-// --- The bends line ------------------------------------------------------
+// --- The bends and mpe lines ---------------------------------------------
 
-// Whether the text before the colon is the word "bends".
-bool isBendsLine(const Reader &r, int colon) {
+// A line that sets a choice of the run rather than a channel's rule.
+enum ChoiceLine { BendsLine, MpeLine };
+
+// The word before its colon, and the problem of a choice it does not know.
+const char *choiceLineName(ChoiceLine line) {
+    return line == BendsLine ? "bends" : "mpe";
+}
+int choiceLineProblem(ChoiceLine line) {
+    return line == BendsLine ? MapBadBends : MapBadMpe;
+}
+
+// Whether the text before the colon is the line's word.
+bool isChoiceLine(const Reader &r, int colon, ChoiceLine line) {
     Reader part = r;
     part.length = colon;
     skipSpace(part);
     int from = part.pos;
     part.pos = wordEnd(part, from, "");
-    return sameWord(part.text + from, part.pos - from, "bends") && atEnd(part);
+    return sameWord(part.text + from, part.pos - from, choiceLineName(line)) && atEnd(part);
 }
 
-// The choice's word, in either case, as parseBendsChoice knows it; -1 for another.
-int bendsWord(const char *word, int length) {
+// The choice's word, in either case, as its parser knows it; -1 for another.
+int choiceWord(ChoiceLine line, const char *word, int length) {
     char lowered[16];
     if (length >= static_cast<int>(sizeof lowered)) return -1;
     for (int i = 0; i < length; ++i)
         lowered[i] = lowerLetter(word[i]);
     lowered[length] = '\0';
-    return parseBendsChoice(lowered);
+    return line == BendsLine ? parseBendsChoice(lowered) : parseMpeChoice(lowered);
 }
 
-// "bends: mirror", "keep" or "follow" after the colon; a later line wins.
-void readBendsLine(Reader &r, int &bends) {
+// "bends: mirror", "keep" or "follow", or "mpe: auto", "off", "lower" or
+// "upper", after the colon; a later line wins.
+void readChoiceLine(Reader &r, ChoiceLine line, int &value) {
     int from;
     int to;
     if (!nextWord(r, "", from, to)) {
-        problemAt(r, MapBadBends, r.length, r.length);
+        problemAt(r, choiceLineProblem(line), r.length, r.length);
         return;
     }
-    int choice = bendsWord(r.text + from, to - from);
+    int choice = choiceWord(line, r.text + from, to - from);
     if (choice < 0) {
-        problemAt(r, MapBadBends, from, to);
+        problemAt(r, choiceLineProblem(line), from, to);
         return;
     }
     if (!atEnd(r)) {
         problemAtWord(r, MapExtraText, r.pos);
         return;
     }
-    bends = choice;
+    value = choice;
 }
 
 // --- Lines ---------------------------------------------------------------
@@ -302,9 +314,14 @@ void compileLine(MapContext &maps, unsigned char *image, const char *text, int l
         problemAtWord(r, MapNoColon, r.pos);
         return;
     }
-    if (isBendsLine(r, colon)) {
+    if (isChoiceLine(r, colon, BendsLine)) {
         r.pos = colon + 1;
-        readBendsLine(r, maps.bends);
+        readChoiceLine(r, BendsLine, maps.bends);
+        return;
+    }
+    if (isChoiceLine(r, colon, MpeLine)) {
+        r.pos = colon + 1;
+        readChoiceLine(r, MpeLine, maps.mpe);
         return;
     }
     unsigned channels = readChannels(r, colon);
@@ -365,6 +382,7 @@ void finishMapLines(MapContext &maps, unsigned char *image) {
 void startMapContext(MapContext &maps) {
     clearMapProblems(maps.problems);
     maps.bends = -1;
+    maps.mpe = -1;
     maps.search.scalesFilled = false;
 }
 

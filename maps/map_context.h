@@ -75,6 +75,9 @@ struct MapContext {
     // it has none ("the map does not say"), as a binary map never has. Not a
     // rule of any channel: the job decides what it does with it.
     int bends;
+    // The MPE choice of its last "mpe: auto|off|lower|upper" line, an
+    // MpeChoice, or -1 when it has none; the job decides, as with bends.
+    int mpe;
     MapLines lines;
     MapPairs pairs;
     unsigned char head[kNoteMapSize + 1]; // a map file's first bytes

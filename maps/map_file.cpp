@@ -57,18 +57,61 @@ bool compilesClean(MapContext &maps, unsigned char *image, std::FILE *file, size
     return maps.problems.count == 0;
 }
 
+// The map file at path opened to be read: only a regular file, opened so
+// that a FIFO never waits. Null, with the problem added, when it cannot be.
+std::FILE *openMapFile(MapProblems &problems, const char *path) {
+    errno = 0;
+    int shape = FileRegular;
+    std::FILE *file = openMapForReading(path, shape);
+    if (file) return file;
+    if (shape == FileFolder)
+        addMapFileProblem(problems, MapIsFolder, 0);
+    else if (shape == FileNotRegular)
+        addMapFileProblem(problems, MapNotRegularFile, 0);
+    else
+        addMapFileProblem(problems, MapCannotOpen, errno);
+    return nullptr;
+}
+
+// Whether a NOTEMAP.DAT that could not be opened leaves the built-in map, as
+// a file not there or not readable always has; a loop of symbolic links is
+// a map the user meant and is refused with the others that are no file.
+bool noMapThere(const MapProblems &problems) {
+    const MapProblem &first = problems.list[0];
+    return first.error == MapCannotOpen && first.systemError != ELOOP;
+}
+
 } // namespace
+
+int mapTextLook(const unsigned char *bytes, int count) {
+    if (count >= 2 &&
+        ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF)))
+        return MapLooksUtf16;
+    bool marked = byteOrderMarkLength(bytes, static_cast<size_t>(count)) > 0;
+    bool lineEnd = false;
+    for (int i = 0; i < count; ++i) {
+        unsigned char c = bytes[i];
+        if (isNotText(c)) return MapLooksBinary;
+        lineEnd = lineEnd || c == '\n' || c == '\r';
+        if (c < 0x80) continue;
+        // A UTF-8 sequence: a lead byte and its continuation bytes; one cut
+        // off by the end of the bytes looked at counts as whole.
+        int more = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+        if (more < 0 || c == 0xC0 || c == 0xC1) return MapLooksBinary;
+        for (int k = 1; k <= more && i + 1 < count; ++k) {
+            if ((bytes[i + 1] & 0xC0) != 0x80) return MapLooksBinary;
+            ++i;
+        }
+    }
+    return marked || lineEnd ? MapLooksText : MapLooksBinary;
+}
 
 int loadMapFile(MapContext &maps, unsigned char *image, const char *path, bool *binary) {
     startMapContext(maps);
     unsigned char *head = maps.head;
     if (binary) *binary = false;
-    errno = 0;
-    std::FILE *file = openForReading(path);
-    if (!file) {
-        addMapFileProblem(maps.problems, MapCannotOpen, errno);
-        return MapCannotOpen;
-    }
+    std::FILE *file = openMapFile(maps.problems, path);
+    if (!file) return maps.problems.list[0].error;
     size_t got = std::fread(head, 1, sizeof maps.head, file);
     bool failed = std::ferror(file) != 0;
     startMapImage(image);
@@ -77,6 +120,11 @@ int loadMapFile(MapContext &maps, unsigned char *image, const char *path, bool *
         overlayBinaryMap(image, head, kNoteMapSize);
         if (binary) *binary = true;
         return MapOk;
+    }
+    if (!failed && mapTextLook(head, static_cast<int>(got)) == MapLooksUtf16) {
+        std::fclose(file);
+        addMapFileProblem(maps.problems, MapUtf16Text, 0);
+        return MapUtf16Text;
     }
     long total = compileFile(maps, image, file, got, failed);
     int systemError = errno;
@@ -102,6 +150,11 @@ int loadMapBytes(MapContext &maps, unsigned char *image, const unsigned char *by
         if (binary) *binary = true;
         return MapOk;
     }
+    long head = size < kNoteMapSize + 1 ? size : kNoteMapSize + 1; // as a file's head is looked at
+    if (mapTextLook(bytes, static_cast<int>(head)) == MapLooksUtf16) {
+        addMapFileProblem(maps.problems, MapUtf16Text, 0);
+        return MapUtf16Text;
+    }
     if (size > kMapTextMax) {
         addMapFileProblem(maps.problems, MapTooLarge, 0);
         return MapTooLarge;
@@ -117,21 +170,32 @@ int loadNoteMapFile(MapContext &maps, unsigned char *image, const char *path, lo
     startMapContext(maps);
     unsigned char *head = maps.head;
     length = 0;
-    errno = 0;
-    std::FILE *file = openForReading(path);
-    if (!file) {
-        addMapFileProblem(maps.problems, MapCannotOpen, errno);
-        startMapImage(image);
-        return NoteMapAbsent;
-    }
+    startMapImage(image);
+    std::FILE *file = openMapFile(maps.problems, path);
+    if (!file) return noMapThere(maps.problems) ? NoteMapAbsent : NoteMapRefused;
     size_t got = std::fread(head, 1, sizeof maps.head, file);
     bool failed = std::ferror(file) != 0;
     int systemError = errno;
-    long total = 0;
-    if (!failed && !binaryHead(head, got) && compilesClean(maps, image, file, got, total)) {
+    int look = failed ? MapLooksBinary : mapTextLook(head, static_cast<int>(got));
+    if (look == MapLooksUtf16) {
         std::fclose(file);
-        length = total;
-        return NoteMapText;
+        addMapFileProblem(maps.problems, MapUtf16Text, 0);
+        return NoteMapRefused;
+    }
+    long total = 0;
+    if (!failed && !binaryHead(head, got)) {
+        bool clean = compilesClean(maps, image, file, got, total);
+        if (clean || look == MapLooksText) {
+            std::fclose(file);
+            length = total;
+            if (clean) return NoteMapText;
+            // A text with a mistake: its bytes as notes would be a wrong flip.
+            if (maps.problems.count == 0)
+                addMapFileProblem(maps.problems, total > kMapTextMax ? MapTooLarge : MapReadFailed,
+                                  total > kMapTextMax ? 0 : errno);
+            startMapImage(image);
+            return NoteMapRefused;
+        }
     }
     std::fclose(file);
     // Not a text map: its leading bytes over the built-in rows, as ever.
@@ -148,4 +212,8 @@ int loadNoteMapFile(MapContext &maps, unsigned char *image, const char *path, lo
 
 int runBends(const MapContext &maps, int chosen, bool given) {
     return given || maps.bends < 0 ? chosen : maps.bends;
+}
+
+int runMpe(const MapContext &maps, int chosen, bool given) {
+    return given || maps.mpe < 0 ? chosen : maps.mpe;
 }

@@ -37,6 +37,10 @@ constexpr char kErrorTexts[MapErrorCount][112] = {
     "cannot read",
     "too large for a text map (at most 1,048,576 bytes)",
     "not a pitch-bend choice (bends: mirror, keep or follow)",
+    "not an MPE choice (mpe: auto, off, lower or upper)",
+    "UTF-16 text: save it as UTF-8",
+    "a folder, not a map file",
+    "not a regular file (a FIFO, a device or a socket): only a file is read as a map",
 };
 
 constexpr char kErrorTextsJapanese[MapErrorCount][160] = {
@@ -67,6 +71,10 @@ constexpr char kErrorTextsJapanese[MapErrorCount][160] = {
     "読み込めません",
     "テキストマップとしては大きすぎます（最大 1,048,576 バイト）",
     "ピッチベンドの指定ではありません（bends: mirror, keep, follow のいずれか）",
+    "MPE の指定ではありません（mpe: auto, off, lower, upper のいずれか）",
+    "UTF-16 のテキストです（UTF-8 で保存し直してください）",
+    "フォルダーです（マップのファイルではありません）",
+    "通常のファイルではありません（FIFO、デバイス、ソケットはマップとして読みません）",
 };
 
 // How a reason joins its text to the system's words or to the word quoted.

@@ -31,6 +31,10 @@ enum MapError {
     MapReadFailed,        // reading the file failed
     MapTooLarge,          // a file longer than kMapTextMax that is no binary map
     MapBadBends,          // a bends line whose word is not mirror, keep or follow
+    MapBadMpe,            // an mpe line whose word is not auto, off, lower or upper
+    MapUtf16Text,         // a text with a UTF-16 byte order mark
+    MapIsFolder,          // the path names a folder
+    MapNotRegularFile,    // the path names a FIFO, a device or a socket
     MapErrorCount
 };
 

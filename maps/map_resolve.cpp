@@ -14,6 +14,7 @@ ResolvedNoteMap resolveNoteMap(MapContext &maps, unsigned char *image, const cha
         return found;
     }
     found.kind = loadNoteMapFile(maps, image, noteMapPath, found.length);
+    found.usable = found.kind != NoteMapRefused;
     return found;
 }
 

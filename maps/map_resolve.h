@@ -10,8 +10,9 @@
 // What resolveNoteMap found, beside the image, the bends line (maps.bends)
 // and the problems (maps.problems) it leaves in the map context.
 struct ResolvedNoteMap {
-    bool usable; // false only for a named file that cannot be used: the problems say why
-    bool named;  // the map is the named file
+    bool
+        usable; // false for a named file or a NOTEMAP.DAT that cannot be used: the problems say why
+    bool named; // the map is the named file
     bool binary; // a named file that is a binary map
     int kind;    // for NOTEMAP.DAT, a NoteMapFileKind
     long length; // NOTEMAP.DAT's length as read (loadNoteMapFile)
@@ -19,8 +20,9 @@ struct ResolvedNoteMap {
 
 // The map named by namedPath (null: none named) or else the NOTEMAP.DAT at
 // noteMapPath into image (kNoteMapSize bytes); with neither, the built-in
-// map. A NOTEMAP.DAT that cannot be used leaves the built-in map and is
-// never a failure.
+// map. A NOTEMAP.DAT that is not there, or is read byte by byte as ever,
+// is no failure; one refused (NoteMapRefused) leaves the built-in image and
+// is not usable: nothing is to be flipped with it.
 ResolvedNoteMap resolveNoteMap(MapContext &maps, unsigned char *image, const char *namedPath,
                                const char *noteMapPath);
 

@@ -155,6 +155,11 @@ int showMap(MapContext &maps, const unsigned char *image, char *text, int size) 
         put(t, bendsChoiceName(maps.bends));
         put(t, "\n");
     }
+    if (maps.mpe >= 0 && maps.mpe < kMpeChoiceCount) {
+        put(t, "mpe: ");
+        put(t, mpeChoiceName(maps.mpe));
+        put(t, "\n");
+    }
     unsigned shown = 0;
     for (int c = 0; c < kNoteMapChannels; ++c) {
         if (shown & (1u << c)) continue;

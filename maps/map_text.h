@@ -11,7 +11,8 @@
 // first, then each rule replacing the rows of the channels it names (map only
 // the notes it names). Every result outside 0-127 is folded by octaves into
 // the keyboard, so every entry of a compiled map is a playable note. A bends
-// line is no rule of a channel: it sets the map's pitch-bend choice.
+// line is no rule of a channel: it sets the map's pitch-bend choice; an mpe
+// line, its MPE choice, the same way.
 //
 // The language lives in files of its own, each included here:
 #pragma once

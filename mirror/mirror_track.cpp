@@ -45,12 +45,41 @@ bool bendsMirroredOn(int choice, const unsigned char *image, int channel) {
     return true;
 }
 
-void startMirrorRun(MirrorRun &run, const unsigned char *noteMap, int bendsChoice) {
+// The zones the run has played at their widest, for the done line.
+static void noteZonesInPlay(MirrorRun &run) {
+    int lower = 0;
+    int upper = 0;
+    mpeZonesInPlay(run.mpeChoice, run.zones, lower, upper);
+    if (lower > run.counts.mpeLower) run.counts.mpeLower = lower;
+    if (upper > run.counts.mpeUpper) run.counts.mpeUpper = upper;
+}
+
+void startMirrorRun(MirrorRun &run, const unsigned char *noteMap, int bendsChoice, int mpeChoice) {
     run.noteMap = noteMap;
     run.bendsChoice = bendsChoice;
-    run.counts = MirrorCounts{0, 0, 0, -1, 0, 0};
+    run.mpeChoice = mpeChoice;
+    run.counts = MirrorCounts{0, 0, 0, -1, 0, 0, 0, 0};
     for (int c = 0; c < kNoteMapChannels; ++c)
         run.bendMirrored[c] = bendsMirroredOn(bendsChoice, noteMap, c);
+    startMpeZones(run.zones);
+    takeMpeChoice(run.zones, mpeChoice);
+    noteZonesInPlay(run);
+}
+
+// The row a note event on channel goes through: the one its note-on took
+// while the note sounds, else the channel's row under the zones in play. A
+// note-on starts a note and a note-off ends one.
+static int noteRow(MirrorRun &run, int kind, bool sounds, int channel, int note) {
+    unsigned char &count = run.heldCount[channel][note];
+    int row =
+        count > 0 ? run.heldRow[channel][note] : mpeRowChannel(run.mpeChoice, run.zones, channel);
+    if (kind == kNoteOn && sounds) {
+        if (count == 0) run.heldRow[channel][note] = static_cast<unsigned char>(row);
+        if (count < 255) ++count;
+    } else if (kind != kKeyPressure && count > 0) {
+        --count;
+    }
+    return row;
 }
 
 // Rewrites one channel event in place. d1 is the position of its first data byte.
@@ -60,13 +89,19 @@ static void mirrorEvent(unsigned char *bytes, MirrorRun &run, unsigned char stat
     if (kind == kNoteOff || kind == kNoteOn || kind == kKeyPressure) {
         // Note-ons (velocity 0 too), note-offs and key pressures go through
         // the same map, so each still meets the note it belongs to.
-        if (isNoteOn(status)) run.counts.notes += bytes[d1 + 1] != 0;
-        bytes[d1] = noteMapLookup(run.noteMap, bytes[d1], channel);
-    } else if (kind == kPitchBend && run.bendMirrored[channel]) {
+        bool sounds = bytes[d1 + 1] != 0;
+        if (isNoteOn(status)) run.counts.notes += sounds;
+        int row = noteRow(run, kind, sounds, channel, bytes[d1] & 0x7F);
+        bytes[d1] = noteMapLookup(run.noteMap, bytes[d1], row);
+    } else if (kind == kPitchBend &&
+               run.bendMirrored[mpeRowChannel(run.mpeChoice, run.zones, channel)]) {
         ++run.counts.bends;
         int v = mirrorBendValue(bytes[d1 + 1] * 128 + bytes[d1]);
         bytes[d1 + 1] = static_cast<unsigned char>(v / 128);
         bytes[d1] = static_cast<unsigned char>(v % 128);
+    } else if (kind == kControlChange && run.mpeChoice != MpeOff &&
+               watchMpeController(run.zones, channel, bytes[d1], bytes[d1 + 1])) {
+        noteZonesInPlay(run);
     }
 }
 
@@ -77,6 +112,7 @@ static void mirrorEvent(unsigned char *bytes, MirrorRun &run, unsigned char stat
 static position mirrorEvents(SongStore &store, MirrorRun &run, int slot, int track) {
     unsigned char *bytes = store.bytes;
     TrackCursor c = startTrackWalk(store, store.slots[slot].trackPos[track]);
+    std::memset(run.heldCount, 0, sizeof run.heldCount); // each track its own notes
     for (;;) {
         int32_t length = scanEvent(c);
         if (length == kNoEvent) return c.pos < c.end ? c.pos : -1;

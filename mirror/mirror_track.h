@@ -2,6 +2,7 @@
 // place in the store, with no byte inserted or removed.
 #pragma once
 
+#include "mirror/mpe_zones.h"
 #include "mirror/note_map.h"
 #include "store/song_store.h"
 
@@ -28,18 +29,31 @@ struct MirrorCounts {
     int shortTrack;      // the first of them, counted from 0; -1 for none
     int32_t readUpTo;    // the bytes of its data walked, up to the event that stopped it
     int32_t shortLength; // its data's length
+    // The widest MPE zones the walk played, in member channels; 0: none.
+    int mpeLower;
+    int mpeUpper;
 };
 
-// One transform: the note map and bends choice it applies, and what it found.
+// One transform: the note map, bends and MPE choices it applies, and what it
+// found. The MPE zones a message configures hold from that message on, in
+// the order the walk takes the events: through the rest of its track and the
+// tracks walked after it. Each note remembers the row its note-on took, so
+// that its note-off and key pressure meet it on its key when a zone changes
+// while it sounds (within its own track).
 struct MirrorRun {
     const unsigned char *noteMap; // kNoteMapSize bytes
     int bendsChoice;              // a BendsChoice
+    int mpeChoice;                // an MpeChoice
     MirrorCounts counts;
     bool bendMirrored[kNoteMapChannels]; // per channel, from the choice and the map
+    MpeZones zones;
+    unsigned char heldRow[kNoteMapChannels][kNotesPerChannel];   // the row of its note-on
+    unsigned char heldCount[kNoteMapChannels][kNotesPerChannel]; // note-ons owed a note-off
 };
 
-// A run of the map under the choice, its counts at zero.
-void startMirrorRun(MirrorRun &run, const unsigned char *noteMap, int bendsChoice);
+// A run of the map under the choices, its counts at zero and no zone seen.
+void startMirrorRun(MirrorRun &run, const unsigned char *noteMap, int bendsChoice,
+                    int mpeChoice = MpeAuto);
 
 // Rewrites the notes, polyphonic key pressures and pitch bends of one track
 // of the slot's song, adding to the run's counts.

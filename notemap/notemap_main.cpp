@@ -156,6 +156,23 @@ void tellBendsNotKept(const char *target) {
 #endif
 }
 
+// The same for an "mpe:" line: without it NOTEFLIP.EXE and noteflip follow
+// the songs' MPE messages.
+void tellMpeNotKept(const char *target) {
+#ifdef _WIN32
+    std::fprintf(stderr,
+                 "notemap: %s holds notes only: its \"mpe: %s\" line is not kept, and "
+                 "NOTEFLIP.EXE follows the songs' MPE messages with it (the text map itself, "
+                 "saved as NOTEMAP.DAT beside NOTEFLIP.EXE, keeps the line)\n",
+                 shown(target), mpeChoiceName(maps.mpe));
+#else
+    std::fprintf(stderr,
+                 "notemap: %s holds notes only: its \"mpe: %s\" line is not kept (use the "
+                 "text map with -m, or --mpe=%s)\n",
+                 shown(target), mpeChoiceName(maps.mpe), mpeChoiceName(maps.mpe));
+#endif
+}
+
 const option kMakeOptions[] = {
     {"output", required_argument, nullptr, 'o'},
     {"yes", no_argument, nullptr, 'y'},
@@ -208,6 +225,7 @@ int make(int argc, char **argv) {
     if (status == kExitOk && !output) tellMapInUseInstead(target);
     // The binary map holds notes only; say so rather than drop the choice unseen.
     if (status == kExitOk && maps.bends >= 0) tellBendsNotKept(target);
+    if (status == kExitOk && maps.mpe >= 0) tellMpeNotKept(target);
     return status;
 }
 
@@ -215,11 +233,12 @@ char description[kMapShowMax];
 
 // A file named NOTEMAP.DAT, read as noteflip reads it: a text map when it is
 // one without a problem, else its bytes over the built-in rows, told when its
-// length is not a binary map's. False when it cannot be read.
+// length is not a binary map's. False when it cannot be read or noteflip
+// would refuse it (a text with a mistake, a FIFO, a folder).
 bool loadAsNoteMapFile(const char *path, bool &binary) {
     long length = 0;
     int kind = loadNoteMapFile(maps, image, path, length);
-    if (kind == NoteMapAbsent || kind == NoteMapUnreadable) {
+    if (kind == NoteMapAbsent || kind == NoteMapUnreadable || kind == NoteMapRefused) {
         printMapProblems(maps.problems, path);
         return false;
     }

@@ -73,6 +73,13 @@ export function bindNoteflip(m) {
     return names.bends[bends];
   }
 
+  function mpeNumber(mpe) {
+    if (mpe === undefined) return -1; // as a text map's mpe: line says, else auto
+    if (!Object.hasOwn(names.mpe, mpe))
+      throw new TypeError(`mpe must be ${Object.keys(names.mpe).join(', ')}, not ${mpe}`);
+    return names.mpe[mpe];
+  }
+
   const report = () => JSON.parse(text(m._nf_report()));
 
   /** The flip with what it did: { bytes, outputName, report }. */
@@ -90,11 +97,12 @@ export function bindNoteflip(m) {
     const mapSize = hasMap ? map.length : options.mapUnreadable ? -2 : -1;
     const mapName = options.mapName ?? 'map.txt';
     const bends = bendsNumber(options.bends);
+    const mpe = mpeNumber(options.mpe);
     const outcome = withMemory(
       [encoder.encode(name), song, encoder.encode(mapName), map],
       (pName, pSong, pMapName, pMap) =>
         m._nf_flip(pName, pSong, song.length, options.allTracks ? 1 : 0, pMapName, pMap,
-                   mapSize, bends, fromStream ? 1 : 0));
+                   mapSize, bends, fromStream ? 1 : 0, mpe));
     if (outcome !== names.outcomes.written) {
       const reason = text(m._nf_message());
       const error = new Error(reason || `${name}: nothing was done`);
@@ -120,7 +128,7 @@ export function bindNoteflip(m) {
                         report.readUpTo ?? 0, report.shortLength ?? 0,
                         report.endFromCutTrack ? report.cutTrack : -1, report.cutReadUpTo ?? 0,
                         report.cutLength ?? 0, pIn, pOut, pRemedy,
-                        number)));
+                        number, report.mpeLower ?? 0, report.mpeUpper ?? 0)));
   }
 
   // The text at fn(language) in every language the module has, by name.

@@ -5,6 +5,13 @@ export const version: string;
  * those on channels whose note map row runs downward. */
 export type Bends = 'mirror' | 'keep' | 'follow';
 
+/** What becomes of an MPE instrument's member channels: auto (the default)
+ * follows the song's MPE Configuration Messages, where the members of a
+ * configured zone play the master channel's map row; off flips each channel
+ * by its own row; lower and upper play a zone of 15 members until a message
+ * says otherwise. */
+export type Mpe = 'auto' | 'off' | 'lower' | 'upper';
+
 export interface FlipOptions {
   /** Mirror every track, not only the first. */
   allTracks?: boolean;
@@ -15,6 +22,8 @@ export interface FlipOptions {
   mapName?: string;
   /** Not given: as a text map's own `bends:` line says, else mirror. */
   bends?: Bends;
+  /** Not given: as a text map's own `mpe:` line says, else auto. */
+  mpe?: Mpe;
   /** The song's name in messages; it must end in a three-letter extension
    * such as .mid. "song.mid" unless given. */
   name?: string;
@@ -49,6 +58,10 @@ export interface FlipReport {
   cutTrack: number;
   cutReadUpTo: number;
   cutLength: number;
+  /** The member channels of the MPE lower and upper zones that played
+   * their master's row, at the widest; 0: none. */
+  mpeLower: number;
+  mpeUpper: number;
 }
 
 /** The flipped song's bytes, the same as the command line writes. Throws an
@@ -161,7 +174,7 @@ export const commandLineWords: {
   /** The exit statuses of the command line. */
   exitStatus: { ok: number; failed: number; usage: number };
   usage: Record<'streamTakesOneFile' | 'fileTakesOneFile' | 'stdinNotToFolder' | 'stdinIsTerminal' | 'stdoutIsTerminal'
-    | 'bendsTakes' | 'jobsTakes' | 'yesAndNo' | 'folderNeedsFiles' | 'stdinHoldsSong' | 'pathTooLong', string>;
+    | 'bendsTakes' | 'mpeTakes' | 'jobsTakes' | 'yesAndNo' | 'folderNeedsFiles' | 'stdinHoldsSong' | 'pathTooLong', string>;
   /** The command line's --help. */
   help: string;
   /** Its options as getopt_long takes them: the short ones' string, and each
@@ -173,6 +186,8 @@ export const commandLineWords: {
   maxPath: number;
   /** --bends's words: mirror, keep, follow. */
   bendsChoices: readonly string[];
+  /** --mpe's words: auto, off, lower, upper. */
+  mpeChoices: readonly string[];
   /** The question and the link's note in Japanese. */
   japanese: { question: string; linkNote: string };
   /** "NAME: kept (--no-clobber)". */
@@ -203,8 +218,8 @@ export const commandLineWords: {
   kept(name: string): string;
   /** "NAME: cannot open: SYSTEM TEXT", or cannot read when read is true. */
   openFailed(name: string, read: boolean, systemText: string): string;
-  /** The job's line for a note map file that could not be opened or read. */
-  mapFailed(name: string, read: boolean, systemText: string): string;
+  /** The job's line for a note map file that could not be opened or read, or that is a folder or no regular file (a FIFO, a device). */
+  mapFailed(name: string, how: 'open' | 'read' | 'folder' | 'notRegular', systemText: string | null): string;
   /** "OUTPUT: could not save: STEP: SYSTEM TEXT; nothing was changed". */
   saveFailed(output: string, step: 'resolve' | 'notRegular' | 'create' | 'write' | 'flush' | 'close' | 'rename' | 'mode', systemText: string | null): string;
 };

@@ -3,6 +3,8 @@
 // none of them, does not carry them.
 const encoder = new TextEncoder();
 const decoder = new TextDecoder();
+// How a map file failed, in the order nf_map_failure_line numbers them.
+const MAP_FAILURES = ['open', 'read', 'folder', 'notRegular'];
 
 /** The words, from the calls bindNoteflip gives (its calls field). */
 export function bindCommandLineWords({ m, names, withMemory, text }) {
@@ -14,9 +16,10 @@ export function bindCommandLineWords({ m, names, withMemory, text }) {
     /** "NAME: cannot open: SYSTEM TEXT" (or cannot read, when read is true). */
     openFailed: (name, read, systemText) =>
       line((p, q) => m._nf_open_failure_line(p, read ? 1 : 0, q), name, systemText),
-    /** The job's line for a map file that could not be opened (or read). */
-    mapFailed: (name, read, systemText) =>
-      line((p, q) => m._nf_map_failure_line(p, read ? 1 : 0, q), name, systemText),
+    /** The job's line for a map file that could not be opened, read (how
+     * 'read'), or is a folder or no regular file (how 'folder', 'notRegular'). */
+    mapFailed: (name, how, systemText) =>
+      line((p, q) => m._nf_map_failure_line(p, MAP_FAILURES.indexOf(how), q), name, systemText ?? ''),
     /** "NAME: kept (answered No)". */
     kept: (name) => line((p) => m._nf_kept_line(p), name),
     /** "OUTPUT: could not save: STEP: SYSTEM TEXT; nothing was changed", the
@@ -76,6 +79,8 @@ export function bindCommandLineWords({ m, names, withMemory, text }) {
     maxPath: names.maxPath,
     /** --bends's words, as the job names its choices. */
     bendsChoices: Object.keys(names.bends),
+    /** --mpe's words, as the job names its choices. */
+    mpeChoices: Object.keys(names.mpe),
     japanese: { question: text(m._nf_command_line_text(4, 0, 0)), linkNote: text(m._nf_command_line_text(5, 0, 0)) },
   };
   return commandLineWords;

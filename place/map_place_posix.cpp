@@ -33,9 +33,13 @@ bool userConfigFolder(char *folder, int size) {
     return n > 0 && n < size;
 }
 
+// Anything of the name is the user's map, even one that cannot be read (a
+// symbolic link in a loop, a folder): the readers then say why, rather than
+// passing it by for another folder's map or the built-in one.
 bool holdsNoteMap(const char *folder) {
     char path[kPlaceMax + sizeof kNoteMapFileName];
-    return noteMapPathIn(folder, path, sizeof path) && access(path, F_OK) == 0;
+    struct stat info;
+    return noteMapPathIn(folder, path, sizeof path) && lstat(path, &info) == 0;
 }
 
 bool copied(const char *from, char *to, int size) {

@@ -6,8 +6,8 @@
 
 constexpr unsigned kLv2PortEventsIn = 0;
 constexpr unsigned kLv2PortEventsOut = 1;
-// Map, Key, Bends, then the bypass as the port designated lv2:enabled
-// (1 plays, 0 bypasses): the host's parameters in their order.
+// Map, Key, Bends, the bypass as the port designated lv2:enabled (1 plays,
+// 0 bypasses), then MPE: the host's parameters in their order.
 constexpr unsigned kLv2PortFirstControl = 2;
 constexpr int kLv2ControlPorts = kPluginControls;
 // The events lost and what Your map plays, told to the host.

@@ -22,6 +22,9 @@ const PluginParameterInfo kPluginParameterInfo[kPluginParameterCount] = {
     {"Key", "key", "The key of the mirror and negative harmony maps.", kPluginKeyChoices},
     {"Bends", "bends", "Which pitch bends are mirrored.", kBendsChoiceCount},
     {"Bypass", "bypass", "The events pass as they came; notes held end on their keys.", 2},
+    {"MPE", "mpe",
+     "Where an MPE zone is configured, its member channels play the master channel's map.",
+     kMpeChoiceCount},
     {"Events lost", "lost", "Events the host's buffer had no room for.", 0},
     {"Your map", "usermap_status", "What Your map plays.", kUserMapStatusCount},
 };
@@ -29,6 +32,7 @@ const PluginParameterInfo kPluginParameterInfo[kPluginParameterCount] = {
 namespace {
 
 const char *const kBypassLabels[2] = {"Off", "On"};
+const char *const kMpeLabels[kMpeChoiceCount] = {"Auto", "Off", "Lower zone", "Upper zone"};
 const char *const kUserMapLabels[kUserMapStatusCount] = {
     "Your map plays",
     "Your map has a mistake: the built-in map plays",
@@ -88,6 +92,13 @@ void readUserNoteMap(PluginEngine &e) {
     if (!userNoteMapPath(path, sizeof path)) return;
     int kind = resolveNoteMap(e.maps, e.scratch, nullptr, path).kind;
     if (kind == NoteMapAbsent || kind == NoteMapUnreadable) return;
+    if (kind == NoteMapRefused) {
+        // The built-in map plays; the parameter says why the file does not.
+        char problem[kUserProblemMax];
+        formatMapProblem(e.maps.problems.list[0], kNoteMapFileName, problem, sizeof problem);
+        setUserStatus(e, UserMapMistake, problem);
+        return;
+    }
     bool kept = kind != NoteMapText
                     ? writeMapRowsAsText(e.scratch, e.userText, sizeof e.userText) >= 0
                     : readMapText(path, e.userText, sizeof e.userText);
@@ -122,14 +133,15 @@ void applyMap(PluginEngine &e) {
     for (int i = 0; i < kPluginControls; ++i)
         e.applied[i] = e.parameters[i].load(std::memory_order_relaxed);
     if (e.applied[PluginParameterBypass]) {
-        prepareLiveMap(e.inPlay, throughMap, BendsKeep);
+        // The MPE choice stays, so that a forced zone is not forced again after it.
+        prepareLiveMap(e.inPlay, throughMap, BendsKeep, e.applied[PluginParameterMpe]);
         return;
     }
     int map = e.applied[PluginParameterMap];
     int key = pluginMapKeyed(map) ? e.applied[PluginParameterKey] : 0;
     const unsigned char *image =
         map == PluginMapUser ? e.userImages[e.userApplied] : builtMaps[map][key];
-    prepareLiveMap(e.inPlay, image, e.applied[PluginParameterBends]);
+    prepareLiveMap(e.inPlay, image, e.applied[PluginParameterBends], e.applied[PluginParameterMpe]);
 }
 
 // --- One cycle's output ----------------------------------------------------
@@ -241,6 +253,9 @@ int pluginChoiceLabel(int parameter, int choice, char *text, int size) {
     case PluginParameterBends: label = bendsChoiceName(choice); break;
     case PluginParameterBypass:
         label = choice >= 0 && choice < 2 ? kBypassLabels[choice] : "";
+        break;
+    case PluginParameterMpe:
+        label = choice >= 0 && choice < kMpeChoiceCount ? kMpeLabels[choice] : "";
         break;
     case PluginParameterLost: return std::snprintf(text, size, "%d", choice);
     case PluginParameterUserMap:

@@ -13,13 +13,15 @@
 #include <cstddef>
 #include <cstdint>
 
-// The parameters, numbered alike in every format. Appended to only: a DAW
-// project keeps the numbers.
+// The parameters, numbered alike in every format. The host's controls are
+// appended to only, as a DAW project keeps their numbers; the told ones
+// follow them.
 enum PluginParameter {
     PluginParameterMap,
     PluginParameterKey,
     PluginParameterBends,
     PluginParameterBypass, // 1: the events pass as they came; held notes end on their keys
+    PluginParameterMpe,    // an MpeChoice: Auto, Off, Lower zone, Upper zone
     kPluginControls,       // those above are set by the host; those below only told
     PluginParameterLost = kPluginControls, // events the host's buffer had no room for
     PluginParameterUserMap,                // a UserMapStatus

@@ -11,6 +11,21 @@
 // errno set when it cannot be opened.
 std::FILE *openForReading(const char *path);
 
+// What openMapForReading found at a path that is there but is no file to read.
+enum FileShape {
+    FileRegular,    // a regular file (or the path could not be opened: errno says why)
+    FileFolder,     // a folder
+    FileNotRegular, // a FIFO, a device or a socket
+};
+
+// Opens a map file to read it as openForReading does, but only a regular
+// file, and without waiting on the way: a FIFO's open would wait for a
+// writer that may never come, and a device may never end. The null device
+// (an empty map) and standard input by its name (kStandardInputName, the
+// user's own stream) are read too. Null when it cannot be opened (errno set,
+// shape FileRegular) or is no file to read (shape says what it is).
+std::FILE *openMapForReading(const char *path, int &shape);
+
 // The name under which a POSIX shell hands standard input to the job as its
 // song: openForReading reads it through the descriptor itself, since a
 // socket there cannot be opened again by this name.

@@ -3,11 +3,14 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-int lastFailure;
-}
+// Each thread's own: a batch opens songs and maps on several at once.
+thread_local int lastFailure;
+} // namespace
 
 // Standard input through its own descriptor: a socket there is what Node and
 // many other programs hand a child as its input.
@@ -22,6 +25,48 @@ std::FILE *openForReading(const char *path) {
     std::FILE *file =
         std::strcmp(path, kStandardInputName) == 0 ? openStandardInput() : std::fopen(path, "rb");
     if (!file) lastFailure = errno;
+    return file;
+}
+
+// The null device ends at once, as an empty map does: "notemap make
+// /dev/null" is how a script writes the built-in map out.
+static bool isNullDevice(const struct stat &info) {
+    struct stat null;
+    return S_ISCHR(info.st_mode) && stat("/dev/null", &null) == 0 && info.st_rdev == null.st_rdev;
+}
+
+// Opened with O_NONBLOCK, so that a FIFO never waits for a writer; the flag
+// is taken off again once fstat shows a file to read, whose reads it does
+// not change anyway. Standard input named as such is the user's own stream
+// (a pipe from the shell, whose writer is there) and is read as a song is.
+std::FILE *openMapForReading(const char *path, int &shape) {
+    shape = FileRegular;
+    if (std::strcmp(path, kStandardInputName) == 0) return openForReading(path);
+    int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (descriptor < 0) {
+        lastFailure = errno;
+        return nullptr;
+    }
+    struct stat info;
+    if (fstat(descriptor, &info) != 0) {
+        lastFailure = errno;
+        close(descriptor);
+        errno = lastFailure;
+        return nullptr;
+    }
+    if (!S_ISREG(info.st_mode) && !isNullDevice(info)) {
+        close(descriptor);
+        shape = S_ISDIR(info.st_mode) ? FileFolder : FileNotRegular;
+        return nullptr;
+    }
+    int flags = fcntl(descriptor, F_GETFL);
+    if (flags >= 0) fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
+    std::FILE *file = fdopen(descriptor, "rb");
+    if (!file) {
+        lastFailure = errno;
+        close(descriptor);
+        errno = lastFailure;
+    }
     return file;
 }
 

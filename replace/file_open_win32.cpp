@@ -53,6 +53,27 @@ std::FILE *openForReading(const char *path) {
     return file;
 }
 
+// A folder cannot be opened as a file here (access is denied), so its
+// attributes tell it first; nothing on a Windows disk waits as a FIFO does.
+std::FILE *openMapForReading(const char *path, int &shape) {
+    shape = FileRegular;
+    wchar_t wide[kWidePathRoom];
+    if (!widePath(path, wide, kWidePathRoom)) return fail(ERROR_INVALID_NAME);
+    DWORD attributes = GetFileAttributesW(wide);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        shape = FileFolder;
+        return nullptr;
+    }
+    std::FILE *file = openForReading(path);
+    if (file &&
+        GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)))) != FILE_TYPE_DISK) {
+        std::fclose(file);
+        shape = FileNotRegular;
+        return nullptr;
+    }
+    return file;
+}
+
 int openFailureCode() {
     return static_cast<int>(lastFailure);
 }

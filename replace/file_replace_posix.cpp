@@ -68,14 +68,18 @@ int resolveTarget(FileReplacement &r, const char *path) {
 }
 
 // What the umask leaves of 0666, as any program creating a file would give.
-// Nothing in the program changes the umask, so it is read once.
+// Reading the umask means setting it for a moment, which would widen a
+// folder or file another thread made in that moment: it is read once, before
+// main, while the program has no other thread.
+mode_t readNewFileMode() {
+    mode_t mask = umask(0);
+    umask(mask);
+    return static_cast<mode_t>(0666 & ~mask);
+}
+const mode_t kNewFileMode = readNewFileMode();
+
 mode_t newFileMode() {
-    static mode_t mode = [] {
-        mode_t mask = umask(0);
-        umask(mask);
-        return static_cast<mode_t>(0666 & ~mask);
-    }();
-    return mode;
+    return kNewFileMode;
 }
 
 // The permission bits the new file gets: the old file's, or a new file's. A

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <pthread.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -28,11 +30,32 @@ char names[kFilesRemovedOnSignal][kReplacePathRoom];
 
 void (*volatile extraCleanup)();
 
+// Set as the handler begins: from then on no other thread of the program
+// starts making a file, and the handler waits for those under way, whose
+// names it could not see yet (the process ends with the handler, and a file
+// made after it has looked would be left behind).
+std::atomic<int> ending;
+
+// Until no slot is being filled, a second at most: each such file is made in
+// the time of a call. nanosleep is safe in a handler.
+void waitForFilesBeingMade() {
+    for (int round = 0; round < 1000; ++round) {
+        bool filling = false;
+        for (int i = 0; i < kFilesRemovedOnSignal && !filling; ++i)
+            filling = states[i].load() == SlotFilling;
+        if (!filling) return;
+        timespec pause = {0, 1000000};
+        nanosleep(&pause, nullptr);
+    }
+}
+
 // Only async-signal-safe calls here: the temporary files go, then the signal
 // takes its usual course. The outputs are untouched until their renames.
 extern "C" void removeAndDie(int signalNumber) {
+    ending.store(1);
+    waitForFilesBeingMade();
     for (int i = 0; i < kFilesRemovedOnSignal; ++i)
-        if (states[i].load(std::memory_order_acquire) == SlotLive) unlink(names[i]);
+        if (states[i].load() == SlotLive) unlink(names[i]);
     if (extraCleanup) extraCleanup();
     std::signal(signalNumber, SIG_DFL);
     std::raise(signalNumber);
@@ -49,6 +72,13 @@ int claimSlot() {
 
 // mkstemp into a claimed slot: the name is copied before the slot goes live.
 int createInSlot(int slot, char *pattern) {
+    // Either the handler, begun on another thread, sees this slot being
+    // filled and waits for it, or this sees that it began and makes nothing.
+    if (ending.load()) {
+        states[slot].store(SlotFree);
+        errno = EINTR;
+        return -1;
+    }
     size_t length = std::strlen(pattern);
     if (length >= sizeof names[slot]) {
         states[slot].store(SlotFree);
@@ -77,18 +107,27 @@ void removeTemporaryFileOnBrokenPipe() {
     std::signal(SIGPIPE, removeAndDie);
 }
 
-int createRemovedOnSignal(char *pattern) {
-    // The file exists as soon as mkstemp has made it: a signal that came
-    // before its name is on the list would leave it behind.
-    sigset_t endings, before;
+void blockEndingSignals(sigset_t &before) {
+    sigset_t endings;
     sigemptyset(&endings);
     for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
         sigaddset(&endings, signalNumber);
-    sigprocmask(SIG_BLOCK, &endings, &before);
+    pthread_sigmask(SIG_BLOCK, &endings, &before);
+}
+
+void restoreSignals(const sigset_t &before) {
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
+int createRemovedOnSignal(char *pattern) {
+    // The file exists as soon as mkstemp has made it: a signal that came
+    // before its name is on the list would leave it behind.
+    sigset_t before;
+    blockEndingSignals(before);
     int slot = claimSlot();
     int fd = slot >= 0 ? createInSlot(slot, pattern) : -1;
     int error = slot >= 0 ? errno : EMFILE;
-    sigprocmask(SIG_SETMASK, &before, nullptr);
+    restoreSignals(before);
     errno = error;
     return fd;
 }

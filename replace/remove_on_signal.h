@@ -5,9 +5,12 @@
 // end (or hand its file over) without the handler reading its memory.
 #pragma once
 
+#include <csignal>
+
 // The most temporary files the list holds at once: one for each replacement
-// under way, and one a batch has not taken over yet.
-constexpr int kFilesRemovedOnSignal = 64;
+// under way (a batch's 64 worker threads and the program's own thread) and
+// one a batch has not taken over yet, with room to spare.
+constexpr int kFilesRemovedOnSignal = 72;
 
 // Installs the handlers for SIGINT, SIGTERM and SIGHUP.
 void removeTemporaryFileOnSignals();
@@ -16,6 +19,16 @@ void removeTemporaryFileOnSignals();
 // takes this one's files over (a batch's worker), or to whoever reads the
 // lines of a batch.
 void removeTemporaryFileOnBrokenPipe();
+
+// Blocks the signals above (and SIGPIPE) on the calling thread, keeping its
+// mask before in before; a thread started meanwhile inherits the block. A
+// program's other threads are started so, so that its own thread takes those
+// signals: a signal that came to another while it makes a file would remove
+// that file's name from the list too late, or not at all.
+void blockEndingSignals(sigset_t &before);
+
+// Gives the calling thread back the mask blockEndingSignals kept.
+void restoreSignals(const sigset_t &before);
 
 // Creates a temporary file from pattern as mkstemp does, and puts it on the
 // list; no signal can end the process between the two. Returns its

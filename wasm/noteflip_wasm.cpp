@@ -46,11 +46,13 @@ constexpr int kMapUnreadable = -2;
 // 0, is a note map file's bytes, text or binary, named mapName; a mapSize
 // of -2 names a map file that could not be read, which the caller tells in
 // its own words. fromStream: the song came from a stream (standard input)
-// and goes to one; name only tells it. Returns the JobOutcome; the flipped
+// and goes to one; name only tells it. mpe is an MpeChoice, or -1 to leave it
+// to a text map's "mpe:" line, else auto. Returns the JobOutcome; the flipped
 // bytes are at nf_output() when it is JobWritten, the failure line at
 // nf_message() otherwise.
 int nf_flip(const char *name, const unsigned char *song, int size, int allTracks,
-            const char *mapName, const unsigned char *map, int mapSize, int bends, int fromStream) {
+            const char *mapName, const unsigned char *map, int mapSize, int bends, int fromStream,
+            int mpe) {
     noteflip_context &ctx = library();
     message[0] = '\0';
     lastResult = noteflip_result{};
@@ -59,6 +61,7 @@ int nf_flip(const char *name, const unsigned char *song, int size, int allTracks
     noteflip_options_init(&options);
     options.all_tracks = allTracks;
     options.bends = bends >= 0 && bends < kBendsChoiceCount ? bends : NOTEFLIP_BENDS_MAP;
+    options.mpe = mpe >= 0 && mpe < kMpeChoiceCount ? mpe : NOTEFLIP_MPE_MAP;
     options.map = mapSize >= 0 ? map : nullptr;
     options.map_size = mapSize > 0 ? static_cast<size_t>(mapSize) : 0;
     options.map_name = mapName;
@@ -98,7 +101,8 @@ const char *nf_output_path() {
 // What the last flip did, as one JSON record; shortTracks and the three after
 // it tell where a track could not be read to its end; endFromCutTrack and
 // the three after it, a later track the song's end was taken from though it
-// could not be read to its end (from the job's own report).
+// could not be read to its end; mpeLower and mpeUpper the MPE zones' member
+// channels that played their master's row.
 const char *nf_report() {
     jsonStart();
     jsonNumber("tracks", lastResult.tracks);
@@ -111,7 +115,11 @@ const char *nf_report() {
     jsonNumber("shortTrack", lastResult.short_track);
     jsonNumber("readUpTo", lastResult.read_up_to);
     jsonNumber("shortLength", lastResult.short_length);
+    // The zones and a later track cut short are told by the line; the numbers
+    // are the job's own report.
     const JobReport &report = library().flip.report;
+    jsonNumber("mpeLower", report.mpeLower);
+    jsonNumber("mpeUpper", report.mpeUpper);
     bool cut = lastResult.data != nullptr && report.endFromCutTrack;
     jsonNumber("endFromCutTrack", cut ? 1 : 0);
     jsonNumber("cutTrack", cut ? report.cutTrack : -1);
@@ -127,8 +135,11 @@ const char *nf_report() {
 const char *nf_done_line(int tracksMirrored, int notes, int bends, int otherNoteTracks,
                          int otherNotes, int shortTracks, int shortTrack, int readUpTo,
                          int shortLength, int cutTrack, int cutReadUpTo, int cutLength,
-                         const char *input, const char *output, const char *remedy, int language) {
+                         const char *input, const char *output, const char *remedy, int language,
+                         int mpeLower, int mpeUpper) {
     JobReport counts{};
+    counts.mpeLower = mpeLower;
+    counts.mpeUpper = mpeUpper;
     // cutTrack is -1 where no later track was cut short.
     counts.endFromCutTrack = cutTrack >= 0;
     counts.cutTrack = cutTrack;

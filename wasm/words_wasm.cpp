@@ -78,6 +78,10 @@ const char *nf_names() {
     for (int choice = 0; choice < kBendsChoiceCount; ++choice)
         jsonNumber(bendsChoiceName(choice), choice);
     jsonClose();
+    jsonOpen("mpe");
+    for (int choice = 0; choice < kMpeChoiceCount; ++choice)
+        jsonNumber(mpeChoiceName(choice), choice);
+    jsonClose();
     jsonOpen("saveSteps");
     const struct {
         const char *name;
@@ -104,6 +108,7 @@ const char *nf_names() {
     jsonText("stdinIsTerminal", kStdinIsTerminal);
     jsonText("stdoutIsTerminal", kStdoutIsTerminal);
     jsonText("bendsTakes", kBendsTakes);
+    jsonText("mpeTakes", kMpeTakes);
     jsonText("jobsTakes", kJobsTakes);
     jsonText("yesAndNo", kYesAndNo);
     jsonText("folderNeedsFiles", kFolderNeedsFiles);
@@ -164,8 +169,13 @@ const char *nf_open_failure_line(const char *name, int readFailed, const char *e
     showInPlace(message, sizeof message);
     return message;
 }
-const char *nf_map_failure_line(const char *mapName, int readFailed, const char *errorText) {
-    formatMapFileFailureLine(mapName, readFailed ? MapReadFailed : MapCannotOpen, errorText,
+// how: 0 the map could not be opened, 1 not read, 2 it is a folder, 3 it is
+// no regular file (a FIFO, a device); the last two say no system text.
+const char *nf_map_failure_line(const char *mapName, int how, const char *errorText) {
+    const int errors[] = {MapCannotOpen, MapReadFailed, MapIsFolder, MapNotRegularFile};
+    int error = how >= 0 && how < 4 ? errors[how] : MapCannotOpen;
+    formatMapFileFailureLine(mapName, error,
+                             error == MapCannotOpen || error == MapReadFailed ? errorText : nullptr,
                              message, sizeof message);
     showInPlace(message, sizeof message);
     return message;

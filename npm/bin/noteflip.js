@@ -20,6 +20,7 @@ import {
 const { ok: EXIT_OK, failed: EXIT_FAILED, usage: EXIT_USAGE } = words.exitStatus;
 const TRY_HELP = "Try 'noteflip --help'.\n";
 const STDIN = 'standard input';
+const STDIN_NAME = '/dev/stdin'; // standard input named as a file, as -m /dev/stdin does
 const STREAM = 'standard output';
 
 words.useCommandLineWords();
@@ -150,6 +151,10 @@ function parseArguments(args) {
     case 'bends':
       if (!words.bendsChoices.includes(value)) return { status: usageError(words.usage.bendsTakes, value) };
       chosen.bends = value;
+      break;
+    case 'mpe':
+      if (!words.mpeChoices.includes(value)) return { status: usageError(words.usage.mpeTakes, value) };
+      chosen.mpe = value;
       break;
     case 'output': chosen.output = value; break;
     case 'recursive': chosen.recursive = true; break;
@@ -393,11 +398,34 @@ function readSong(input) {
   }
 }
 
+// The map file's bytes, as the native program reads a map: only a regular
+// file (or the null device, an empty map), opened without waiting, so that a
+// FIFO with no writer never holds the run; standard input by its name is the
+// user's own stream.
 function readMap(file) {
+  if (file === STDIN_NAME) {
+    try {
+      return { bytes: fs.readFileSync(0) };
+    } catch (error) {
+      return { error, how: 'read' };
+    }
+  }
+  let fd;
   try {
-    return { bytes: fs.readFileSync(file) };
+    fd = fs.openSync(file, fs.constants.O_RDONLY | fs.constants.O_NONBLOCK);
   } catch (error) {
-    return { error };
+    return { error, how: 'open' };
+  }
+  try {
+    const info = fs.fstatSync(fd);
+    if (info.isDirectory()) return { error: {}, how: 'folder' };
+    if (!info.isFile() && !(info.isCharacterDevice() && info.rdev === fs.statSync('/dev/null').rdev))
+      return { error: {}, how: 'notRegular' };
+    return { bytes: fs.readFileSync(fd) };
+  } catch (error) {
+    return { error, how: 'read' };
+  } finally {
+    fs.closeSync(fd);
   }
 }
 
@@ -405,7 +433,8 @@ function readMap(file) {
 // the job as a missing file: its line is the job's for what really failed.
 function failureLine(error, map, mapName) {
   if (error.outcome !== outcomes.mapFailed || !map.error) return error.message;
-  return words.mapFailed(mapName, map.error.code === 'EISDIR', systemText(map.error));
+  const told = map.how === 'open' || map.how === 'read';
+  return words.mapFailed(mapName, map.how, told ? systemText(map.error) : null);
 }
 
 // The song to standard output; a failed write is told as a save's.
@@ -467,6 +496,7 @@ function runOne(job, chosen, say) {
       outputNamed,
       allTracks: chosen.allTracks,
       bends: chosen.bends,
+      mpe: chosen.mpe,
       map: map.bytes,
       mapName: chosen.map,
       mapUnreadable: map.error !== undefined,

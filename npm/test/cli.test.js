@@ -49,7 +49,7 @@ test('the lines it says and the files it writes', () => {
     { args: ['-q', 'bad.mid', 'tune.mid'], status: 1, stderr: 'noteflip: bad.mid: not a Standard MIDI File (shorter than 25 bytes)\n', out: 'tune.MID', same: [] },
     { args: ['missing.mid'], status: 1, stderr: 'noteflip: missing.mid: cannot open: No such file or directory\n' },
     { args: ['-m', 'none.txt', 'tune.mid'], status: 1, stderr: 'noteflip: none.txt: cannot open: No such file or directory; nothing was written\n', none: 'tune.MID' },
-    { args: ['-m', '.', 'tune.mid'], status: 1, stderr: 'noteflip: .: cannot read: Is a directory; nothing was written\n', none: 'tune.MID' },
+    { args: ['-m', '.', 'tune.mid'], status: 1, stderr: 'noteflip: .: a folder, not a map file; nothing was written\n', none: 'tune.MID' },
     { args: ['-m', '.', 'bad.mid'], status: 1, stderr: 'noteflip: bad.mid: not a Standard MIDI File (shorter than 25 bytes)\n', none: 'bad.MID' },
     { args: ['--bends=sideways', 'tune.mid'], status: 2, stderr: /--bends takes mirror, keep or follow/, none: 'tune.MID' },
     { args: ['-z', 'tune.mid'], status: 2, stderr: /invalid option -- 'z'\nTry 'noteflip --help'/ },

@@ -17,10 +17,10 @@ test.after(() => fs.rmSync(scratch, { recursive: true, force: true }));
 
 // The native program on the song as NAME in a folder of its own: its output
 // bytes, or its failure line without "noteflip: ".
-function nativeFlip(name, bytes, { allTracks, map } = {}) {
+function nativeFlip(name, bytes, { allTracks, map, args: more = [] } = {}) {
   const folder = fs.mkdtempSync(path.join(scratch, 'n-'));
   fs.writeFileSync(path.join(folder, name), bytes);
-  const args = ['-y'];
+  const args = ['-y', ...more];
   if (allTracks) args.push('-a');
   if (map) { fs.writeFileSync(path.join(folder, 'map.txt'), map); args.push('-m', 'map.txt'); }
   const run = spawnSync(native, [...args, name], { cwd: folder, env: utf8 });
@@ -96,6 +96,36 @@ test('the bends choice: keep leaves every bend, follow those of unmirrored chann
   const map = 'bends: follow\n';
   assert.deepEqual(bendAt(flip(bent, { map }), second), [0x00, 0x30], "the map's follow");
   assert.deepEqual(bendAt(flip(bent, { map, bends: 'mirror' }), second), [0x00, 0x50], 'mirror given');
+});
+
+test("the mpe choice: a zone's members play the master's row, as the native program flips them", () => {
+  // RPN 0/6 = 15 on channel 1, a lower MPE zone; then C4 on members 2, 9 and 12.
+  const zone = [0x00, 0xb0, 0x65, 0x00, 0x00, 0xb0, 0x64, 0x06, 0x00, 0xb0, 0x06, 0x0f];
+  const members = [0x00, 0x91, 0x3c, 0x64, 0x00, 0x98, 0x3c, 0x64, 0x00, 0x9b, 0x3c, 0x64];
+  const zoned = song(0, 96, [track([...zone, ...members])]);
+  const plain = song(0, 96, [track(members)]);
+  const keys = (bytes) => [...bytes].flatMap((b, i) => ((b & 0xf0) === 0x90 ? [bytes[i + 1]] : []));
+  const cases = [
+    { what: 'auto', bytes: zoned, options: {}, keys: [67, 67, 67], lower: 15 },
+    { what: 'off', bytes: zoned, options: { mpe: 'off' }, keys: [67, 71, 60], lower: 0 },
+    { what: 'a map\'s off', bytes: zoned, options: { map: 'mpe: off\n' }, keys: [67, 71, 60], lower: 0 },
+    { what: 'no message', bytes: plain, options: {}, keys: [67, 71, 60], lower: 0 },
+    { what: 'lower forced', bytes: plain, options: { mpe: 'lower' }, keys: [67, 67, 67], lower: 15 },
+    { what: 'upper forced', bytes: plain, options: { mpe: 'upper' }, keys: [60, 60, 60], lower: 0 },
+  ];
+  for (const c of cases) {
+    const result = flipSong(c.bytes, c.options);
+    assert.deepEqual(keys(result.bytes), c.keys, c.what);
+    assert.equal(result.report.mpeLower, c.lower, c.what);
+  }
+  // No message, and off: the bytes of the per-channel flip, as the native program's.
+  assert.deepEqual(Buffer.from(flip(plain)), nativeFlip('p.mid', plain).bytes);
+  assert.deepEqual(Buffer.from(flip(zoned, { mpe: 'off' })), nativeFlip('z.mid', zoned, { args: ['--mpe=off'] }).bytes);
+  assert.deepEqual(Buffer.from(flip(zoned)), nativeFlip('z.mid', zoned).bytes);
+  assert.throws(() => flip(plain, { mpe: 'on' }), TypeError);
+  const done = flipSong(zoned, { name: 'z.mid' });
+  assert.equal(doneLine(done.report, 'z.mid', 'z.MID'),
+               'z.mid -> z.MID: track 1 mirrored (3 notes, 0 bends) (MPE lower zone: channels 2-16 as channel 1)');
 });
 
 test('what the flip did, and the hint for a first track without notes', () => {

@@ -29,6 +29,8 @@ const files = {
   'x.kar': tune,
   'drums.txt': '10: map 35=36\n',
   'broken.txt': '1: mirrr 60\n2-3: negative Q\n',
+  // Notepad's "Unicode": refused with a word on what to do, never read as bytes.
+  'utf16.txt': Buffer.from('\xff\xfe1\x00:\x00\n\x00', 'latin1'),
   'songs/a.mid': tune,
   'songs/a.MID': 'the output of a.mid, left from before',
   'songs/B.Mid': format1,
@@ -36,7 +38,7 @@ const files = {
   'songs/deep/c.mid': cut,
   'songs/deep/bad.mid': 'no song',
 };
-const links = { 'songs/again': '.', 'songs/tune.mid': '../tune.mid' };
+const links = { 'songs/again': '.', 'songs/tune.mid': '../tune.mid', 'loop.txt': 'loop.txt' };
 
 function freshFolder() {
   const folder = fs.mkdtempSync(path.join(scratch, 'case-'));
@@ -95,6 +97,11 @@ const cases = [
   { args: ['-m', 'broken.txt', 'tune.mid'] },
   { args: ['-m', 'missing.txt', 'tune.mid'] },
   { args: ['-m', 'songs', 'tune.mid'] },
+  // Maps that are no regular file: refused at once, as the native program does.
+  { args: ['-m', 'utf16.txt', 'tune.mid'] },
+  { args: ['-m', 'loop.txt', 'tune.mid'] },
+  { args: ['-m', '/dev/zero', 'tune.mid'] },
+  { args: ['-m', '/dev/null', 'tune.mid'] },
   // -r walks a folder; -o DIR/ makes its folders again.
   { args: ['-r', 'songs'] },
   { args: ['-r', '-q', 'songs/', 'tune.mid'] },
@@ -165,6 +172,9 @@ const cases = [
   { args: ['-m'] },
   { args: ['tune.mid', '--output'] },
   { args: ['--bends=sideways', 'tune.mid'] },
+  { args: ['--mpe=lower', 'tune.mid'] },
+  { args: ['--mpe=off', '-a', 'f1.mid'] },
+  { args: ['--mpe=on', 'tune.mid'] },
   { args: ['--', '-q', 'tune.mid'] },
   { args: ['tune.mid', '-q'] }, // options after a FILE
   { args: ['tune.mid', '-q'], env: { POSIXLY_CORRECT: '1' } }, // or not

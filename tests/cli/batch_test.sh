@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # End-to-end checks of a run of many FILEs: its workers, its grouped saves
-# and what becomes of them when a rename, a sync or a worker fails or the
+# and what becomes of them when a rename, a sync or a save fails or the
 # run is interrupted. One case per run:
 #   batch_test.sh NOTEFLIP CASE [FAULT_SHIM]
 set -u
@@ -95,22 +95,30 @@ syncfs:2:EIO|1|new|noteflip: s3.MID: saved, but its folder could not be synced: 
 TABLE
 }
 
-# A worker killed in the middle of a batch: the job it had is told and
-# changes nothing, the others are saved, and no temporary file stays.
-case_worker_killed() {
+# A job whose save cannot begin in the middle of a batch with workers (no
+# temporary file can be made for it): it is told and changes nothing, the
+# others are saved, and no temporary file stays. The program killed outright
+# there (no handler runs) leaves every output the old file or the whole song.
+case_worker_cannot_save() {
   shim=$3
   mirrored want.mid
   for i in 1 2 3; do song s$i.mid; printf 'old' > s$i.MID; done
-  # A worker's second temporary file is never made: it is killed there.
-  LD_PRELOAD=$shim NOTEFLIP_FAULT=mkstemp:2:kill "$noteflip" -y -j 2 s1.mid s2.mid s3.mid 2> err
-  [ $? = 1 ] || fail "a lost job is 1"
-  [ "$(grep -c ': its worker ended; nothing was changed$' err)" = 1 ] || fail "told: $(cat err)"
-  lost=$(sed -n 's/^noteflip: \(s[123]\)\.mid: its worker ended.*/\1/p' err)
+  LD_PRELOAD=$shim NOTEFLIP_FAULT=mkstemp:2:ENOSPC "$noteflip" -y -j 2 s1.mid s2.mid s3.mid 2> err
+  [ $? = 1 ] || fail "a job that cannot save is 1"
+  [ "$(grep -c ': could not save: cannot create a temporary file beside it: No space left on device; nothing was changed$' err)" = 1 ] \
+    || fail "told: $(cat err)"
+  lost=$(sed -n 's/^noteflip: \(s[123]\)\.MID: could not save.*/\1/p' err)
   for i in 1 2 3; do
     if [ "s$i" = "$lost" ]; then [ "$(cat s$i.MID)" = old ] || fail "s$i.MID replaced"
     else same s$i.MID want.mid; line_is err "s$i.mid -> s$i.MID: track 1 mirrored (1 note, 1 bend)"; fi
   done
   [ -z "$(find . -name '.noteflip-*')" ] || fail "temporary files left: $(find . -name '.noteflip-*')"
+  for i in 1 2 3; do song s$i.mid; printf 'old' > s$i.MID; done
+  LD_PRELOAD=$shim NOTEFLIP_FAULT=mkstemp:2:kill "$noteflip" -y -j 2 s1.mid s2.mid s3.mid 2> err
+  [ $? = 137 ] || fail "not killed: $(cat err)"
+  for i in 1 2 3; do
+    [ "$(cat s$i.MID)" = old ] || same s$i.MID want.mid
+  done
 }
 
 # A batch stopped by a signal at several moments: every output is missing or

@@ -118,6 +118,7 @@ case_completions() {
 cli/noteflip.bash|noteflip|a.mid b.MID sub 
 cli/noteflip.bash|noteflip -m|c.txt e.dat sub 
 cli/noteflip.bash|noteflip --bends =|follow keep mirror 
+cli/noteflip.bash|noteflip --mpe =|auto lower off upper 
 notemap/notemap.bash|notemap|--help --version check make show 
 notemap/notemap.bash|notemap make|c.txt sub 
 notemap/notemap.bash|notemap show|c.txt e.dat sub 

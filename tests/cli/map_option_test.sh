@@ -102,8 +102,65 @@ case_unreadable_map() {
   [ ! -e in.MID ] || fail "in.MID written"
   mkdir folder.txt
   "$noteflip" -m folder.txt in.mid 2> err; [ $? = 1 ] || fail "a folder should be 1"
-  grep -qF 'noteflip: folder.txt: cannot' err || fail "message: $(cat err)"
+  grep -qxF 'noteflip: folder.txt: a folder, not a map file; nothing was written' err ||
+    fail "message: $(cat err)"
   [ ! -e in.MID ] || fail "in.MID written"
+}
+
+# A map that is no regular file is refused at once with a line that says
+# what it is; a FIFO never holds a run (each run under a timeout: a hang
+# fails as 124 rather than block the suite). The copy of the program has
+# the thing as its NOTEMAP.DAT too.
+no_wait() { timeout 10 "$@"; }
+refused() { # WHAT STATUS WANT-LINE-REGEX
+  [ "$2" != 124 ] || fail "$1: it waited"
+  [ "$2" = 1 ] || fail "$1: exit $2: $(cat err)"
+  grep -qE -- "$3" err || fail "$1: said: $(cat err)"
+  [ ! -e in.MID ] || fail "$1: in.MID written"
+}
+case_map_not_a_file() {
+  song in.mid
+  mkdir bin; cp "$noteflip" bin/noteflip
+  mkfifo pipe.txt
+  no_wait "$noteflip" -m pipe.txt in.mid 2> err < /dev/null
+  refused "-m FIFO" $? '^noteflip: pipe.txt: not a regular file \(a FIFO, a device or a socket\)'
+  no_wait "$notemap" show pipe.txt > /dev/null 2> err
+  refused "show FIFO" $? '^notemap: pipe.txt: not a regular file'
+  mkfifo bin/NOTEMAP.DAT
+  no_wait bin/noteflip in.mid 2> err < /dev/null
+  refused "NOTEMAP.DAT FIFO" $? '^noteflip: .*/bin/NOTEMAP.DAT: not a regular file.*; nothing was written$'
+  no_wait "$notemap" show bin/NOTEMAP.DAT > /dev/null 2> err
+  refused "show NOTEMAP.DAT FIFO" $? '^notemap: bin/NOTEMAP.DAT: not a regular file'
+  rm bin/NOTEMAP.DAT; mkdir bin/NOTEMAP.DAT
+  no_wait bin/noteflip in.mid 2> err < /dev/null
+  refused "NOTEMAP.DAT folder" $? '^noteflip: .*/bin/NOTEMAP.DAT: a folder, not a map file; nothing was written$'
+  rmdir bin/NOTEMAP.DAT; ln -s NOTEMAP.DAT bin/NOTEMAP.DAT
+  no_wait bin/noteflip in.mid 2> err < /dev/null
+  refused "NOTEMAP.DAT link loop" $? '^noteflip: .*/bin/NOTEMAP.DAT: cannot open: Too many levels of symbolic links; nothing was written$'
+  ln -s loop.txt loop.txt
+  no_wait "$noteflip" -m loop.txt in.mid 2> err < /dev/null
+  refused "-m link loop" $? '^noteflip: loop.txt: cannot open: Too many levels of symbolic links'
+  # Standard input named as such stays a way to hand over a map.
+  no_wait "$noteflip" -m /dev/stdin in.mid <<<'all: keep' 2> err || fail "-m /dev/stdin: $(cat err)"
+  [ "$(od -An -tx1 -j 24 -N 1 in.MID | tr -d ' ')" = 3c ] || fail "the map on standard input not used"
+}
+
+# A text saved as NOTEMAP.DAT with one mistake (the readme's example with
+# "bends: kep"), or as UTF-16 by Notepad, is refused: its bytes as notes
+# would be a wrong flip. The first problem is told where it is.
+case_notemap_dat_text_mistake() {
+  song in.mid
+  mkdir bin; cp "$noteflip" bin/noteflip
+  printf '# mine\r\n1-5: mirror 63.5\r\nbends: kep\r\n' > bin/NOTEMAP.DAT
+  no_wait bin/noteflip -y in.mid 2> err < /dev/null
+  refused "a mistake" $? '^noteflip: .*/bin/NOTEMAP.DAT:3:8: not a pitch-bend choice \(bends: mirror, keep or follow\): "kep"; nothing was written$'
+  [ "$(wc -l < err)" = 1 ] || fail "one line: $(cat err)"
+  printf '\377\376\061\000\072\000\040\000\153\000\145\000\145\000\160\000\015\000\012\000' > bin/NOTEMAP.DAT
+  no_wait bin/noteflip -y in.mid 2> err < /dev/null
+  refused "UTF-16" $? '^noteflip: .*/bin/NOTEMAP.DAT: UTF-16 text: save it as UTF-8; nothing was written$'
+  cp bin/NOTEMAP.DAT utf16.txt
+  no_wait "$noteflip" -m utf16.txt in.mid 2> err < /dev/null
+  refused "-m UTF-16" $? '^noteflip: utf16.txt: UTF-16 text: save it as UTF-8; nothing was written$'
 }
 
 case_missing_file_argument() {

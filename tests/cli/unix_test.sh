@@ -352,6 +352,51 @@ TABLE
   grep -qF "mirror, keep or follow, not 'sideways'" err || fail "message: $(cat err)"
 }
 
+case_mpe_each_way() {
+  # 00 b0 65 00  00 b0 64 06  00 b0 06 0f   RPN 0/6 = 15 on channel 1: a lower MPE zone
+  #                                         of 15 members (channels 2-16)
+  # 00 91 3c 64  00 98 3c 64  00 9b 3c 64   C4 on members 2, 9 and 12
+  # 60 81 3c 40  00 88 3c 40  00 8b 3c 40   and their note-offs
+  # 00 ff 2f 00                             end of track
+  local zone='\0\260\145\0\0\260\144\6\0\260\6\17'
+  local notes='\0\221\74\144\0\230\74\144\0\233\74\144\140\201\74\100\0\210\74\100\0\213\74\100\0\377\57\0'
+  printf 'MThd\0\0\0\6\0\0\0\1\0\140MTrk\0\0\0\050'"$zone$notes" > zone.mid
+  printf 'MThd\0\0\0\6\0\0\0\1\0\140MTrk\0\0\0\034'"$notes" > plain.mid
+  printf 'mpe: off\n' > off.txt
+  # The keys the members' notes went to, read back by midicsv: channel 1's
+  # row (127 - n) makes 67, channel 9's (inside the octave) 71, 12's keeps 60.
+  while read -r song options keys; do
+    rm -f "${song%.mid}.MID"
+    [ "$options" = - ] && options=
+    options=${options//|/ }
+    # shellcheck disable=SC2086
+    "$noteflip" $options "$song" 2> err </dev/null || fail "$song $options: exit $?"
+    got=$(midicsv "${song%.mid}.MID" | awk -F', ' '$3 == "Note_on_c" { printf "%s ", $5 }')
+    [ "$got" = "$keys " ] || fail "$song $options: keys '$got', wanted '$keys '"
+  done <<'TABLE'
+zone.mid  -               67 67 67
+zone.mid  --mpe=off       67 71 60
+zone.mid  -moff.txt       67 71 60
+zone.mid  -moff.txt|--mpe=auto 67 67 67
+plain.mid -               67 71 60
+plain.mid --mpe=lower     67 67 67
+plain.mid --mpe=upper     60 60 60
+TABLE
+  "$noteflip" -y zone.mid 2> err </dev/null || fail "exit $?"
+  line_is err 'zone.mid -> zone.MID: track 1 mirrored (3 notes, 0 bends) (MPE lower zone: channels 2-16 as channel 1)'
+  # Without a message, and with --mpe=off, the bytes are the per-channel flip's.
+  "$noteflip" -y --mpe=off zone.mid 2> err </dev/null || fail "exit $?"
+  line_is err 'zone.mid -> zone.MID: track 1 mirrored (3 notes, 0 bends)'
+  printf 'MThd\0\0\0\6\0\0\0\1\0\140MTrk\0\0\0\050'"$zone"'\0\221\103\144\0\230\107\144\0\233\74\144\140\201\103\100\0\210\107\100\0\213\74\100\0\377\57\0' > want.mid
+  same zone.MID want.mid
+  "$noteflip" -y plain.mid 2> err </dev/null || fail "exit $?"
+  line_is err 'plain.mid -> plain.MID: track 1 mirrored (3 notes, 0 bends)'
+  printf 'MThd\0\0\0\6\0\0\0\1\0\140MTrk\0\0\0\034\0\221\103\144\0\230\107\144\0\233\74\144\140\201\103\100\0\210\107\100\0\213\74\100\0\377\57\0' > want.mid
+  same plain.MID want.mid
+  "$noteflip" --mpe=on plain.mid 2> err; [ $? = 2 ] || fail "a bad choice"
+  grep -qF "auto, off, lower or upper, not 'on'" err || fail "message: $(cat err)"
+}
+
 case_getopt_forms() {
   printf 'MThd\0\0\0\6\0\0\0\1\0\140MTrk\0\0\0\010\0\220\074\144\0\377\057\0' > one.mid
   printf 'old' > one.MID
@@ -429,10 +474,17 @@ case_user_map_of_another_shape() {
   for i in 1 2 3; do song "more$i.mid"; done
   "$noteflip" -y -j 2 more1.mid more2.mid more3.mid 2> err < /dev/null || fail "exit $?"
   [ "$(grep -cxF "$note" err)" = 1 ] || fail "not once: $(cat err)"
-  # A text with a mistake is no text map: its bytes count, as they always did.
+  # A text with a mistake is refused, its first problem told where it is:
+  # its bytes as notes would be a wrong flip. The output stays as it was.
   printf '1: transpoze 12\n' > "$place"
+  cp in.MID before.MID
+  "$noteflip" -y in.mid 2> err < /dev/null; [ $? = 1 ] || fail "a text with a mistake: exit $?"
+  line_is err "noteflip: $place:1:4: unknown rule (keep, default, mirror, octave-mirror, negative, transpose, scale-mirror, map): \"transpoze\"; nothing was written"
+  same in.MID before.MID
+  # A short file that is no text (no line end) is read as ever, with its note.
+  printf '1: transpoze' > "$place"
   "$noteflip" -y in.mid 2> err < /dev/null || fail "exit $?"
-  line_is err "noteflip: NOTEMAP.DAT is 16 bytes, not 4,096: the entries past them are the built-in ones"
+  line_is err "noteflip: NOTEMAP.DAT is 12 bytes, not 4,096: the entries past them are the built-in ones"
   # A whole binary map, and an empty file (an empty text map), say nothing.
   "$notemap" make /dev/null -o "$place" > /dev/null || fail "make"
   : > empty.dat

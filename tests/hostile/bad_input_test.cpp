@@ -242,17 +242,22 @@ std::string rowName(const ::testing::TestParamInfo<BadInput> &info) {
 INSTANTIATE_TEST_SUITE_P(Rows, BadInputJob, ::testing::ValuesIn(badInputs()), rowName);
 INSTANTIATE_TEST_SUITE_P(Kept, BadInputJob, ::testing::ValuesIn(partsKept()), rowName);
 
-// A note map that cannot be used leaves the built-in map: a folder in its
-// place, and (where the file system can refuse its owner) a file that cannot
-// be read. Either would map every note of channel 1 to 0 if it were read.
+// A folder in the place of NOTEMAP.DAT is no map: the job writes nothing and
+// says which map and why, rather than flip with the built-in map unasked. A
+// file that cannot be read (where the file system can refuse its owner)
+// leaves the built-in map, as it always has. Either would map every note of
+// channel 1 to 0 if it were read.
 TEST_F(BadInputJob, ANoteMapThatCannotBeReadLeavesTheDefaults) {
     namespace fs = std::filesystem;
     const Bytes song = kHeader + trackChunk(hex("00 90 3C 64") + kEnd);
     const Bytes mirrored = kHeader + trackChunk(hex("00 90 43 64") + kEnd);
     fs::create_directories(folder + "/program/NOTEMAP.DAT");
     writeFile(folder + "/song.bin", song);
-    EXPECT_EQ(runJob(flip, (folder + "/song.bin").c_str()).outcome, JobWritten);
-    EXPECT_EQ(readFile(folder + "/song.MID"), mirrored);
+    const JobReport &refused = runJob(flip, (folder + "/song.bin").c_str());
+    EXPECT_EQ(refused.outcome, JobMapFailed);
+    EXPECT_EQ(refused.mapProblem.error, MapIsFolder);
+    EXPECT_EQ(std::string(refused.mapPath), folder + "/program/NOTEMAP.DAT");
+    EXPECT_FALSE(fs::exists(folder + "/song.MID"));
 
     fs::remove_all(folder + "/program/NOTEMAP.DAT");
     writeFile(folder + "/program/NOTEMAP.DAT", Bytes(4096, 0x00));

@@ -17,6 +17,7 @@
 //
 // A failed close still releases the descriptor and a failed fclose the
 // stream, as on Linux; a failed read marks its stream so that ferror says so.
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdarg>
@@ -64,8 +65,8 @@ struct Rule {
 
 Rule rules[kMaxRules];
 int ruleCount;
-long counts[CallCount];
-bool parsed;
+// A batch's worker threads call at once: each call is counted once.
+std::atomic<long> counts[CallCount];
 FILE *marked[kMaxMarked]; // streams whose read was failed, for ferror
 
 int errorNamed(const char *name, size_t length) {
@@ -102,10 +103,9 @@ bool parseRule(const char *text, const char *end, Rule &rule) {
     return rule.error != 0;
 }
 
-void parseRules() {
-    parsed = true;
+bool parseRules() {
     const char *text = std::getenv("NOTEFLIP_FAULT");
-    if (!text) return;
+    if (!text) return true;
     while (*text && ruleCount < kMaxRules) {
         const char *end = std::strchr(text, ',');
         if (!end) end = text + std::strlen(text);
@@ -116,19 +116,23 @@ void parseRules() {
         ++ruleCount;
         text = *end ? end + 1 : end;
     }
+    return true;
 }
 
 // Counts one use of call and returns the error to fail it with: 0 to let it
 // through, kShort to move half its bytes, else an errno value.
 int faultFor(Call call) {
-    if (!parsed) parseRules();
+    static const bool parsed = parseRules(); // once, whichever thread calls first
+    (void)parsed;
     long n = ++counts[call];
     for (int i = 0; i < ruleCount; ++i) {
         const Rule &r = rules[i];
         if (r.call != call || !(n == r.nth || (r.always && n > r.nth))) continue;
         if (r.error == kKill) raise(SIGKILL);
         if (r.error == kInterrupt) {
-            raise(SIGINT); // as Ctrl-C would, handled or not
+            // As Ctrl-C would, handled or not: to the process, whichever of
+            // its threads made the call.
+            kill(getpid(), SIGINT);
             return 0;
         }
         return r.error;
@@ -171,7 +175,7 @@ __attribute__((destructor)) void writeCounts() {
     if (fd < 0) return;
     for (int c = 0; c < CallCount; ++c) {
         char line[64];
-        int n = std::snprintf(line, sizeof line, "%s %ld\n", kCallNames[c], counts[c]);
+        int n = std::snprintf(line, sizeof line, "%s %ld\n", kCallNames[c], counts[c].load());
         if (realWrite(fd, line, static_cast<size_t>(n)) != n) break;
     }
     realClose(fd);

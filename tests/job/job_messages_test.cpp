@@ -240,6 +240,42 @@ TEST(DoneLine, SaysWhatTheMirrorDidHowFarItGotAndWhatItLeftAlone) {
     }
 }
 
+JobReport zones(int lower, int upper, int otherTracks = 0) {
+    JobReport report = counts(1, 3, 0, otherTracks, otherTracks * 2);
+    report.mpeLower = lower;
+    report.mpeUpper = upper;
+    return report;
+}
+
+TEST(DoneLine, SaysWhichChannelsPlayedAsTheirZonesMaster) {
+    static const DoneCase cases[] = {
+        {"a lower zone", zones(15, 0),
+         "a.mid -> a.MID: track 1 mirrored (3 notes, 0 bends) (MPE lower zone: channels 2-16 as "
+         "channel 1)"},
+        {"an upper zone of one member", zones(0, 1),
+         "a.mid -> a.MID: track 1 mirrored (3 notes, 0 bends) (MPE upper zone: channel 15 as "
+         "channel 16)"},
+        {"both, and notes elsewhere", zones(7, 3, 1),
+         "a.mid -> a.MID: track 1 mirrored (3 notes, 0 bends) (MPE lower zone: channels 2-8 as "
+         "channel 1; upper zone: channels 13-15 as channel 16); 1 other track (2 notes) left as "
+         "they are; -a mirrors them"},
+    };
+    for (const DoneCase &c : cases) {
+        char line[kJobMessageMax];
+        formatJobDone(c.report, kLanguageEnglish, "a.mid", "a.MID", "-a mirrors them", line,
+                      sizeof line);
+        EXPECT_STREQ(line, c.line) << c.what;
+    }
+    char line[kJobMessageMax];
+    formatJobDone(zones(7, 3, 1), kLanguageJapanese, "a.mid", "a.MID", "-a mirrors them", line,
+                  sizeof line);
+    EXPECT_STREQ(line,
+                 "a.mid → a.MID：トラック 1 を反転しました（ノート 3、ピッチベンド 0）"
+                 "（MPE ロワーゾーン：チャンネル 2〜8 を 1 として、アッパーゾーン：チャンネル "
+                 "13〜15 を 16 として）。ほかの 1 トラック（ノート 2）はそのままです。-a "
+                 "mirrors them。");
+}
+
 // The same lines in Japanese, as the page shows them; the remedy is the
 // shell's, whatever its language.
 TEST(DoneLine, SaysTheSameInJapanese) {
@@ -366,6 +402,48 @@ TEST_F(FailureSentence, ATooLongPathNamesNoFile) {
               "The path is longer than 4,095 bytes.\nNothing was written.");
     EXPECT_EQ(sentence(report, kLanguageJapanese),
               "パスが 4,095 バイトを超えています。\n何も書き込みませんでした。");
+}
+
+// A NOTEMAP.DAT beside the program that noteflip refuses: the box names the
+// map on its own line, then where in it in the box's language, the problem
+// in the map's English words, and that nothing was written.
+TEST_F(FailureSentence, ARefusedNoteMapDatIsNamedAndItsFirstProblemTold) {
+    std::filesystem::create_directories(folder + "/program");
+    const std::string map = folder + "/program/NOTEMAP.DAT";
+    writeFile(folder + "/song.bin",
+              headerChunk(0, 1, 96) + trackChunk(hex("00 90 3C 64  60 80 3C 40  00 FF 2F 00")));
+    const std::string bends = "not a pitch-bend choice (bends: mirror, keep or follow): \"kep\"";
+    const struct {
+        const char *what;
+        std::string text;
+        std::string english;
+        std::string japanese;
+    } cases[] = {
+        {"one mistake", "# mine\r\n1-5: mirror 63.5\r\nbends: kep\r\n",
+         "Line 3, column 8: " + bends + "\nNothing was written.",
+         "3 行目、8 桁目：ピッチベンドの指定ではありません（bends: mirror, keep, follow "
+         "のいずれか）：「kep」\n何も書き込みませんでした。"},
+        {"two mistakes", "1: transpoze 12\nbends: kep\n",
+         "Line 1, column 4: unknown rule (keep, default, mirror, octave-mirror, negative, "
+         "transpose, scale-mirror, map): \"transpoze\" (and 1 more)\nNothing was written.",
+         "1 行目、4 桁目：不明なルールです（keep, default, mirror, octave-mirror, negative, "
+         "transpose, scale-mirror, map）：「transpoze」 (and 1 more)\n何も書き込みませんでした。"},
+        {"UTF-16",
+         std::string("\xFF\xFE"
+                     "1\0:\0\n\0",
+                     8),
+         "UTF-16 text: save it as UTF-8\nNothing was written.",
+         "UTF-16 のテキストです（UTF-8 で保存し直してください）\n何も書き込みませんでした。"},
+    };
+    for (const auto &c : cases) {
+        writeFile(map, Bytes(c.text.begin(), c.text.end()));
+        const JobReport &report = runJob(flip, (folder + "/song.bin").c_str());
+        ASSERT_EQ(report.outcome, JobMapFailed) << c.what;
+        EXPECT_EQ(std::string(failedPath(report)), map) << c.what;
+        EXPECT_EQ(sentence(report, kLanguageEnglish), c.english) << c.what;
+        EXPECT_EQ(sentence(report, kLanguageJapanese), c.japanese) << c.what;
+        EXPECT_FALSE(std::filesystem::exists(folder + "/song.MID")) << c.what;
+    }
 }
 
 TEST_F(FailureSentence, AJobThatDidNotFailHasNoSentence) {

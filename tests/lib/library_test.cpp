@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -257,6 +258,46 @@ TEST(Library, AMapShownReadsBackToTheSameMap) {
     ASSERT_EQ(noteflip_map_read(ctx.get(), binary.data(), binary.size(), again), 0);
     EXPECT_EQ(again[60], 67);
     EXPECT_EQ(again[5 * 128], 127);
+}
+
+// A lower MPE zone (RPN 6 = 15 on channel 1), then C4 on channel 9: 71 (47)
+// by channel 9's own row, 67 (43) as channel 1.
+const char kZoneSong[] = "4d546864 00000006 0000 0001 0060"
+                         "4d54726b 00000014 00b06500 00b06406 00b0060f 00983c64 00ff2f00";
+
+TEST(Library, AnMpeZoneFlipsAsItsMasterUnlessToldOtherwise) {
+    Context ctx = newContext();
+    Bytes song = hex(kZoneSong);
+    const char offMap[] = "mpe: off\n";
+    struct {
+        const char *what;
+        int mpe;
+        const char *map;
+        size_t size; // of the options passed; 0: the whole
+        unsigned char key;
+    } cases[] = {
+        {"the default follows the message", NOTEFLIP_MPE_MAP, nullptr, 0, 0x43},
+        {"off", NOTEFLIP_MPE_OFF, nullptr, 0, 0x47},
+        {"the map's mpe: off", NOTEFLIP_MPE_MAP, offMap, 0, 0x47},
+        {"auto over the map's line", NOTEFLIP_MPE_AUTO, offMap, 0, 0x43},
+        {"options of the size before mpe", NOTEFLIP_MPE_OFF, nullptr,
+         offsetof(noteflip_options, mpe), 0x43},
+    };
+    for (const auto &c : cases) {
+        noteflip_options options;
+        noteflip_options_init(&options);
+        options.mpe = c.mpe;
+        options.map = c.map;
+        options.map_size = c.map ? std::strlen(c.map) : 0;
+        if (c.size) options.size = c.size;
+        noteflip_result result;
+        ASSERT_EQ(noteflip_flip(ctx.get(), song.data(), song.size(), &options, &result),
+                  NOTEFLIP_OK)
+            << c.what;
+        EXPECT_EQ(result.data[result.data_size - 6], c.key) << c.what;
+        bool told = std::strstr(result.line, "(MPE lower zone: channels 2-16 as channel 1)");
+        EXPECT_EQ(told, c.key == 0x43) << c.what << ": " << result.line;
+    }
 }
 
 TEST(Library, RefusesWhatItCannotUse) {

@@ -484,6 +484,53 @@ class Live(unittest.TestCase):
         finally:
             self.assertEqual(f.stop(), 0)
 
+    def test_a_text_notemap_dat_with_a_mistake_is_refused_at_start_and_kept_out_on_reload(self):
+        env, place = user_map_place(self.folder)
+        mistake = f"{place}:2:8: not a pitch-bend choice (bends: mirror, keep or follow): \"kep\""
+        with open(place, "w") as f:
+            f.write("1: transpose 12\nbends: kep\n")
+        f = Filter("--in", "nf-send:send", "--out", "nf-recv:recv", env=env, wait=False)
+        self.assertEqual(f.proc.wait(WAIT), 1)
+        f.reader.join(WAIT)
+        self.assertIn(f"noteflip-live: {mistake}", f.lines)
+        with open(place, "w") as f:
+            f.write("1: transpose 12\n")
+        f = wired(self.rig, env=env)
+        try:
+            with open(place, "w") as m:
+                m.write("1: transpose 12\nbends: kep\n")
+            f.reload("not reloaded")
+            self.assertIn(f"noteflip-live: {mistake}", f.lines)
+            self.assertIn(f"noteflip-live: {place} not reloaded; the map in play stays", f.lines)
+            got = self.rig.play([[(0, b"\x90\x3c\x64"), (1, b"\x80\x3c\x40")]])
+            self.assertEqual(got[0][1], [(0, b"\x90\x48\x64"), (1, b"\x80\x48\x40")])
+        finally:
+            self.assertEqual(f.stop(), 0)
+
+    def test_a_fifo_at_reload_keeps_the_map_and_a_signal_still_ends_with_pedals_up_notes_off(self):
+        # A FIFO nobody writes to would hold an open that waits; the reload
+        # must refuse it at once, and SIGTERM must still end the program.
+        env, place = user_map_place(self.folder)
+        with open(place, "w") as f:
+            f.write("1: transpose 12\n")
+        last = self.rig.recorder.blocksize - 1
+        f = wired(self.rig, env=env)
+        try:
+            os.remove(place)
+            os.mkfifo(place)
+            f.reload("not reloaded")
+            self.assertTrue(any(f"{place}: not a regular file" in line for line in f.lines),
+                            f.lines)
+            self.assertIn(f"noteflip-live: {place} not reloaded; the map in play stays", f.lines)
+            # Sustain down and a key held, through the map it had: 60 to 72.
+            got = self.rig.play([[(0, b"\xb0\x40\x7f"), (1, b"\x90\x3c\x64")]])
+            self.assertEqual(got[0][1], [(0, b"\xb0\x40\x7f"), (1, b"\x90\x48\x64")])
+            mark = len(self.rig.received)
+        finally:
+            self.assertEqual(f.stop(signal.SIGTERM), 0)
+        self.rig.wait_cycles(2)
+        self.assertEqual(self.rig.since(mark), [(last, b"\xb0\x40\x00"), (last, b"\x80\x48\x40")])
+
     def test_a_hang_up_without_a_map_file_reads_the_built_in_map_again(self):
         f = wired(self.rig)
         try:

@@ -347,6 +347,64 @@ TEST_F(LiveFilter, TheEndSendsEveryOwedNoteOffEvenWhenTheOutputFillsUp) {
     EXPECT_TRUE(again.written.empty());
 }
 
+// --- MPE zones ---------------------------------------------------------------------
+
+// MPE Configuration Messages (RPN 0/6 on channel 1 or 16, then data entry 6 =
+// the members) and C4 (60) on members 2, 9 and 12: under the built-in map 60
+// becomes 43 on channels 1-5, 47 on 6-9 and stays 3C on 10-16.
+#define LIVE_LOWER_15 "B0 65 00  B0 64 06  B0 06 0F  "
+#define LIVE_LOWER_OFF "B0 65 00  B0 64 06  B0 06 00  "
+#define LIVE_UPPER_15 "BF 65 00  BF 64 06  BF 06 0F  "
+#define LIVE_MEMBERS "91 3C 64  98 3C 64  9B 3C 64  "
+
+struct MpeStream {
+    const char *what;
+    int mpe; // an MpeChoice
+    int bends;
+    const char *in;  // three-byte events
+    const char *out; // what goes out, event by event
+};
+
+const MpeStream kMpeStreams[] = {
+    {"a lower zone: members 2, 9 and 12 as channel 1", MpeAuto, BendsMirror,
+     LIVE_LOWER_15 LIVE_MEMBERS, LIVE_LOWER_15 "91 43 64  98 43 64  9B 43 64"},
+    {"the same with mpe off", MpeOff, BendsMirror, LIVE_LOWER_15 LIVE_MEMBERS,
+     LIVE_LOWER_15 "91 43 64  98 47 64  9B 3C 64"},
+    {"no message", MpeAuto, BendsMirror, LIVE_MEMBERS, "91 43 64  98 47 64  9B 3C 64"},
+    {"an upper zone: channels 1 and 9 as channel 16", MpeAuto, BendsMirror,
+     LIVE_UPPER_15 "90 3C 64  98 3C 64", LIVE_UPPER_15 "90 3C 64  98 3C 64"},
+    {"a zone turned off by 0 members", MpeAuto, BendsMirror,
+     LIVE_LOWER_15 "98 3C 64  88 3C 40  " LIVE_LOWER_OFF "98 3C 64",
+     LIVE_LOWER_15 "98 43 64  88 43 40  " LIVE_LOWER_OFF "98 47 64"},
+    {"a note held while the zone goes ends on its key", MpeAuto, BendsMirror,
+     LIVE_LOWER_15 "98 3C 64  " LIVE_LOWER_OFF "A8 3C 30  88 3C 40  98 3C 64",
+     LIVE_LOWER_15 "98 43 64  " LIVE_LOWER_OFF "A8 43 30  88 43 40  98 47 64"},
+    {"a note held while a zone comes ends on its key", MpeAuto, BendsMirror,
+     "98 3C 64  " LIVE_LOWER_15 "98 3C 00  98 3C 64",
+     "98 47 64  " LIVE_LOWER_15 "98 47 00  98 43 64"},
+    {"a lower zone forced", MpeLower, BendsMirror, LIVE_MEMBERS, "91 43 64  98 43 64  9B 43 64"},
+    {"an upper zone forced", MpeUpper, BendsMirror, "91 3C 64  90 3C 64", "91 3C 64  90 3C 64"},
+    {"a member's bends follow its master's row", MpeAuto, BendsFollow,
+     "EB 00 60  " LIVE_LOWER_15 "EB 00 60", "EB 00 60  " LIVE_LOWER_15 "EB 00 20"},
+};
+
+TEST_F(LiveFilter, MpeZoneMembersPlayTheMastersRowAndHeldNotesEndOnTheirKeys) {
+    unsigned char image[kNoteMapSize];
+    startMapImage(image);
+    for (const MpeStream &c : kMpeStreams) {
+        clearSoundingNotes(notes);
+        LiveMap map;
+        prepareLiveMap(map, image, c.bends, c.mpe);
+        Bytes in = hex(c.in);
+        Bytes out;
+        for (size_t i = 0; i + 3 <= in.size(); i += 3) {
+            Bytes got = filtered(map, notes, Bytes(in.begin() + i, in.begin() + i + 3));
+            out.insert(out.end(), got.begin(), got.end());
+        }
+        EXPECT_EQ(out, hex(c.out)) << c.what;
+    }
+}
+
 class LiveCycles : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -416,6 +474,25 @@ TEST_F(LiveCycles, ALostInputEndsItsNotesAtTheStartOfTheNextCycle) {
     // Once ended, the loss is not ended again: the new note sounds on.
     EXPECT_TRUE(cycle().empty());
     EXPECT_EQ(cycle("80 30 40")[0].bytes, hex("80 4F 40"));
+}
+
+TEST_F(LiveCycles, AZoneOutlivesAMapChangeAndTheNewChoicePlaysItsNotes) {
+    cycle("B0 65 00");
+    cycle("B0 64 06");
+    cycle("B0 06 0F");
+    EXPECT_EQ(cycle("98 3C 64")[0].bytes, hex("98 43 64"));
+    LiveMap *spare = spareLiveMap(state);
+    ASSERT_NE(spare, nullptr);
+    prepareLiveMap(*spare, image, BendsMirror, MpeOff);
+    publishLiveMap(state);
+    EXPECT_EQ(cycle("98 3E 64")[0].bytes, hex("98 45 64")); // channel 9's own row
+    EXPECT_EQ(cycle("88 3C 40")[0].bytes, hex("88 43 40")); // struck as channel 1
+    spare = spareLiveMap(state);
+    ASSERT_NE(spare, nullptr);
+    prepareLiveMap(*spare, image, BendsMirror, MpeAuto);
+    publishLiveMap(state);
+    EXPECT_EQ(cycle("98 3C 64")[0].bytes, hex("98 43 64")); // the zone seen before
+    EXPECT_EQ(cycle("88 3E 40")[0].bytes, hex("88 45 40")); // struck under off
 }
 
 } // namespace

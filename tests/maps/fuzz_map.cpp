@@ -54,12 +54,14 @@ void compileText(const uint8_t *data, size_t size) {
 
 void describeAndCompileBack() {
     int bends = maps.bends;
+    int mpe = maps.mpe;
     if (showMap(maps, image, shown, sizeof shown) < 0) fail("the description does not fit");
     startMapImage(again);
     if (compileMapText(maps, again, shown) != 0) fail("the description does not compile");
     for (int i = 0; i < kNoteMapEntries; ++i)
         if (again[i] != (image[i] & 0x7F)) fail("the description gives other rows");
     if (maps.bends != bends) fail("the description gives another bends choice");
+    if (maps.mpe != mpe) fail("the description gives another MPE choice");
 }
 
 } // namespace
@@ -68,6 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (looksBinary(data, size)) {
         std::memcpy(image, data, size);
         maps.bends = -1; // as a binary map loads
+        maps.mpe = -1;
     } else {
         compileText(data, size);
     }

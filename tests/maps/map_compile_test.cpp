@@ -197,6 +197,7 @@ TEST(MapProblems, EveryErrorHasJapaneseWordsOfItsOwn) {
         formatMapProblemReason(problem, kLanguageEnglish, english, sizeof english);
         formatMapProblemReason(problem, kLanguageJapanese, japanese, sizeof japanese);
         EXPECT_STREQ(english, mapErrorText(e)) << e;
+        EXPECT_STRNE(japanese, "") << e; // a table row forgotten is left empty
         EXPECT_STRNE(japanese, english) << e;
         for (const std::string &other : texts)
             EXPECT_NE(other, japanese) << e;
@@ -275,6 +276,30 @@ TEST(MapBends, TheLineChangesNoNoteAndEveryCompileStartsWithout) {
     ASSERT_EQ(compile("bends: sideways\n"), 1);
     EXPECT_EQ(problemText(0),
               "m.txt:1:8: not a pitch-bend choice (bends: mirror, keep or follow): \"sideways\"");
+}
+
+TEST(MapMpe, ALineSetsTheChoiceBesideBendsAndABadOneIsAProblem) {
+    struct {
+        const char *text;
+        int mpe;
+        int problems;
+    } cases[] = {
+        {"1: keep\n", -1, 0},
+        {"mpe: off\n", MpeOff, 0},
+        {" MPE : Lower\nbends: keep\n", MpeLower, 0},
+        {"mpe: off\nmpe: auto\n", MpeAuto, 0},
+        {"mpe: on\n", -1, 1},
+        {"mpe:\n", -1, 1},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(compile(c.text), c.problems) << c.text;
+        EXPECT_EQ(maps.mpe, c.mpe) << c.text;
+    }
+    ASSERT_EQ(compile("mpe: on\n"), 1);
+    EXPECT_EQ(problemText(0),
+              "m.txt:1:6: not an MPE choice (mpe: auto, off, lower or upper): \"on\"");
+    ASSERT_EQ(compile("bends: keep\nmpe: off\n"), 0);
+    EXPECT_EQ(maps.bends, BendsKeep);
 }
 
 } // namespace

@@ -6,6 +6,10 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -66,19 +70,73 @@ TEST_F(MapFiles, AMissingFileOrAFolderIsReported) {
     char line[512];
     formatMapProblem(maps.problems.list[0], "none.txt", line, sizeof line);
     EXPECT_EQ(std::string(line), std::string("none.txt: cannot open: ") + std::strerror(ENOENT));
-#ifndef _WIN32
-    int error = loadMapFile(maps, image, folder.c_str(), nullptr);
-    EXPECT_TRUE(error == MapReadFailed || error == MapCannotOpen) << error;
-#endif
+    EXPECT_EQ(loadMapFile(maps, image, folder.c_str(), nullptr), MapIsFolder);
+    formatMapProblem(maps.problems.list[0], "maps", line, sizeof line);
+    EXPECT_STREQ(line, "maps: a folder, not a map file");
 }
 
 #ifndef _WIN32
-TEST_F(MapFiles, ADeviceThatNeverEndsIsRefusedAfterAMegabyte) {
-    EXPECT_EQ(loadMapFile(maps, image, "/dev/zero", nullptr), MapTooLarge);
+// Only a regular file is read: a FIFO without a writer would hold the open
+// for ever (the test would hang, not fail, were it opened waiting), a
+// device may never end, and a loop of links is told as the system tells it.
+TEST_F(MapFiles, OnlyARegularFileIsReadAndNothingWaits) {
+    std::string fifo = folder + "map.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string loop = folder + "loop.txt";
+    ASSERT_EQ(symlink(loop.c_str(), loop.c_str()), 0);
+    const struct {
+        std::string path;
+        int error;
+        int systemError;
+    } cases[] = {
+        {fifo, MapNotRegularFile, 0},
+        {"/dev/zero", MapNotRegularFile, 0},
+        {loop, MapCannotOpen, ELOOP},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(loadMapFile(maps, image, c.path.c_str(), nullptr), c.error) << c.path;
+        ASSERT_EQ(maps.problems.count, 1) << c.path;
+        EXPECT_EQ(maps.problems.list[0].line, 0) << c.path;
+        EXPECT_EQ(maps.problems.list[0].systemError, c.systemError) << c.path;
+    }
+    // The null device ends at once: a map without rules, the built-in one.
+    EXPECT_EQ(loadMapFile(maps, image, "/dev/null", nullptr), MapOk);
+    EXPECT_EQ(entry(1, 60), 67);
+}
+
+TEST_F(MapFiles, AFileLongerThanAMegabyteIsRefusedAtTheBound) {
+    std::string path = folder + "huge.txt";
+    writeFile(path, Bytes(16, ' '));
+    ASSERT_EQ(truncate(path.c_str(), 2 * kMapTextMax), 0); // the rest reads as zeros
+    EXPECT_EQ(loadMapFile(maps, image, path.c_str(), nullptr), MapTooLarge);
     EXPECT_EQ(maps.problems.count, 1);
     EXPECT_EQ(maps.problems.list[0].line, 0);
 }
 #endif
+
+TEST(MapTextLook, TextAsEditorsSaveItAndNothingElse) {
+    const struct {
+        const char *what;
+        Bytes bytes;
+        int look;
+    } cases[] = {
+        {"ASCII with a line end", hex("31 3A 20 6B 65 65 70 0A"), MapLooksText},
+        {"a CR line end alone", hex("31 3A 0D"), MapLooksText},
+        {"UTF-8 note names", hex("23 20 C3 A9 E2 99 AF 0A"), MapLooksText},
+        {"UTF-8 cut at the end", hex("23 0A E2 99"), MapLooksText},
+        {"a UTF-8 byte order mark alone", hex("EF BB BF"), MapLooksText},
+        {"UTF-16 little-endian", hex("FF FE 31 00 3A 00"), MapLooksUtf16},
+        {"UTF-16 big-endian", hex("FE FF 00 31 00 3A"), MapLooksUtf16},
+        {"no line end", hex("31 3A 20 6B 65 65 70"), MapLooksBinary},
+        {"a control byte", hex("31 0A 05"), MapLooksBinary},
+        {"a stray continuation byte", hex("BC 0A 3C"), MapLooksBinary},
+        {"a lead byte without its continuation", hex("C3 41 0A"), MapLooksBinary},
+        {"an overlong lead", hex("C0 80 0A"), MapLooksBinary},
+        {"nothing", {}, MapLooksBinary},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(mapTextLook(c.bytes.data(), static_cast<int>(c.bytes.size())), c.look) << c.what;
+}
 // --- NOTEMAP.DAT --------------------------------------------------------
 
 Bytes bytesOf(const std::string &text) {
@@ -107,7 +165,14 @@ TEST_F(MapFiles, NoteMapDatIsATextMapWhenItReadsAsOneElseItsBytesCount) {
         {"text", bytesOf("1: transpose 12\n"), false, NoteMapText, 16, 1, 60, 72},
         {"text, another channel", bytesOf("1: transpose 12\n"), false, NoteMapText, 16, 6, 125, 0},
         {"text of 4,096 bytes", bytesOf(padded), false, NoteMapText, kNoteMapSize, 1, 60, 72},
-        {"text with a mistake", bytesOf("1: transpoze 12\n"), false, NoteMapShort, 16, 1, 0, '1'},
+        // Text with a mistake is refused, never its bytes taken for notes.
+        {"text with a mistake", bytesOf("1: transpoze 12\n"), false, NoteMapRefused, 16, 1, 0, 127},
+        {"text with a mistake, CR LF", bytesOf("bends: kep\r\n"), false, NoteMapRefused, 12, 1, 60,
+         67},
+        {"UTF-16 text", hex("FF FE 31 00 3A 00 0A 00"), false, NoteMapRefused, 0, 1, 0, 127},
+        // Without a line end it may be a short binary of notes 32 to 126, as ever.
+        {"one line, no line end", bytesOf("1: transpoze"), false, NoteMapShort, 12, 1, 0, '1'},
+        {"short binary with a 0x0A", hex("BC 0A 3C"), false, NoteMapShort, 3, 1, 1, 10},
         {"empty", {}, false, NoteMapText, 0, 1, 60, 67},
     };
     for (const auto &c : cases) {
@@ -136,14 +201,50 @@ TEST_F(MapFiles, ATextNoteMapDatKeepsItsBendsLineAndABinaryOneHasNone) {
     EXPECT_EQ(maps.problems.count, 0); // the text's problems are not this map's
 }
 
-#ifndef _WIN32
-TEST_F(MapFiles, ANoteMapDatThatCannotBeReadLeavesTheBuiltInMapAndSaysWhy) {
+TEST_F(MapFiles, ATextNoteMapDatWithAMistakeKeepsItsProblemsAndWhere) {
+    std::string path = folder + "NOTEMAP.DAT";
+    writeFile(path, bytesOf("# mine\n1-5: mirror 63.5\nbends: kep\n"));
     long length = 0;
-    std::memset(image, 5, sizeof image);
-    EXPECT_EQ(loadNoteMapFile(maps, image, folder.c_str(), length), NoteMapUnreadable); // a folder
-    EXPECT_EQ(entry(1, 60), 67);
+    ASSERT_EQ(loadNoteMapFile(maps, image, path.c_str(), length), NoteMapRefused);
     ASSERT_EQ(maps.problems.count, 1);
-    EXPECT_EQ(maps.problems.list[0].error, MapReadFailed);
+    char line[256];
+    formatMapProblem(maps.problems.list[0], "NOTEMAP.DAT", line, sizeof line);
+    EXPECT_STREQ(line, "NOTEMAP.DAT:3:8: not a pitch-bend choice (bends: mirror, keep or follow): "
+                       "\"kep\"");
+    char note[160];
+    EXPECT_FALSE(formatNoteMapFileNote(NoteMapRefused, length, note, sizeof note));
+}
+
+#ifndef _WIN32
+// Anything but a regular file named NOTEMAP.DAT is refused, with the built-in
+// image left and the reason kept; a name that is not there is no map at all.
+TEST_F(MapFiles, ANoteMapDatThatIsNoFileIsRefusedAndSaysWhy) {
+    std::string fifo = folder + "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string loop = folder + "loop";
+    ASSERT_EQ(symlink(loop.c_str(), loop.c_str()), 0);
+    std::string file = folder + "file";
+    writeFile(file, bytesOf("1: keep\n"));
+    const struct {
+        std::string path;
+        int kind;
+        int error;
+    } cases[] = {
+        {folder, NoteMapRefused, MapIsFolder},
+        {fifo, NoteMapRefused, MapNotRegularFile},
+        {"/dev/zero", NoteMapRefused, MapNotRegularFile},
+        {loop, NoteMapRefused, MapCannotOpen},
+        {folder + "none", NoteMapAbsent, MapCannotOpen},
+        {file + "/NOTEMAP.DAT", NoteMapAbsent, MapCannotOpen}, // ENOTDIR: not there either
+    };
+    for (const auto &c : cases) {
+        long length = -1;
+        std::memset(image, 5, sizeof image);
+        EXPECT_EQ(loadNoteMapFile(maps, image, c.path.c_str(), length), c.kind) << c.path;
+        EXPECT_EQ(entry(1, 60), 67) << c.path;
+        ASSERT_EQ(maps.problems.count, 1) << c.path;
+        EXPECT_EQ(maps.problems.list[0].error, c.error) << c.path;
+    }
 }
 #endif
 

@@ -25,6 +25,7 @@ void expectShowCompilesBack(const char *what) {
 TEST(MapShow, TheBuiltInMapReadsAsItsRules) {
     startMapImage(image);
     maps.bends = -1; // as at the start of notemap, which compiles nothing for it
+    maps.mpe = -1;
     ASSERT_GT(showMap(maps, image, shown, sizeof shown), 0);
     EXPECT_STREQ(shown, "1-5: mirror D#4/E4  # around 63.5: n becomes 127 - n\n"
                         "6-9: default  # octave-mirror, but notes 120-127 (C9-G9) go to 0 (C-1)\n"

@@ -24,14 +24,15 @@ class Mirror : public ::testing::Test {
     }
     // A run of the map under the bends choice over the first track, or all.
     void mirrorFirst() {
-        startMirrorRun(mirrorRun, flip.noteMap, bendsChoice);
+        startMirrorRun(mirrorRun, flip.noteMap, bendsChoice, mpeChoice);
         mirrorFirstTrack(store, mirrorRun);
     }
     void mirrorAll() {
-        startMirrorRun(mirrorRun, flip.noteMap, bendsChoice);
+        startMirrorRun(mirrorRun, flip.noteMap, bendsChoice, mpeChoice);
         mirrorAllTracks(store, mirrorRun);
     }
     int bendsChoice = BendsMirror;
+    int mpeChoice = MpeAuto;
     void link(const Bytes &image) {
         stageImage(image);
         ASSERT_EQ(linkSong(store, loadDetail, static_cast<int32_t>(image.size())), LoadLinked);
@@ -142,6 +143,118 @@ TEST_F(Mirror, NeverWritesPastATrackWithoutAnEnd) {
     Bytes before = storedChunk(second);
     mirrorFirst();
     EXPECT_EQ(storedChunk(second), before);
+}
+
+// MPE Configuration Messages (RPN 0/6: controller 101 = 0, 100 = 6, then data
+// entry 6 = the members) and notes of C4 (60) on members. Under the built-in
+// map note 60 becomes 67 (43) on channels 1-5, 71 (47) on 6-9 and stays 60
+// (3C) on 10-16.
+#define LOWER_15 "00 B0 65 00  00 B0 64 06  00 B0 06 0F  "
+#define LOWER_7 "00 B0 65 00  00 B0 64 06  00 B0 06 07  "
+#define LOWER_OFF "00 B0 65 00  00 B0 64 06  00 B0 06 00  "
+#define UPPER_15 "00 BF 65 00  00 BF 64 06  00 BF 06 0F  "
+#define UPPER_3 "00 BF 65 00  00 BF 64 06  00 BF 06 03  "
+#define MEMBERS_2_9_12 "00 91 3C 64  00 98 3C 64  00 9B 3C 64  "
+
+struct MpeCase {
+    const char *what;
+    int choice; // an MpeChoice
+    const char *before;
+    const char *after;
+};
+
+const MpeCase kMpeCases[] = {
+    {"a lower zone: members 2, 9 and 12 as channel 1", MpeAuto, LOWER_15 MEMBERS_2_9_12,
+     LOWER_15 "00 91 43 64  00 98 43 64  00 9B 43 64"},
+    {"the same with mpe off: each its own row", MpeOff, LOWER_15 MEMBERS_2_9_12,
+     LOWER_15 "00 91 43 64  00 98 47 64  00 9B 3C 64"},
+    {"no message: each its own row", MpeAuto, MEMBERS_2_9_12,
+     "00 91 43 64  00 98 47 64  00 9B 3C 64"},
+    {"notes before the message keep their rows", MpeAuto,
+     "00 98 3C 64  00 98 3C 00  " LOWER_15 "00 98 3C 64",
+     "00 98 47 64  00 98 47 00  " LOWER_15 "00 98 43 64"},
+    {"an upper zone: members 1, 2 and 9 as channel 16, kept", MpeAuto,
+     UPPER_15 "00 91 3C 64  00 98 3C 64  00 90 3C 64",
+     UPPER_15 "00 91 3C 64  00 98 3C 64  00 90 3C 64"},
+    {"a zone of 7 members: channel 9 is not one", MpeAuto, LOWER_7 "00 97 3C 64  00 98 3C 64",
+     LOWER_7 "00 97 43 64  00 98 47 64"},
+    {"a zone turned off by 0 members", MpeAuto,
+     LOWER_15 "00 98 3C 64  00 88 3C 40  " LOWER_OFF "00 98 3C 64",
+     LOWER_15 "00 98 43 64  00 88 43 40  " LOWER_OFF "00 98 47 64"},
+    {"a held note ends on its key when the zone goes", MpeAuto,
+     LOWER_15 "00 98 3C 64  " LOWER_OFF "00 A8 3C 30  00 98 3C 00  00 98 3C 64",
+     LOWER_15 "00 98 43 64  " LOWER_OFF "00 A8 43 30  00 98 43 00  00 98 47 64"},
+    {"an upper zone shrinks the lower one", MpeAuto, LOWER_15 UPPER_3 "00 9B 3C 64  00 9C 3C 64",
+     LOWER_15 UPPER_3 "00 9B 43 64  00 9C 3C 64"},
+    {"running status through the message", MpeAuto, "00 B0 65 00  00 64 06  00 06 0F  00 98 3C 64",
+     "00 B0 65 00  00 64 06  00 06 0F  00 98 43 64"},
+    {"a message on a channel that is no master", MpeAuto,
+     "00 B1 65 00  00 B1 64 06  00 B1 06 0F  00 98 3C 64",
+     "00 B1 65 00  00 B1 64 06  00 B1 06 0F  00 98 47 64"},
+    {"RPN 0 (bend range) is not the message", MpeAuto,
+     "00 B0 65 00  00 B0 64 00  00 B0 06 0F  00 98 3C 64",
+     "00 B0 65 00  00 B0 64 00  00 B0 06 0F  00 98 47 64"},
+    {"data entry after an NRPN is not the message", MpeAuto,
+     "00 B0 65 00  00 B0 64 06  00 B0 63 00  00 B0 06 0F  00 98 3C 64",
+     "00 B0 65 00  00 B0 64 06  00 B0 63 00  00 B0 06 0F  00 98 47 64"},
+    {"a lower zone forced", MpeLower, MEMBERS_2_9_12, "00 91 43 64  00 98 43 64  00 9B 43 64"},
+    {"an upper zone forced", MpeUpper, "00 91 3C 64  00 90 3C 64", "00 91 3C 64  00 90 3C 64"},
+    {"a forced zone gives way to the song's message", MpeLower,
+     "00 98 3C 64  00 98 3C 00  " LOWER_OFF "00 98 3C 64",
+     "00 98 43 64  00 98 43 00  " LOWER_OFF "00 98 47 64"},
+};
+
+TEST_F(Mirror, MpeZoneMembersPlayTheMastersRow) {
+    for (const MpeCase &c : kMpeCases) {
+        SetUp();
+        mpeChoice = c.choice;
+        EXPECT_EQ(mirrored(hex(c.before)), hex(c.after)) << c.what;
+    }
+}
+
+TEST_F(Mirror, MpeMembersBendsFollowTheRowTheyPlay) {
+    // Channel 12's own row is kept, so "follow" leaves its bends; as a member
+    // of a lower zone it plays channel 1's mirrored row, and its bends mirror.
+    bendsChoice = BendsFollow;
+    EXPECT_EQ(mirrored(hex("00 EB 00 60")), hex("00 EB 00 60"));
+    EXPECT_EQ(mirrored(hex(LOWER_15 "00 EB 00 60")), hex(LOWER_15 "00 EB 00 20"));
+    bendsChoice = BendsMirror;
+    EXPECT_EQ(mirrored(hex(LOWER_15 "00 E8 00 60")), hex(LOWER_15 "00 E8 00 20"));
+}
+
+TEST_F(Mirror, CountsTheWidestZonesPlayed) {
+    struct {
+        int choice;
+        const char *events;
+        int lower;
+        int upper;
+    } cases[] = {
+        {MpeAuto, MEMBERS_2_9_12, 0, 0},   {MpeAuto, LOWER_7 LOWER_15 LOWER_OFF, 15, 0},
+        {MpeAuto, LOWER_7 UPPER_3, 7, 3},  {MpeOff, LOWER_15 UPPER_3, 0, 0},
+        {MpeUpper, MEMBERS_2_9_12, 0, 15},
+    };
+    for (const auto &c : cases) {
+        mpeChoice = c.choice;
+        mirrored(hex(c.events));
+        EXPECT_EQ(mirrorRun.counts.mpeLower, c.lower) << c.events;
+        EXPECT_EQ(mirrorRun.counts.mpeUpper, c.upper) << c.events;
+    }
+}
+
+TEST_F(Mirror, AZoneHoldsIntoTheTracksWalkedAfterIt) {
+    Bytes t0 = trackChunk(hex(LOWER_15 "00 98 3C 64  00 FF 2F 00"));
+    Bytes t1 = trackChunk(hex("00 98 3C 00  00 98 3E 64  00 FF 2F 00"));
+    link(headerChunk(1, 2, 96) + t0 + t1);
+    mirrorAll();
+    EXPECT_EQ(storedChunk(store.slots[0].trackPos[1]),
+              trackChunk(hex("00 98 43 00  00 98 41 64  00 FF 2F 00")));
+}
+
+TEST(MpeChoice, WordsRoundTrip) {
+    for (int c = 0; c < kMpeChoiceCount; ++c)
+        EXPECT_EQ(parseMpeChoice(mpeChoiceName(c)), c);
+    EXPECT_EQ(parseMpeChoice("Lower"), -1);
+    EXPECT_EQ(parseMpeChoice("on"), -1);
 }
 
 } // namespace

@@ -93,6 +93,10 @@ case_make_to_a_named_file() {
   "$notemap" make bent.txt -o bent.dat > /dev/null 2> err || fail "bends: exit $?"
   grep -qF 'bent.dat holds notes only: its "bends: follow" line is not kept' err \
     || fail "bends message: $(cat err)"
+  printf '1: keep\nmpe: off\n' > solo.txt
+  "$notemap" make solo.txt -o solo.dat > /dev/null 2> err || fail "mpe: exit $?"
+  grep -qF 'solo.dat holds notes only: its "mpe: off" line is not kept (use the text map with -m, or --mpe=off)' err \
+    || fail "mpe message: $(cat err)"
   "$notemap" make "$examples/defaults.txt" -o plain.dat > /dev/null 2> err || fail "exit $?"
   [ ! -s err ] || fail "a map without a bends line: $(cat err)"
   no_temp_left

@@ -122,6 +122,7 @@ TEST(ClapState, EveryParameterAndTheUsersMapRestore) {
         made.addParameter(0, ParameterMap, MapUser);
         made.addParameter(0, ParameterKey, KeyD);
         made.addParameter(0, ParameterBends, 1);
+        made.addParameter(0, ParameterMpe, 2);
         ASSERT_TRUE(made.process(kCycleFrames, false, 100));
         ASSERT_TRUE(made.saveState(state));
     }
@@ -132,7 +133,7 @@ TEST(ClapState, EveryParameterAndTheUsersMapRestore) {
         ASSERT_TRUE(opened.loadState(edited(state, c))) << c.what;
         ASSERT_TRUE(opened.activate(kCycleFrames));
         const std::pair<int, int> saved[] = {
-            {ParameterMap, MapUser}, {ParameterKey, KeyD}, {ParameterBends, 1}};
+            {ParameterMap, MapUser}, {ParameterKey, KeyD}, {ParameterBends, 1}, {ParameterMpe, 2}};
         for (auto [parameter, value] : saved) {
             double got = -1;
             ASSERT_TRUE(opened.parameter(parameter, got));
@@ -161,6 +162,31 @@ TEST(ClapState, AStateOfAnotherKindChangesNothing) {
         double map = -1;
         ASSERT_TRUE(opened.parameter(ParameterMap, map));
         EXPECT_EQ(map, MapBuiltIn) << state;
+    }
+}
+
+// A NOTEMAP.DAT no program takes plays the built-in map as "Your map", and
+// the parameter says why.
+TEST(ClapUserMap, ANoteMapDatRefusedPlaysTheBuiltInMapAndSaysWhy) {
+    for (const RefusedMapCase &c : refusedMapCases()) {
+        UserFolder folder("");
+        if (c.fifo) {
+            ASSERT_TRUE(folder.fifo()) << c.what;
+        } else {
+            folder.write(c.map);
+        }
+        ClapHost host;
+        ASSERT_TRUE(host.open(NOTEFLIP_CLAP_PATH, NOTEFLIP_CLAP_ID)) << host.error;
+        ASSERT_TRUE(host.activate(kCycleFrames));
+        host.addParameter(0, ParameterMap, MapUser);
+        host.addMidi(1, hex("90 3C 64"));
+        ASSERT_TRUE(host.process(kCycleFrames, false, 100));
+        EXPECT_EQ(played(host), (std::vector<TimedBytes>{{1, hex("90 43 64")}})) << c.what;
+        double status = -1;
+        ASSERT_TRUE(host.parameter(ParameterUserMap, status));
+        EXPECT_EQ(status, UserMapMistake) << c.what;
+        EXPECT_NE(host.parameterText(ParameterUserMap).find(c.told), std::string::npos)
+            << c.what << ": " << host.parameterText(ParameterUserMap);
     }
 }
 

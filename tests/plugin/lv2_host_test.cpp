@@ -70,14 +70,16 @@ void startOptions() {
 
 // Room for a cycle's atom sequence, aligned as atoms must be.
 constexpr size_t kSequenceBytes = 65536;
+// The controls the host sets: Map, Key, Bends, Enabled and MPE.
+constexpr int kControls = 5;
 
 struct Lv2Plugin {
     LilvWorld *world = nullptr;
     const LilvPlugin *plugin = nullptr;
     LilvInstance *instance = nullptr;
-    // Map, Key, Bends and Enabled as the host sets them; lost and the
+    // Map, Key, Bends, Enabled and MPE as the host sets them; lost and the
     // Your map status as the plugin tells them.
-    float controls[4] = {0, 0, 0, 1};
+    float controls[kControls] = {0, 0, 0, 1, 0};
     float told[2] = {-1, -1};
     alignas(8) unsigned char in[kSequenceBytes];
     alignas(8) unsigned char out[kSequenceBytes];
@@ -95,14 +97,14 @@ struct Lv2Plugin {
         if (!plugin) return false;
         instance = lilv_plugin_instantiate(plugin, 48000.0, features);
         if (!instance) return false;
-        const char *symbols[] = {"map", "key", "bends", "enabled", "lost", "usermap_status"};
-        for (int i = 0; i < 6; ++i) {
+        const char *symbols[] = {"map", "key", "bends", "enabled", "mpe", "lost", "usermap_status"};
+        for (int i = 0; i < kControls + 2; ++i) {
             LilvNode *symbol = lilv_new_string(world, symbols[i]);
             const LilvPort *port = lilv_plugin_get_port_by_symbol(plugin, symbol);
             lilv_node_free(symbol);
             if (!port) return false;
             lilv_instance_connect_port(instance, lilv_port_get_index(plugin, port),
-                                       i < 4 ? &controls[i] : &told[i - 4]);
+                                       i < kControls ? &controls[i] : &told[i - kControls]);
         }
         eventsIn = portIndex("lv2_events_in");
         eventsOut = portIndex("lv2_events_out");
@@ -198,8 +200,22 @@ TEST_F(Lv2, TheTurtleTellsAMidiPluginWithItsParameters) {
     LilvNode *name = lilv_plugin_get_name(p.plugin);
     EXPECT_STREQ(lilv_node_as_string(name), "NOTEFLIP");
     lilv_node_free(name);
-    // Events in and out, Map, Key, Bends, Enabled; the events lost and Your map told.
-    EXPECT_EQ(lilv_plugin_get_num_ports(p.plugin), 8u);
+    // Events in and out, Map, Key, Bends, Enabled, MPE; the events lost and Your map told.
+    EXPECT_EQ(lilv_plugin_get_num_ports(p.plugin), 9u);
+    LilvNode *mpe = lilv_new_string(p.world, "mpe");
+    const LilvPort *mpePort = lilv_plugin_get_port_by_symbol(p.plugin, mpe);
+    lilv_node_free(mpe);
+    ASSERT_NE(mpePort, nullptr);
+    LilvScalePoints *points = lilv_port_get_scale_points(p.plugin, mpePort);
+    std::vector<std::string> labels(4);
+    LILV_FOREACH(scale_points, i, points) {
+        const LilvScalePoint *point = lilv_scale_points_get(points, i);
+        int value = lilv_node_as_int(lilv_scale_point_get_value(point));
+        ASSERT_TRUE(value >= 0 && value < 4) << value;
+        labels[value] = lilv_node_as_string(lilv_scale_point_get_label(point));
+    }
+    lilv_scale_points_free(points);
+    EXPECT_EQ(labels, (std::vector<std::string>{"Auto", "Off", "Lower zone", "Upper zone"}));
     LilvNode *type = lilv_new_uri(p.world, "http://www.w3.org/1999/02/22-rdf-syntax-ns#type");
     LilvNode *midiPlugin = lilv_new_uri(p.world, "http://lv2plug.in/ns/lv2core#MIDIPlugin");
     EXPECT_TRUE(lilv_world_ask(p.world, lilv_plugin_get_uri(p.plugin), type, midiPlugin));
@@ -246,13 +262,13 @@ TEST_F(Lv2, EveryCycleOfTheTableComesOutAsItMust) {
 
 // --- State ---------------------------------------------------------------------------
 
-const char *const kControlSymbols[] = {"map", "key", "bends", "enabled"};
+const char *const kControlSymbols[kControls] = {"map", "key", "bends", "enabled", "mpe"};
 
 const void *portValue(const char *symbol, void *data, uint32_t *size, uint32_t *type) {
     static float value;
     auto *p = static_cast<Lv2Plugin *>(data);
     const char *const *symbols = kControlSymbols;
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < kControls; ++i)
         if (std::strcmp(symbol, symbols[i]) == 0) {
             value = p->controls[i];
             *size = sizeof value;
@@ -265,7 +281,7 @@ const void *portValue(const char *symbol, void *data, uint32_t *size, uint32_t *
 
 void setPortValue(const char *symbol, void *data, const void *value, uint32_t, uint32_t) {
     auto *p = static_cast<Lv2Plugin *>(data);
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < kControls; ++i)
         if (std::strcmp(symbol, kControlSymbols[i]) == 0)
             p->controls[i] = *static_cast<const float *>(value);
 }
@@ -301,6 +317,7 @@ TEST(Lv2State, EveryParameterAndTheUsersMapRestore) {
         made.controls[ParameterMap] = MapUser;
         made.controls[ParameterKey] = KeyD;
         made.controls[ParameterBends] = 1;
+        made.controls[ParameterMpe] = 2;
         made.run({}, 100);
         saved = savedState(made);
     }
@@ -312,6 +329,7 @@ TEST(Lv2State, EveryParameterAndTheUsersMapRestore) {
         EXPECT_EQ(opened.controls[ParameterMap], MapUser) << c.what;
         EXPECT_EQ(opened.controls[ParameterKey], KeyD) << c.what;
         EXPECT_EQ(opened.controls[ParameterBends], 1) << c.what;
+        EXPECT_EQ(opened.controls[ParameterMpe], 2) << c.what;
         EXPECT_EQ(opened.run({{1, hex("90 3C 64")}}, 100), (std::vector<TimedBytes>{{1, c.played}}))
             << c.what;
         EXPECT_EQ(opened.told[1], c.status) << c.what;
@@ -361,6 +379,26 @@ TEST(Lv2State, AProjectPlaysTheUsersMapOnAMachineWithoutIt) {
     EXPECT_EQ(opened.controls[ParameterMap], MapUser);
     EXPECT_EQ(opened.run({{1, hex("90 3C 64")}}, 100),
               (std::vector<TimedBytes>{{1, hex("90 48 64")}}));
+}
+
+// A NOTEMAP.DAT no program takes plays the built-in map as "Your map", which
+// the status port tells (its words are the other formats' business).
+TEST(Lv2UserMap, ANoteMapDatRefusedPlaysTheBuiltInMap) {
+    for (const RefusedMapCase &c : refusedMapCases()) {
+        UserFolder folder("");
+        if (c.fifo) {
+            ASSERT_TRUE(folder.fifo()) << c.what;
+        } else {
+            folder.write(c.map);
+        }
+        Lv2Plugin p;
+        ASSERT_TRUE(p.open());
+        p.controls[ParameterMap] = MapUser;
+        EXPECT_EQ(p.run({{1, hex("90 3C 64")}}, 100),
+                  (std::vector<TimedBytes>{{1, hex("90 43 64")}}))
+            << c.what;
+        EXPECT_EQ(p.told[1], UserMapMistake) << c.what;
+    }
 }
 
 } // namespace

@@ -142,6 +142,90 @@ void stopCycles(std::vector<Cycle> &cycles) {
     cycles.push_back(late);
 }
 
+// An MPE Configuration Message at frame: RPN 0/6 on the master channel
+// (0 for channel 1, 15 for channel 16), then data entry 6 = members. The
+// controllers pass as they came, into in and out alike.
+void zoneMessage(Cycle &c, uint32_t frame, int master, int members) {
+    for (Bytes cc : {bytes3(0xB0 | master, 101, 0), bytes3(0xB0 | master, 100, 6),
+                     bytes3(0xB0 | master, 6, members)}) {
+        c.in.push_back({frame, cc});
+        c.out.push_back({frame, cc});
+    }
+}
+
+// C4 (60) on MPE members: under the built-in map 43 on channels 1-5, 47 on
+// 6-9, 3C on 10-16 by their own rows; as members of a lower zone all 43,
+// of an upper zone all 3C. A note held while the zone or the MPE parameter
+// changes ends on the key it sounded on.
+void mpeCycles(std::vector<Cycle> &cycles) {
+    Cycle lower{"an MPE lower zone: members 2, 9 and 12 play channel 1's row", {}, {}, {}};
+    zoneMessage(lower, 0, 0, 15);
+    lower.in.insert(lower.in.end(),
+                    {{1, hex("91 3C 64")}, {2, hex("98 3C 64")}, {3, hex("9B 3C 64")}});
+    lower.out.insert(lower.out.end(),
+                     {{1, hex("91 43 64")}, {2, hex("98 43 64")}, {3, hex("9B 43 64")}});
+    cycles.push_back(lower);
+    cycles.push_back({"MPE Off: each its own row; the held notes end on their keys",
+                      {{ParameterMpe, 1}},
+                      {{0, hex("81 3C 40")},
+                       {1, hex("88 3C 40")},
+                       {1, hex("8B 3C 40")},
+                       {2, hex("98 3C 64")},
+                       {3, hex("9B 3C 64")}},
+                      {{0, hex("81 43 40")},
+                       {1, hex("88 43 40")},
+                       {1, hex("8B 43 40")},
+                       {2, hex("98 47 64")},
+                       {3, hex("9B 3C 64")}}});
+    cycles.push_back(
+        {"MPE Auto again: the zone seen before plays",
+         {{ParameterMpe, 0}},
+         {{0, hex("88 3C 40")}, {1, hex("8B 3C 40")}, {2, hex("9B 3C 64")}, {3, hex("8B 3C 40")}},
+         {{0, hex("88 47 40")}, {1, hex("8B 3C 40")}, {2, hex("9B 43 64")}, {3, hex("8B 43 40")}}});
+    Cycle off{"a zone of no members: channel 9 its own row again", {}, {}, {}};
+    off.in.push_back({0, hex("98 3C 64")});
+    off.out.push_back({0, hex("98 43 64")});
+    zoneMessage(off, 1, 0, 0);
+    off.in.insert(off.in.end(), {{2, hex("88 3C 40")}, {3, hex("98 3C 64")}, {4, hex("88 3C 40")}});
+    off.out.insert(off.out.end(),
+                   {{2, hex("88 43 40")}, {3, hex("98 47 64")}, {4, hex("88 47 40")}});
+    cycles.push_back(off);
+    Cycle upper{"an MPE upper zone: channels 1 and 9 play channel 16's row", {}, {}, {}};
+    zoneMessage(upper, 0, 15, 15);
+    upper.in.insert(
+        upper.in.end(),
+        {{1, hex("90 3C 64")}, {2, hex("80 3C 40")}, {3, hex("98 3C 64")}, {4, hex("88 3C 40")}});
+    upper.out.insert(
+        upper.out.end(),
+        {{1, hex("90 3C 64")}, {2, hex("80 3C 40")}, {3, hex("98 3C 64")}, {4, hex("88 3C 40")}});
+    cycles.push_back(upper);
+    Cycle forced{"Lower zone chosen: 15 members until a message says otherwise",
+                 {{ParameterMpe, 2}},
+                 {},
+                 {}};
+    forced.in = {{0, hex("90 3C 64")}, {1, hex("98 3C 64")}};
+    forced.out = {{0, hex("90 43 64")}, {1, hex("98 43 64")}};
+    zoneMessage(forced, 2, 0, 0);
+    forced.in.insert(
+        forced.in.end(),
+        {{3, hex("80 3C 40")}, {4, hex("88 3C 40")}, {5, hex("98 3C 64")}, {6, hex("88 3C 40")}});
+    forced.out.insert(
+        forced.out.end(),
+        {{3, hex("80 43 40")}, {4, hex("88 43 40")}, {5, hex("98 47 64")}, {6, hex("88 47 40")}});
+    cycles.push_back(forced);
+    cycles.push_back({"Upper zone chosen: channel 2 plays channel 16's row",
+                      {{ParameterMpe, 3}},
+                      {{0, hex("91 3C 64")}, {1, hex("81 3C 40")}},
+                      {{0, hex("91 3C 64")}, {1, hex("81 3C 40")}}});
+    Cycle back{"MPE Auto, the zone ended: channel 2 its own row", {{ParameterMpe, 0}}, {}, {}};
+    zoneMessage(back, 0, 15, 0);
+    back.in.push_back({1, hex("91 3C 64")});
+    back.out.push_back({1, hex("91 43 64")});
+    back.in.push_back({2, hex("81 3C 40")});
+    back.out.push_back({2, hex("81 43 40")});
+    cycles.push_back(back);
+}
+
 } // namespace
 
 Bytes sysexOf(size_t length) {
@@ -159,6 +243,7 @@ std::vector<Cycle> pluginCycles() {
     exactValues(cycles);
     bypassCycles(cycles);
     stopCycles(cycles);
+    mpeCycles(cycles);
     cycles.push_back(
         {"bends at both ends, and the centre",
          {},

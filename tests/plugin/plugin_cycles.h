@@ -18,6 +18,7 @@ enum {
     ParameterKey,
     ParameterBends,
     ParameterBypass,
+    ParameterMpe,
     ParameterLost,
     ParameterUserMap
 };
@@ -77,8 +78,8 @@ Bytes sysexOf(size_t length);
 // The table, which every format plays alike.
 std::vector<Cycle> pluginCycles();
 
-// A state saved with Map "Your map", Key D and Bends kept where the user's
-// map is "1: transpose 12", then edited as the case says before it is
+// A state saved with Map "Your map", Key D, Bends kept and MPE Lower zone
+// where the user's map is "1: transpose 12", then edited as the case says before it is
 // restored on a machine without a NOTEMAP.DAT: what a C4 struck on channel
 // 1 plays, and what the Your map parameter tells.
 struct StateCase {
@@ -100,6 +101,31 @@ inline std::vector<StateCase> stateCases() {
         {"no map saved: the built-in map plays, and says so", "1: transpose 12\n", "",
          hex("90 43 64"), UserMapNoneSaved, "No map saved"},
     };
+}
+
+// A NOTEMAP.DAT in the user's folder that no program takes: the built-in
+// map plays as "Your map", and the parameter says why in the map's words.
+struct RefusedMapCase {
+    const char *what;
+    std::string map; // the file's bytes
+    bool fifo;       // a FIFO in its place instead (POSIX)
+    const char *told;
+};
+
+inline std::vector<RefusedMapCase> refusedMapCases() {
+    std::vector<RefusedMapCase> cases = {
+        {"a text with a mistake", "1: transpose 12\nbends: kep\n", false,
+         "NOTEMAP.DAT:2:8: not a pitch-bend choice"},
+        {"UTF-16 text",
+         std::string("\xFF\xFE"
+                     "1\0:\0 \0k\0e\0e\0p\0\n\0",
+                     18),
+         false, "NOTEMAP.DAT: UTF-16 text: save it as UTF-8"},
+    };
+#if !defined(_WIN32)
+    cases.push_back({"a FIFO", "", true, "NOTEMAP.DAT: not a regular file"});
+#endif
+    return cases;
 }
 
 // text with its first from replaced by to.

@@ -34,6 +34,23 @@ class UserFolder {
     }
     // The map gone, as on another machine.
     void empty() { std::remove((folder + "/NOTEMAP.DAT").c_str()); }
+    // The map's bytes as given, NULs and all.
+    void write(const std::string &bytes) {
+        std::FILE *f = std::fopen((folder + "/NOTEMAP.DAT").c_str(), "wb");
+        if (!f) return;
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+    // A FIFO in the map's place, which nobody writes to (none on Windows:
+    // no case asks for one there).
+    bool fifo() {
+        empty();
+#if defined(_WIN32)
+        return false;
+#else
+        return mkfifo((folder + "/NOTEMAP.DAT").c_str(), 0600) == 0;
+#endif
+    }
     ~UserFolder() {
         empty();
         removeFolder(folder);

@@ -46,23 +46,24 @@ class Vst3 : public ::testing::Test {
     Vst3Host host;
 };
 
-// Map, Key, Bends and the bypass automatable, what the plugin tells read
-// only, and nothing else: the controllers' parameters are the mapping's.
-TEST_F(Vst3, TheParametersAreTheSixItNames) {
+// Map, Key, Bends, the bypass and MPE automatable, what the plugin tells
+// read only, and nothing else: the controllers' parameters are the mapping's.
+TEST_F(Vst3, TheParametersAreTheSevenItNames) {
     std::vector<Vst3Parameter> list = host.parameters();
-    ASSERT_EQ(list.size(), 6u);
-    const char *titles[] = {"Map", "Key", "Bends", "Bypass", "Events lost", "Your map"};
+    ASSERT_EQ(list.size(), 7u);
+    const char *titles[] = {"Map", "Key", "Bends", "Bypass", "MPE", "Events lost", "Your map"};
     for (size_t i = 0; i < list.size(); ++i) {
         EXPECT_EQ(list[i].id, i);
         EXPECT_EQ(list[i].title, titles[i]);
         bool automatable = list[i].flags & V3_PARAM_CAN_AUTOMATE;
         bool readOnly = list[i].flags & V3_PARAM_READ_ONLY;
-        EXPECT_EQ(automatable, i < 4) << titles[i];
-        EXPECT_EQ(readOnly, i >= 4) << titles[i];
+        EXPECT_EQ(automatable, i < 5) << titles[i];
+        EXPECT_EQ(readOnly, i >= 5) << titles[i];
     }
     EXPECT_TRUE(list[ParameterBypass].flags & V3_PARAM_IS_BYPASS);
     EXPECT_EQ(list[ParameterMap].stepCount, 5);
     EXPECT_EQ(list[ParameterKey].stepCount, 12);
+    EXPECT_EQ(list[ParameterMpe].stepCount, 3);
 }
 
 TEST_F(Vst3, EveryCycleOfTheTableComesOutAsItMust) {
@@ -101,6 +102,7 @@ TEST(Vst3State, EveryParameterAndTheUsersMapRestore) {
         made.addParameter(0, ParameterMap, MapUser);
         made.addParameter(0, ParameterKey, KeyD);
         made.addParameter(0, ParameterBends, 1);
+        made.addParameter(0, ParameterMpe, 2);
         ASSERT_TRUE(made.process(kCycleFrames, false, false, 100));
         ASSERT_TRUE(made.saveState(state));
     }
@@ -111,7 +113,7 @@ TEST(Vst3State, EveryParameterAndTheUsersMapRestore) {
         ASSERT_TRUE(opened.loadState(edited(state, c))) << c.what;
         ASSERT_TRUE(opened.activate(kCycleFrames));
         const std::pair<int, int> saved[] = {
-            {ParameterMap, MapUser}, {ParameterKey, KeyD}, {ParameterBends, 1}};
+            {ParameterMap, MapUser}, {ParameterKey, KeyD}, {ParameterBends, 1}, {ParameterMpe, 2}};
         for (auto [parameter, value] : saved) {
             double got = -1;
             ASSERT_TRUE(opened.parameter(parameter, got));
@@ -128,6 +130,31 @@ TEST(Vst3State, EveryParameterAndTheUsersMapRestore) {
         std::string again;
         ASSERT_TRUE(opened.saveState(again));
         EXPECT_EQ(again, edited(state, c)) << c.what;
+    }
+}
+
+// A NOTEMAP.DAT no program takes plays the built-in map as "Your map", and
+// the parameter says why.
+TEST(Vst3UserMap, ANoteMapDatRefusedPlaysTheBuiltInMapAndSaysWhy) {
+    for (const RefusedMapCase &c : refusedMapCases()) {
+        UserFolder folder("");
+        if (c.fifo) {
+            ASSERT_TRUE(folder.fifo()) << c.what;
+        } else {
+            folder.write(c.map);
+        }
+        Vst3Host host;
+        ASSERT_TRUE(host.open(NOTEFLIP_VST3_PATH)) << host.error;
+        ASSERT_TRUE(host.activate(kCycleFrames));
+        host.addParameter(0, ParameterMap, MapUser);
+        host.addMidi(1, hex("90 3C 64"));
+        ASSERT_TRUE(host.process(kCycleFrames, false, false, 100));
+        EXPECT_EQ(played(host), (std::vector<TimedBytes>{{1, hex("90 43 64")}})) << c.what;
+        double status = -1;
+        ASSERT_TRUE(host.parameter(ParameterUserMap, status));
+        EXPECT_EQ(status, UserMapMistake) << c.what;
+        EXPECT_NE(host.parameterText(ParameterUserMap).find(c.told), std::string::npos)
+            << c.what << ": " << host.parameterText(ParameterUserMap);
     }
 }
 

@@ -291,6 +291,32 @@ expect_box_after_save() { # expect_box_after_save FOLDER SENTENCE [SHOT]
         "$work/oracle-cut/in.MID"
 }
 
+# A text saved as NOTEMAP.DAT beside the program with one mistake (the
+# readme's example with "bends: kep", CR LF as Notepad saves it): nothing is
+# flipped, and the error box names the map and says where the mistake is and
+# what, then that nothing was written, in sentence $2; exit status 0.
+expect_map_box() { # expect_map_box FOLDER SENTENCE
+    local dir=$1 sentence=$2 box before
+    mkdir -p "$dir/songs" "$dir/program"
+    cp "$tune" "$dir/songs/song.mid"
+    cp "$exe" "$dir/program/"
+    printf '# mine\r\n1-5: mirror 63.5\r\nbends: kep\r\n' >"$dir/program/NOTEMAP.DAT"
+    before=$(listing "$dir")
+    (cd "$dir/songs" && exec wine "$dir/program/NOTEFLIP.EXE" "$(winpath "$dir/songs/song.mid")") >/dev/null 2>&1 &
+    app_pid=$!
+    if box=$(find_failure_box); then
+        pass "an error box appears for the map"
+        check "it names the map and says where and what" contains "$(dialog_texts NOTEFLIP)" \
+            "$(printf 'Static\t%s' "$(winpath "$dir/program/NOTEMAP.DAT")")\\n\\n$sentence"
+        press "$box" Return
+    else
+        fail "an error box appears for the map"
+    fi
+    check "the process exits with 0" exits_zero
+    check "the song is untouched" same_file "$dir/songs/song.mid" "$tune"
+    check "nothing is written" test "$before" = "$(listing "$dir")"
+}
+
 same_file() { cmp -s "$1" "$2"; }
 not_same_file() { ! cmp -s "$1" "$2"; }
 # Answers Yes to the question when it comes; a failed check named $1 when not.
@@ -620,6 +646,21 @@ case_english_text_map() {
     check "the process exits with 0" exits_zero
     check "the song is flipped by the text map" same_file "$dir/songs/song.mid" "$work/oracle/in.MID"
     check "which is not the built-in map" not_same_file "$dir/songs/song.mid" "$dir/songs.want"
+}
+
+# A text map with a mistake beside the program, in each language.
+case_english_text_map_mistake() {
+    use_language en
+    echo "-- A text map with a mistake saved as NOTEMAP.DAT"
+    expect_map_box "$work/en-badmap" \
+        'Line 3, column 8: not a pitch-bend choice (bends: mirror, keep or follow): "kep"\nNothing was written.'
+}
+
+case_japanese_text_map_mistake() {
+    use_language ja
+    echo "-- Japanese system, a text map with a mistake saved as NOTEMAP.DAT"
+    expect_map_box "$work/ja-badmap" \
+        '3 行目、8 桁目：ピッチベンドの指定ではありません（bends: mirror, keep, follow のいずれか）：「kep」\n何も書き込みませんでした。'
 }
 
 # The Japanese system's question and its words for a failed save or open.

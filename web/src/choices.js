@@ -12,7 +12,7 @@ export function remembered() {
 }
 
 /** Keeps what the visitor chose (choice holds only that: a track choice,
- * the bends, a map that reads, the language) with what was kept before, so
+ * the bends, the MPE choice, a map that reads, the language) with what was kept before, so
  * that what they never chose, such as the language, goes on following the
  * browser. */
 export function remember(choice) {
@@ -24,7 +24,7 @@ export function remember(choice) {
 }
 
 export function restoreChoices(kept) {
-  for (const name of ['tracks', 'bends']) {
+  for (const name of ['tracks', 'bends', 'mpe']) {
     const input = kept[name] !== undefined && $(`input[name=${name}][value="${CSS.escape(kept[name])}"]`);
     if (input) input.checked = true;
   }
@@ -35,6 +35,7 @@ export function choices(map) {
   return {
     allTracks: $('input[name=tracks]:checked').value === 'all',
     bends: $('input[name=bends]:checked').value || undefined,
+    mpe: $('input[name=mpe]:checked').value || undefined,
     map: map.map,
     mapName: 'map',
   };

@@ -434,7 +434,7 @@ async function start() {
     select: $('#map-choice'), editor: $('#map-text'), problems: $('#map-problems'),
     description: $('#map-show'), onChange: () => chosen(), kept, t, language,
   });
-  for (const input of document.querySelectorAll('input[name=tracks], input[name=bends]'))
+  for (const input of document.querySelectorAll('input[name=tracks], input[name=bends], input[name=mpe]'))
     input.addEventListener('change', () => chosen({ [input.name]: input.value }));
   $('#zip').addEventListener('click', downloadZip);
   $('#clear').addEventListener('click', () => {

@@ -346,11 +346,13 @@ test('the choices are remembered: first track only, a map, after a reload', asyn
   try {
     await fresh.click('input[name=tracks][value=first]');
     await fresh.click('input[name=bends][value=keep]');
+    await fresh.click('input[name=mpe][value=off]');
     await fresh.select('#map-choice', 'd-dorian');
     await fresh.reload();
     await fresh.waitForSelector('body[data-ready]');
     assert.equal(await fresh.$eval('input[name=tracks]:checked', (i) => i.value), 'first');
     assert.equal(await fresh.$eval('input[name=bends]:checked', (i) => i.value), 'keep');
+    assert.equal(await fresh.$eval('input[name=mpe]:checked', (i) => i.value), 'off');
     assert.equal(await fresh.$eval('#map-choice', (s) => s.value), 'd-dorian');
     await upload(fresh, 'tune.mid');
     assert.match(await fresh.$eval('#results > li .legend', (e) => e.textContent), /^The song's one track mirrored\. 48 notes before, 48 after\.$/);
@@ -743,6 +745,27 @@ test('a broken song dropped while the map has a problem gives its own reason; a 
     await pause(100);
     assert.ok(fs.readFileSync(file).equals(fs.readFileSync(path.join(folder, 'half.MID'))));
     assert.equal(await fresh.$eval('#results > li .line', (e) => e.closest('li').classList.contains('warning')), false);
+    assert.deepEqual(errors, []);
+  } finally {
+    await close();
+  }
+});
+
+test('the MPE choice reaches the flip: a lower zone flips as channel 1, off channel by channel', async () => {
+  // RPN 0/6 = 15 on channel 1, then C4 on channel 9: 43 as channel 1, 47 by its own row.
+  const track = [0x00, 0xb0, 0x65, 0x00, 0x00, 0xb0, 0x64, 0x06, 0x00, 0xb0, 0x06, 0x0f,
+                 0x00, 0x98, 0x3c, 0x64, 0x60, 0x88, 0x3c, 0x40, 0x00, 0xff, 0x2f, 0x00];
+  const header = [0x4d, 0x54, 0x68, 0x64, 0, 0, 0, 6, 0, 0, 0, 1, 0, 0x60];
+  fs.writeFileSync(path.join(songsFolder, 'zone.mid'),
+                   Buffer.from([...header, 0x4d, 0x54, 0x72, 0x6b, 0, 0, 0, track.length, ...track]));
+  const { page: fresh, errors, close } = await openPage();
+  try {
+    await upload(fresh, 'zone.mid');
+    const line = () => fresh.$eval('#results > li .line', (e) => e.textContent);
+    assert.equal(await line(), 'zone.mid -> zone.MID: track 1 mirrored (1 note, 0 bends) (MPE lower zone: channels 2-16 as channel 1)');
+    await fresh.click('input[name=mpe][value=off]');
+    await fresh.waitForFunction(() => !document.querySelector('#results > li .line').textContent.includes('MPE'));
+    assert.equal(await line(), 'zone.mid -> zone.MID: track 1 mirrored (1 note, 0 bends)');
     assert.deepEqual(errors, []);
   } finally {
     await close();
