@@ -89,7 +89,10 @@ void tellGroup(int group) {
             continue;
         }
         std::fputs(entry.line.c_str(), stderr);
-        std::fputs(folderNotSyncedLine(entry.outputName.c_str(), folderError).c_str(), stderr);
+        std::string notSynced = folderNotSyncedLine(entry.outputName.c_str(), folderError);
+        std::fputs(notSynced.c_str(), stderr);
+        // In place, but not surely on the disk: the run ends in failure.
+        if (!notSynced.empty()) heldResult = 1;
     }
     forgetGroup(group);
     held[group].clear();

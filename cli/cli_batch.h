@@ -46,5 +46,6 @@ void sendDeferred(const FileReplacement &saved, const char *outputName, const st
                   JobLines &lines);
 
 // The line for a saved file whose folder did not reach the disk (error, an
-// errno), though it is no failure of the save; empty for an error of 0.
+// errno); empty for an error of 0. The song is in place, but its line cannot
+// say it is on the disk, so the run that tells it ends in failure.
 std::string folderNotSyncedLine(const char *outputName, int error);

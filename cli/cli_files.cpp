@@ -37,6 +37,13 @@ bool isOutputOfAnother(const std::string &name, const std::map<std::string, int>
     return counts.at(lowerCase(name)) > 1;
 }
 
+// An entry of a walked folder that could not be looked at, told with the
+// system's words.
+void tellUnreadable(const std::string &path) {
+    std::fprintf(stderr, "noteflip: %s: cannot read: %s\n", shown(path.c_str()),
+                 std::strerror(errno));
+}
+
 // Every ".mid" file below folder, its path relative to it after prefix.
 // Folders reached through a link are not entered, so that a loop of links
 // cannot walk for ever.
@@ -62,12 +69,23 @@ bool walk(const std::string &folder, const std::string &relative, std::vector<st
         if (isOutputOfAnother(name, counts)) continue;
         std::string path = folder + "/" + name;
         struct stat info;
-        if (lstat(path.c_str(), &info) != 0) continue;
+        // What cannot be looked at (a path past the system's limit, a disk
+        // error) may be a folder of songs: told, never passed over in silence.
+        if (lstat(path.c_str(), &info) != 0) {
+            tellUnreadable(path);
+            ok = false;
+            continue;
+        }
         if (S_ISDIR(info.st_mode)) {
             ok = walk(path, relative + name + "/", found) && ok;
-        } else if (hasMidName(name.c_str()) && stat(path.c_str(), &info) == 0 &&
-                   S_ISREG(info.st_mode)) {
-            found.push_back(relative + name);
+        } else if (hasMidName(name.c_str())) {
+            // A song's link that leads nowhere, or round in a loop, is told too.
+            if (stat(path.c_str(), &info) != 0) {
+                tellUnreadable(path);
+                ok = false;
+            } else if (S_ISREG(info.st_mode)) {
+                found.push_back(relative + name);
+            }
         }
     }
     return ok;

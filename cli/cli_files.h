@@ -21,7 +21,9 @@ struct CliJob {
 
 // Turns the FILE arguments into jobs. A folder with recursive gives each
 // ".mid" file below it (any letter case), in name order. Returns false after
-// a message on standard error when a folder cannot be read.
+// a message on standard error for each folder that cannot be read and each
+// entry below it that cannot be looked at (a path past the system's limit,
+// a disk error, a song's link that leads nowhere or round in a loop).
 bool collectJobs(char *const *files, int count, bool recursive, int outputKind,
                  const std::string &output, std::vector<CliJob> &jobs);
 

@@ -88,8 +88,10 @@ int tell(const JobReport &report, const FileReplacement &saved, JobLines &lines)
     }
     if (report.outcome == JobWritten) {
         // A track that could not be read to its end is a failure in part:
-        // the song is saved, but the user must hear of it, even with -q.
-        bool inPart = report.shortTracks > 0;
+        // the song is saved, but the user must hear of it, even with -q. So
+        // is a later one the song's end was taken from: that end may be
+        // short of the song's own.
+        bool inPart = report.shortTracks > 0 || report.endFromCutTrack;
         int status = inPart ? kExitFailed : kExitOk;
         std::string line = options.quiet && !inPart ? std::string() : writtenLine(report, saved);
         // A batch's file is synced and renamed with its group.
@@ -98,8 +100,11 @@ int tell(const JobReport &report, const FileReplacement &saved, JobLines &lines)
             return status;
         }
         lines.messages += line;
-        lines.messages += folderNotSyncedLine(report.outputPath, saved.folderSyncError);
-        return status;
+        // A song whose folder could not be synced is in place, but its line
+        // cannot say it is on the disk: the run ends in failure.
+        std::string notSynced = folderNotSyncedLine(report.outputPath, saved.folderSyncError);
+        lines.messages += notSynced;
+        return notSynced.empty() ? status : kExitFailed;
     }
     if (options.quiet) return kExitOk;
     switch (report.outcome) {
@@ -130,16 +135,49 @@ void makeOutputFolders(const std::string &output) {
     }
 }
 
+// Whether the output the job's own naming gives (beside the song, or under
+// -o DIR/) is the song itself: the same path (UP.MID), or the same file by
+// device and inode (a hard link, or a file system that ignores letter case).
+// The output is looked at as the save replaces it, a link at its name as
+// the link; the song through its links, as it is read. A song is never
+// replaced by its own flip unless the user names it with -o FILE.
+// input is the song's name, as the job takes it from the argument.
+bool outputIsTheSong(const CliJob &job, std::string &input) {
+    size_t length = job.argument.size();
+    const char *name = unquotedName(job.argument.c_str(), length);
+    input.assign(name, length);
+    if (job.fromStdin || options.outputKind == OutputFile || options.outputKind == OutputStream)
+        return false;
+    if (songNameShape(input.c_str(), input.size()) != SongNameSong) return false;
+    std::string output = job.output.empty() ? savedPathOf(job.argument) : job.output;
+    if (output == input) return true;
+    struct stat song;
+    struct stat there;
+    return stat(input.c_str(), &song) == 0 && lstat(output.c_str(), &there) == 0 &&
+           song.st_dev == there.st_dev && song.st_ino == there.st_ino;
+}
+
 // Runs one job on ctx in a fresh state and tells how it ended in lines;
 // returns its exit status. With deferring, as a job of a batch ahead of its
 // turn: its save is left for the group and a question for its turn.
 int runOne(FlipContext &ctx, const CliJob &job, bool deferring, JobLines &lines) {
+    std::string input;
+    if (outputIsTheSong(job, input)) {
+        if (!options.quiet) tellPassedOver(formatSkipped, input.c_str(), kSkippedOwnOutput, lines);
+        return kExitOk;
+    }
     startFlipContext(ctx);
     setJobPlatform(ctx, deferring ? &cliBatchPlatform() : &cliPlatform());
     prepareJob(ctx);
     ctx.options = jobOptions;
     ctx.options.songPath = job.fromStdin ? kStandardInputName : nullptr;
     ctx.options.outputPath = job.output.empty() ? nullptr : job.output.c_str();
+    // -o FILE and -o - name the one output: the song's name decides nothing,
+    // but a folder is still told as one. -o DIR/ makes each output's name
+    // from the song's, so the name rules stand there.
+    ctx.options.outputNamed =
+        (options.outputKind == OutputFile || options.outputKind == OutputStream) &&
+        !job.fromStdin && !isFolder(job.argument.c_str());
     if (options.outputKind == OutputFolder && !job.output.empty()) makeOutputFolders(job.output);
     // The song goes down standard output when the run says so; a batch's
     // save is left for its group.

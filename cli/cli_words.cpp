@@ -10,6 +10,7 @@
 
 const char kAnswerHint[] = " [y/N] ";
 const char kSkippedFolder[] = "a folder; -r flips the .mid files below it";
+const char kSkippedOwnOutput[] = "its output would be the song itself; -o names another file";
 const char kKeptAnsweredNo[] = "answered No";
 const char kKeptNoClobber[] = "--no-clobber";
 
@@ -60,6 +61,7 @@ const char kCliUsage[] =
     "are mirrored. One line on standard error says what was done with each FILE.\n"
     "FILE - reads a song from standard input and writes it to standard output.\n"
     "With no FILE, or an empty one, the path is read from standard input.\n"
+    "A song whose output would be the song itself (UP.MID) is skipped.\n"
     "\n"
     "  -a, --all-tracks      mirror every track, not only the first\n"
     "  -m, --map=FILE        use the note map in FILE instead of NOTEMAP.DAT: a\n"
@@ -72,8 +74,8 @@ const char kCliUsage[] =
     "                        off (each channel its own), lower or upper (a zone\n"
     "                        of 15 members until the song says otherwise); over\n"
     "                        a text map's own mpe: line\n"
-    "  -o, --output=FILE     write the song to FILE (one FILE only); - is\n"
-    "                        standard output\n"
+    "  -o, --output=FILE     write the song to FILE (one FILE only, whatever\n"
+    "                        its name); - is standard output\n"
     "  -o, --output=DIR/     write each song into the folder DIR as NAME.MID\n"
     "  -r, --recursive       a folder as FILE means every .mid file below it;\n"
     "                        with -o DIR/ the folders are made again under DIR\n"
@@ -91,7 +93,8 @@ const char kCliUsage[] =
     "Exit status: 0 when every job ended by the rules (written, kept, or\n"
     "nothing to do), 1 when a load, a save or the note map failed, a track\n"
     "could not be read to its end (the song is saved, the rest of that track\n"
-    "as it was), or standard input held a song where a path was asked for,\n"
+    "as it was), a saved song's folder could not be synced, -r could not look\n"
+    "at an entry, or standard input held a song where a path was asked for,\n"
     "2 for a usage error.\n"
     "\n"
     "More: man noteflip, noteflip --readme.\n";

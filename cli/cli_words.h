@@ -9,7 +9,10 @@
 // output left as it was, "NAME: kept (REASON)"; always NUL-terminated.
 void formatSkipped(const char *name, const char *reason, char *text, int size);
 void formatKept(const char *name, const char *reason, char *text, int size);
-extern const char kSkippedFolder[];  // "a folder; -r flips the .mid files below it"
+extern const char kSkippedFolder[]; // "a folder; -r flips the .mid files below it"
+// A song whose output, named as the job names it, is the song itself.
+extern const char
+    kSkippedOwnOutput[];             // "its output would be the song itself; -o names another file"
 extern const char kKeptAnsweredNo[]; // "answered No"
 extern const char kKeptNoClobber[];  // "--no-clobber"
 

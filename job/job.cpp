@@ -8,6 +8,7 @@
 #include "mirror/note_map.h"
 #include "smf/song_load.h"
 #include "smf/song_save.h"
+#include "store/track_events.h"
 
 #include <cstring>
 
@@ -92,6 +93,26 @@ static void countNotesLeftAlone(const SongStore &store, JobReport &report) {
     }
 }
 
+// The first track after the first that the alignment could not read to its
+// end, while it lined the first track up with the others: the song's end was
+// then taken from what could be read of it. Walked again to tell how far.
+static void findCutTrack(const SongStore &store, JobReport &report) {
+    report.endFromCutTrack = false;
+    if (store.trackCount < 2 || !store.trackWalks[0].whole) return;
+    for (int t = 1; t < store.trackCount; ++t) {
+        if (store.trackWalks[t].whole) continue;
+        position data = store.slots[store.currentSlot].trackPos[t];
+        TrackCursor c = startTrackWalk(store, data);
+        for (int32_t length; (length = scanEvent(c)) != kNoEvent;)
+            c.pos += length;
+        report.endFromCutTrack = true;
+        report.cutTrack = t;
+        report.cutReadUpTo = c.pos - data;
+        report.cutLength = c.end - data;
+        return;
+    }
+}
+
 // A text map, given for the run or saved as NOTEMAP.DAT, may say what happens
 // to bends and MPE zones ("bends:" and "mpe:" lines); a choice given for the
 // run (bendsGiven, mpeGiven) wins over it.
@@ -117,6 +138,7 @@ static void mirrorSong(FlipContext &ctx) {
     report.mpeLower = counts.mpeLower;
     report.mpeUpper = counts.mpeUpper;
     countNotesLeftAlone(store, report);
+    findCutTrack(store, report);
 }
 
 // Asks before what is at the output's name is replaced, then saves the song
@@ -158,7 +180,7 @@ static const JobReport &finishJob(FlipContext &ctx, int outcome) {
 // Every job starts from an empty report and no failure.
 static void startReport(FlipContext &ctx) {
     ctx.report = JobReport{};
-    ctx.loadDetail = LoadDetail{0, -1, 0, 0, 0, 0};
+    ctx.loadDetail = LoadDetail{0, -1, 0, 0, 0, 0, ""};
     ctx.saveFailure = SaveFailure{};
 }
 
@@ -195,7 +217,8 @@ const JobReport &runJob(FlipContext &ctx, const char *argument) {
     if (!takeInputPath(ctx, argument, cancelled)) return finishJob(ctx, JobPathTooLong);
     const char *path = report.inputPath;
     const JobOptions &options = ctx.options;
-    if (!options.songPath) {
+    bool named = options.outputNamed && path[0] != '\0';
+    if (!options.songPath && !named) {
         switch (songNameShape(path, std::strlen(path))) {
         case SongNameTooShort: return finishJob(ctx, cancelled ? JobCancelled : JobNothingToDo);
         case SongNameNoExtension:

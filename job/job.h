@@ -44,6 +44,13 @@ struct JobReport {
     int shortTrack;      // the first of them, counted from 0
     int32_t readUpTo;    // the bytes of that track's data it got through
     int32_t shortLength; // that track's data length
+    // A track after the first that the alignment could not read to its end:
+    // the first track was lined up with the tick its last whole event
+    // reached, which may not be where the song ends.
+    bool endFromCutTrack; // there is one; the three below tell the first of them
+    int cutTrack;         // counted from 0
+    int32_t cutReadUpTo;  // the bytes of its data read
+    int32_t cutLength;    // its data length
     // The widest MPE zones the flip played (MirrorCounts), in member
     // channels; 0: none, and the song flipped channel by channel.
     int mpeLower;
@@ -75,6 +82,11 @@ struct JobOptions {
     // Where the mirrored song goes instead of the input's name with MID; null:
     // that name.
     const char *outputPath;
+    // The user named the output for this one song (noteflip -o out.mid
+    // song.kar): the name rules, which exist to pick songs out of names, decide
+    // nothing, and the file named is flipped whatever it is called. Without
+    // outputPath the output is still the input's name with MID.
+    bool outputNamed;
     bool outputIsStream; // the output is a stream (standard output): nothing to ask about
     // The replacement the song is saved through, with its modes, which the
     // caller reads afterwards; null: a plain one of the job's own.

@@ -101,6 +101,14 @@ static void formatDoneEnglish(const JobReport &report, const char *input, const 
         putCounted(others, sizeof others, report.otherNotes, "note", "notes");
         append(text, size, "; %s (%s) left as they are; %s", tracks, others, remedy);
     }
+    if (report.endFromCutTrack) {
+        groupDigits(report.cutReadUpTo, upTo);
+        groupDigits(report.cutLength, length);
+        append(text, size,
+               "; track %d could not be read past byte %s of %s, and the song's end was taken "
+               "from what could be read",
+               report.cutTrack + 1, upTo, length);
+    }
 }
 
 // The same in Japanese: the page in Japanese shows it.
@@ -137,6 +145,16 @@ static void formatDoneJapanese(const JobReport &report, const char *input, const
         groupDigits(report.otherNotes, others);
         append(text, size, "。ほかの %s トラック（ノート %s）はそのままです。%s", tracks, others,
                remedy);
+    }
+    if (report.endFromCutTrack) {
+        char upTo[48];
+        char length[48];
+        groupDigits(report.cutReadUpTo, upTo);
+        groupDigits(report.cutLength, length);
+        append(
+            text, size,
+            "。トラック %d はバイト %s / %s より先を読めず、曲の終わりは読めた所までで決めました",
+            report.cutTrack + 1, upTo, length);
     }
     append(text, size, "%s", "。");
 }

@@ -60,6 +60,8 @@ static FailureSentences lineTexts() {
         "could not save: %s",
         "the path is longer than %s bytes",
         "",
+        "the file holds a chunk of another type (\"%s\") where track %d should be: damaged?",
+        "",
         kSaveStepsEnglish,
         false,
         "%d:%d: ", // unused: a line names the map's place itself
@@ -86,6 +88,9 @@ static FailureSentences englishSentences() {
         "The path is longer than %s bytes.\nNothing was written.",
         "Track %d was mirrored only up to byte %s of %s.\nThe rest could not be read and is "
         "left as it was.",
+        "The file holds a chunk of another type (\"%s\") where track %d should be: damaged?",
+        "Track %d could not be read past byte %s of %s.\nThe song's end was taken from what "
+        "could be read.",
         kSaveStepsEnglish,
         true,
         "Line %d, column %d: ",
@@ -117,6 +122,9 @@ static FailureSentences japaneseSentences() {
         "何も書き込みませんでした。",
         "トラック %d は %s バイト目まで反転しました（全 %s バイト）。\n"
         "残りは読み取れないため、元のままです。",
+        "別の種類のチャンク（\"%s\"）が、トラック %d があるべき所にあります。壊れていませんか？",
+        "トラック %d は %s バイト目より先を読み取れませんでした（全 %s バイト）。\n"
+        "曲の終わりは、読み取れた所までで決めました。",
         kSaveStepsJapanese,
         true,
         "%d 行目、%d 桁目：",
@@ -222,7 +230,7 @@ bool formatJobFailure(const JobReport &report, char *text, int size) {
 
 // A song was saved, but a track of it could not be read to its end.
 static bool savedInPart(const JobReport &report) {
-    return report.outcome == JobWritten && report.shortTracks > 0;
+    return report.outcome == JobWritten && (report.shortTracks > 0 || report.endFromCutTrack);
 }
 
 const char *failedPath(const JobReport &report) {
@@ -260,8 +268,12 @@ static void formatLoadSentence(int loadResult, const LoadDetail &loadDetail,
     case LoadNoHeader: std::snprintf(text, size, "%s", s.noHeader); break;
     case LoadNoTrack: std::snprintf(text, size, "%s", s.noTrack); break;
     case LoadMissingTracks:
-        std::snprintf(text, size, s.missingTracks, loadDetail.foundTracks,
-                      loadDetail.declaredTracks);
+        if (loadDetail.foreignTag[0] != '\0')
+            std::snprintf(text, size, s.foreignChunk, loadDetail.foreignTag,
+                          loadDetail.foundTracks + 1);
+        else
+            std::snprintf(text, size, s.missingTracks, loadDetail.foundTracks,
+                          loadDetail.declaredTracks);
         break;
     case LoadBadHeader:
         if (loadDetail.headerLength < 4) {
@@ -358,9 +370,20 @@ bool formatFailureSentence(const JobReport &report, int language, const char *sy
         if (!savedInPart(report)) return false;
         char upTo[48];
         char length[48];
-        putGrouped(upTo, sizeof upTo, report.readUpTo);
-        putGrouped(length, sizeof length, report.shortLength);
-        std::snprintf(text, size, s.stoppedShort, report.shortTrack + 1, upTo, length);
+        if (report.shortTracks > 0) {
+            putGrouped(upTo, sizeof upTo, report.readUpTo);
+            putGrouped(length, sizeof length, report.shortLength);
+            std::snprintf(text, size, s.stoppedShort, report.shortTrack + 1, upTo, length);
+        }
+        if (report.endFromCutTrack) {
+            putGrouped(upTo, sizeof upTo, report.cutReadUpTo);
+            putGrouped(length, sizeof length, report.cutLength);
+            size_t used = std::strlen(text);
+            if (used > 0) std::snprintf(text + used, size - used, "\n");
+            used = std::strlen(text);
+            std::snprintf(text + used, size - used, s.endFromCutTrack, report.cutTrack + 1, upTo,
+                          length);
+        }
         return true;
     }
     default: return false;

@@ -19,11 +19,13 @@ bool formatJobFailure(const JobReport &report, char *text, int size);
 // could not be read to its end is told with how far the mirror got ("track 1
 // mirrored up to byte 1,204 of 3,310 (...); the rest could not be read and is
 // left as it was"); when tracks left alone hold notes, it says so and ends
-// with remedy, the shell's words for how to mirror them too. Counts of 1,000
-// and more are grouped by commas. In language (a kLanguage... of
-// job_texts.h): the Japanese line ("song.mid → song.MID：トラック 1 を反転
-// しました（ノート 412、ピッチベンド 30）。") tells the same. Always
-// NUL-terminated.
+// with remedy, the shell's words for how to mirror them too; a later track
+// the song's end was taken from, though it could not be read to its end, is
+// told last ("track 2 could not be read past byte 9 of 11, and the song's end
+// was taken from what could be read"). Counts of 1,000 and more are grouped
+// by commas. In language (a kLanguage... of job_texts.h): the Japanese line
+// ("song.mid → song.MID：トラック 1 を反転しました（ノート 412、ピッチベンド
+// 30）。") tells the same. Always NUL-terminated.
 void formatJobDone(const JobReport &report, int language, const char *input, const char *output,
                    const char *remedy, char *text, int size);
 
@@ -111,6 +113,13 @@ struct FailureSentences {
     // %s the bytes read and %s its length, grouped. The one-line texts tell
     // this in the done line instead.
     const char *stoppedShort;
+    // The file holds a chunk of another type where a track should be: %s the
+    // tag of the chunk, %d the track.
+    const char *foreignChunk;
+    // A song saved whose end was taken from a later track that could not be
+    // read to its end: %d the track, %s the bytes read and %s its length,
+    // grouped. The one-line texts tell this in the done line instead.
+    const char *endFromCutTrack;
     // The words of the ReplaceSteps: kSaveStepsEnglish or kSaveStepsJapanese.
     int saveSteps;
     bool groupsSizes; // sizes read as "2,097,152" rather than "2097152"

@@ -88,7 +88,9 @@ export function bindNoteflip(m) {
     const name = options.name ?? 'song.mid';
     // A song from a stream is named, not judged by its name, as the command line does.
     const fromStream = Boolean(options.fromStream);
-    if (!fromStream && !isSongName(name)) throw new TypeError(`${name}: not a .mid name`);
+    // A song whose output the user named is flipped whatever its name.
+    const outputNamed = Boolean(options.outputNamed);
+    if (!fromStream && !outputNamed && !isSongName(name)) throw new TypeError(`${name}: not a .mid name`);
     const hasMap = options.map !== undefined && options.map !== null;
     const map = hasMap ? toBytes(options.map, 'the map', true) : new Uint8Array(0);
     // A map file the caller could not read: the job tells it as -m would.
@@ -123,7 +125,9 @@ export function bindNoteflip(m) {
                       (pIn, pOut, pRemedy) => text(m._nf_done_line(
                         report.tracksMirrored, report.notes, report.bends, report.otherNoteTracks,
                         report.otherNotes, report.shortTracks ?? 0, report.shortTrack ?? -1,
-                        report.readUpTo ?? 0, report.shortLength ?? 0, pIn, pOut, pRemedy,
+                        report.readUpTo ?? 0, report.shortLength ?? 0,
+                        report.endFromCutTrack ? report.cutTrack : -1, report.cutReadUpTo ?? 0,
+                        report.cutLength ?? 0, pIn, pOut, pRemedy,
                         number, report.mpeLower ?? 0, report.mpeUpper ?? 0)));
   }
 

@@ -30,6 +30,9 @@ export interface FlipOptions {
   /** The song came from a stream (standard input): name only tells it in
    * messages and its shape is not checked, as the command line does. */
   fromStream?: boolean;
+  /** The caller saves the song where its user named it (as -o FILE does):
+   * the name's shape is not checked either. */
+  outputNamed?: boolean;
 }
 
 export interface FlipReport {
@@ -47,6 +50,14 @@ export interface FlipReport {
   shortTrack: number;
   readUpTo: number;
   shortLength: number;
+  /** A track after the first that could not be read to its end, while the
+   * first track was lined up with it: the song's end was taken from what
+   * could be read (1, else 0). The first of them, counted from 0, how many
+   * bytes of it were read and its length. */
+  endFromCutTrack: number;
+  cutTrack: number;
+  cutReadUpTo: number;
+  cutLength: number;
   /** The member channels of the MPE lower and upper zones that played
    * their master's row, at the widest; 0: none. */
   mpeLower: number;

@@ -41,6 +41,8 @@ export function bindCommandLineWords({ m, names, withMemory, text }) {
     keptNoClobber: (name) => said(0, name),
     /** "NAME: skipped (a folder; -r flips the .mid files below it)". */
     skippedFolder: (name) => said(1, name),
+    /** "NAME: skipped (its output would be the song itself; -o names another file)". */
+    skippedOwnOutput: (name) => said(7, name),
     /** "noteflip: TEXT 'ARGUMENT'", or without the argument when it is null. */
     usageLine: (text_, argument) => said(2, text_, argument),
     /** -v's line: the map given with -m (null: the built-in one) and the

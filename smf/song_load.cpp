@@ -50,6 +50,15 @@ static position findHeader(const SongStore &store, LoadDetail &detail, position 
     return -1;
 }
 
+// The tag of the chunk at p, as a message can show it.
+static void keepForeignTag(const SongStore &store, position p, char *tag) {
+    for (int k = 0; k < 4; ++k) {
+        unsigned char b = store.bytes[p + k];
+        tag[k] = b >= 0x20 && b <= 0x7E ? static_cast<char>(b) : '?';
+    }
+    tag[4] = '\0';
+}
+
 // Where the song's chunks lie in the file: the declared tracks, the parts
 // kept around them, and the end of the song's bytes.
 struct SongLayout {
@@ -68,14 +77,19 @@ static int findTracks(const SongStore &store, LoadDetail &detail, position p, po
     p += readBE(store, p + 4, 4) + kChunkHeadSize;
     for (int i = 0; i < count; ++i) {
         layout.keptStart[i] = p;
+        // A file without the track often holds a chunk of another name in
+        // its place ("mTrk", "MTrK"): the message names it.
+        char foreign[5] = "";
         for (;;) {
             if (p == end) {
                 detail.declaredTracks = count;
                 detail.foundTracks = i;
+                std::memcpy(detail.foreignTag, foreign, sizeof foreign);
                 return LoadMissingTracks;
             }
             if (!chunkFits(store, p, end)) return LoadTruncated;
             if (tagIs(store, p, "MTrk")) break;
+            if (foreign[0] == '\0') keepForeignTag(store, p, foreign);
             p += readBE(store, p + 4, 4) + kChunkHeadSize;
         }
         layout.keptSize[i] = p - layout.keptStart[i];
@@ -254,7 +268,7 @@ static int linkRead(SongStore &store, LoadDetail &detail, int32_t length) {
 }
 
 int loadSong(SongStore &store, LoadDetail &detail, const char *path) {
-    detail = LoadDetail{0, -1, 0, 0, 0, 0};
+    detail = LoadDetail{0, -1, 0, 0, 0, 0, ""};
     clearCurrentSong(store);
     errno = 0;
     std::FILE *file = openForReading(path);
@@ -271,7 +285,7 @@ int loadSong(SongStore &store, LoadDetail &detail, const char *path) {
 }
 
 int loadSongBytes(SongStore &store, LoadDetail &detail, const unsigned char *bytes, int64_t size) {
-    detail = LoadDetail{0, -1, 0, 0, 0, 0};
+    detail = LoadDetail{0, -1, 0, 0, 0, 0, ""};
     clearCurrentSong(store);
     position at = store.writePos;
     int32_t room = store.storeLimit - at;

@@ -18,7 +18,8 @@ enum LoadResult {
     LoadNoTrack,       // the file is a header chunk declaring no track, and nothing else
     LoadBadHeader,     // the header's length is too short for its track count or leads
                        // past the file's end (headerLength)
-    LoadMissingTracks, // the file ends after foundTracks of its declaredTracks tracks
+    LoadMissingTracks, // the file ends after foundTracks of its declaredTracks tracks;
+                       // foreignTag names the chunk where the next one should be, if any
 };
 
 // The files shorter than this are not songs: a header chunk and the smallest track.
@@ -31,6 +32,10 @@ struct LoadDetail {
     int declaredTracks;    // the header's track count, when there were too many or too few
     int foundTracks;       // the tracks the file holds, when there were too few
     uint32_t headerLength; // the header's length, when it was out of place
+    // The tag of the first chunk of another type met where the missing track
+    // should be ("mTrk"), its bytes outside ' '..'~' shown as '?'; empty when
+    // the file simply ends there.
+    char foreignTag[5];
 };
 
 // Sets the store up for a job: 11 empty songs, slot 0 current and linked to

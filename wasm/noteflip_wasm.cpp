@@ -99,8 +99,10 @@ const char *nf_output_path() {
 }
 
 // What the last flip did, as one JSON record; shortTracks and the three after
-// it tell where a track could not be read to its end, mpeLower and mpeUpper
-// the MPE zones' member channels that played their master's row.
+// it tell where a track could not be read to its end; endFromCutTrack and
+// the three after it, a later track the song's end was taken from though it
+// could not be read to its end; mpeLower and mpeUpper the MPE zones' member
+// channels that played their master's row.
 const char *nf_report() {
     jsonStart();
     jsonNumber("tracks", lastResult.tracks);
@@ -113,10 +115,16 @@ const char *nf_report() {
     jsonNumber("shortTrack", lastResult.short_track);
     jsonNumber("readUpTo", lastResult.read_up_to);
     jsonNumber("shortLength", lastResult.short_length);
-    // The zones are told by the line; the numbers are the job's own report.
+    // The zones and a later track cut short are told by the line; the numbers
+    // are the job's own report.
     const JobReport &report = library().flip.report;
     jsonNumber("mpeLower", report.mpeLower);
     jsonNumber("mpeUpper", report.mpeUpper);
+    bool cut = lastResult.data != nullptr && report.endFromCutTrack;
+    jsonNumber("endFromCutTrack", cut ? 1 : 0);
+    jsonNumber("cutTrack", cut ? report.cutTrack : -1);
+    jsonNumber("cutReadUpTo", cut ? report.cutReadUpTo : 0);
+    jsonNumber("cutLength", cut ? report.cutLength : 0);
     jsonClose();
     return json;
 }
@@ -126,11 +134,17 @@ const char *nf_report() {
 // tracks hold no note, in language (as nf_names' languages number them).
 const char *nf_done_line(int tracksMirrored, int notes, int bends, int otherNoteTracks,
                          int otherNotes, int shortTracks, int shortTrack, int readUpTo,
-                         int shortLength, const char *input, const char *output, const char *remedy,
-                         int language, int mpeLower, int mpeUpper) {
+                         int shortLength, int cutTrack, int cutReadUpTo, int cutLength,
+                         const char *input, const char *output, const char *remedy, int language,
+                         int mpeLower, int mpeUpper) {
     JobReport counts{};
     counts.mpeLower = mpeLower;
     counts.mpeUpper = mpeUpper;
+    // cutTrack is -1 where no later track was cut short.
+    counts.endFromCutTrack = cutTrack >= 0;
+    counts.cutTrack = cutTrack;
+    counts.cutReadUpTo = cutReadUpTo;
+    counts.cutLength = cutLength;
     counts.shortTracks = shortTracks;
     counts.shortTrack = shortTrack;
     counts.readUpTo = readUpTo;

@@ -72,6 +72,7 @@ const char *nf_names() {
     jsonText("noExtension", skipReason(SongNameNoExtension));
     jsonText("notSong", skipReason(SongNameNotSong));
     jsonText("folder", kSkippedFolder);
+    jsonText("ownOutput", kSkippedOwnOutput);
     jsonClose();
     jsonOpen("bends");
     for (int choice = 0; choice < kBendsChoiceCount; ++choice)
@@ -162,7 +163,7 @@ const char *nf_kept_line(const char *name) {
 }
 const char *nf_open_failure_line(const char *name, int readFailed, const char *errorText) {
     // The page read the file itself: no detail but the platform's words.
-    const LoadDetail detail = {0, -1, 0, 0, 0, 0};
+    const LoadDetail detail = {0, -1, 0, 0, 0, 0, ""};
     formatLoadFailureLine(name, readFailed ? LoadReadFailed : LoadCannotOpen, detail, errorText,
                           message, sizeof message);
     showInPlace(message, sizeof message);
@@ -216,7 +217,8 @@ void formatMapInUseLine(const char *mapPath, const char *bends) {
 // map A (null: the built-in one) and the --bends choice B (null: none); 4 and
 // 5 the question and the link's note in Japanese, as the job keeps them
 // (UTF-8); 6 makes a map's problems end from now on by saying where
-// all of them are listed, as noteflip's do, and gives "". Each line is shown
+// all of them are listed, as noteflip's do, and gives ""; 7 "A: skipped (its
+// output would be the song itself; -o names another file)". Each line is shown
 // as the programs show names.
 const char *nf_command_line_text(int which, const char *a, const char *b) {
     message[0] = '\0';
@@ -228,6 +230,7 @@ const char *nf_command_line_text(int which, const char *a, const char *b) {
     case 4: return replaceMessage(kLanguageJapanese);
     case 5: return kLinkNoteJapanese;
     case 6: problemsListed = kNotemapListsProblems; break;
+    case 7: formatSkipped(a, kSkippedOwnOutput, message, sizeof message); break;
     default: break;
     }
     showInPlace(message, sizeof message);

@@ -334,10 +334,18 @@ function walk(folder, relative, found) {
   for (const name of names) {
     if (name.length > 4 && name.endsWith('.MID') && counts.get(lowerCase(name)) > 1) continue;
     const at = `${folder}/${name}`;
+    // What cannot be looked at (a path past the system's limit, a disk
+    // error, a song's link that leads nowhere or loops) is told, as the
+    // native program tells it.
+    const unreadable = (error) => {
+      process.stderr.write(`noteflip: ${shownName(at)}: cannot read: ${systemText(error)}\n`);
+      ok = false;
+    };
     let info;
     try {
       info = fs.lstatSync(at);
-    } catch {
+    } catch (error) {
+      unreadable(error);
       continue;
     }
     if (info.isDirectory()) {
@@ -345,8 +353,8 @@ function walk(folder, relative, found) {
     } else if (name.length > 4 && lowerCase(name.slice(-4)) === '.mid') {
       try {
         if (fs.statSync(at).isFile()) found.push(relative + name);
-      } catch {
-        // a link that leads nowhere is no song
+      } catch (error) {
+        unreadable(error);
       }
     }
   }
@@ -446,12 +454,37 @@ function passOver(input, shape, say) {
   return EXIT_OK;
 }
 
+// Whether the output the job's own naming gives (beside the song, or under
+// -o DIR/) is the song itself: the same path (UP.MID), or the same file by
+// device and inode, the output looked at as the save replaces it (a link as
+// the link). Only -o FILE replaces a song with its own flip.
+function outputIsTheSong(input, output, chosen) {
+  if (input === STDIN || (chosen.kind !== 'beside' && chosen.kind !== 'folder')) return false;
+  if (output === input) return true;
+  try {
+    const song = fs.statSync(input);
+    const there = fs.lstatSync(output);
+    return song.dev === there.dev && song.ino === there.ino;
+  } catch {
+    return false;
+  }
+}
+
 // One job; returns its exit status.
 function runOne(job, chosen, say) {
   if (job.askPath) return pathFromStdin(job.output, chosen, say);
   const { input } = job;
-  const shape = input === STDIN ? 'song' : songNameShape(input);
+  // -o FILE and -o - name the one output: the song's name decides nothing,
+  // but a folder is still told as one; -o DIR/ makes the output's name from
+  // the song's, so the name rules stand there.
+  const outputNamed = (chosen.kind === 'file' || chosen.kind === 'stream') && input !== STDIN &&
+    input !== '' && !isFolder(input);
+  const shape = input === STDIN || outputNamed ? 'song' : songNameShape(input);
   if (shape !== 'song') return passOver(input, shape, say);
+  if (outputIsTheSong(input, job.output ?? outputName(input), chosen)) {
+    say(words.skippedOwnOutput(input));
+    return EXIT_OK;
+  }
   const song = readSong(input);
   if (song.failure) return fail(song.failure);
   const map = chosen.map === undefined ? {} : readMap(chosen.map);
@@ -460,6 +493,7 @@ function runOne(job, chosen, say) {
     result = flipSong(song.bytes, {
       name: input,
       fromStream: input === STDIN,
+      outputNamed,
       allTracks: chosen.allTracks,
       bends: chosen.bends,
       mpe: chosen.mpe,
@@ -500,7 +534,7 @@ function runOne(job, chosen, say) {
   // A track that could not be read to its end: saved, but a failure in part,
   // told even with -q, as the command line does.
   const told = `${doneLine(result.report, input, output)}${isLink ? words.linkReplaced : ''}`;
-  if (result.report.shortTracks > 0) {
+  if (result.report.shortTracks > 0 || result.report.endFromCutTrack) {
     tell(told);
     return EXIT_FAILED;
   }

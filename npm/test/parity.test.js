@@ -79,6 +79,7 @@ function run(command, c) {
 }
 
 const existing = (name) => (folder) => fs.writeFileSync(path.join(folder, name), 'old');
+const tuneAt = (name) => (folder) => fs.writeFileSync(path.join(folder, name), tune);
 const linkAt = (name, target) => (folder) => fs.symlinkSync(target, path.join(folder, name));
 
 const cases = [
@@ -144,6 +145,16 @@ const cases = [
   { args: ['tune.mid'], setup: existing('tune.MID'), input: 'yes           \n' }, // 14 bytes: taken
   { args: ['tune.mid'], setup: existing('tune.MID'), input: 'yes            \n' }, // 15 bytes: too long, No
   { args: ['"tune.mid"', '""', 'f1.mid', ''], input: 'cut.mid\n' }, // quotes dropped; an empty FILE asks
+  // -o FILE and -o - flip the file named whatever its name; -o DIR/ does not.
+  { args: ['-o', 'out.mid', 'x.kar'] },
+  { args: ['-o', '-', 'x.kar'] },
+  { args: ['-o', 'out/', 'x.kar'] },
+  { args: ['-o', 'out.mid', 'songs'] },
+  // A song whose output would be itself is skipped, but for -o FILE naming it.
+  { args: ['UP.MID'], setup: tuneAt('UP.MID') },
+  { args: ['-y', '-r', 'songs'], setup: tuneAt('songs/deep/LONE.MID') },
+  { args: ['-y', '-o', './', 'UP.MID'], setup: tuneAt('UP.MID') },
+  { args: ['-y', '-o', 'UP.MID', 'UP.MID'], setup: tuneAt('UP.MID') },
   // Standard input and output.
   { args: ['-'], input: tune },
   { args: ['-o', '-', 'f1.mid'] },
@@ -192,6 +203,7 @@ test('the cases reach what they are about', () => {
   assert.ok(at(['-r', '-o', 'out/', 'songs']).files['out/deep/c.MID']);
   assert.match(at(['-m', 'broken.txt', 'tune.mid']).stderr, /notemap check lists them/);
   assert.match(at(['tune.mid'], { setup: existing('tune.MID'), input: 'n\n', lang: 'ja_JP.UTF-8' }).stderr, /上書き保存しますか/);
+  assert.match(at(['UP.MID'], { setup: tuneAt('UP.MID') }).stderr, /^UP\.MID: skipped \(its output would be the song itself/);
   assert.equal(at([], { input: tune }).status, 1);
   assert.match(at(['-j', '4', 'tune.mid', 'f1.mid']).stderr, /^tune\.mid -> .*\nf1\.mid -> /);
   assert.match(Buffer.from(at(['--help']).stdout, 'hex').toString(), /^Usage: noteflip \[OPTIONS\] \[FILE\.\.\.\]\n[\s\S]*-j, --jobs/);

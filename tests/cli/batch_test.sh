@@ -91,7 +91,7 @@ case_commit_fails() {
     [ -z "$(find . -name '.noteflip-*')" ] || fail "$rule: temporary files left"
   done <<'TABLE'
 syncfs:1:EIO|1|kept|noteflip: s3.MID: could not save: flush failed: Input/output error; nothing was changed
-syncfs:2:EIO|0|new|noteflip: s3.MID: saved, but its folder could not be synced: Input/output error (until it is, a crash may bring the old file back)
+syncfs:2:EIO|1|new|noteflip: s3.MID: saved, but its folder could not be synced: Input/output error (until it is, a crash may bring the old file back)
 TABLE
 }
 

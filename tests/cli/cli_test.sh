@@ -72,6 +72,11 @@ case_failed_load_keeps_existing_file() {
   [ ! -e bad.MID ] || [ bad.MID -ef bad.mid ] || fail "an output was written"
   grep -qF 'bad.mid: the file ends after 1 of its 3 tracks: cut short, or damaged?' err || fail "message: $(cat err)"
   [ "$(wc -l < err)" = 1 ] || fail "more than one line: $(cat err)"
+  # MThd, one track declared; "mTrk" 00 00 00 04  00 ff 2f 00 where it should be.
+  printf 'MThd\0\0\0\6\0\0\0\1\0\140mTrk\0\0\0\4\0\377\057\0' > case.mid
+  "$noteflip" -y case.mid 2> err; [ $? = 1 ] || fail "a chunk of another type: exit $?"
+  [ ! -e case.MID ] || fail "an output was written for a chunk of another type"
+  line_is err 'noteflip: case.mid: the file holds a chunk of another type ("mTrk") where track 1 should be: damaged?'
   "$noteflip" missing.mid 2> err; [ $? = 1 ] || fail "missing file"
   grep -qF 'missing.mid: cannot open: No such file or directory' err || fail "message: $(cat err)"
   head -c 20 /dev/zero > short.mid

@@ -69,6 +69,15 @@ assert b[22:30] == bytes([0, 0x90, 67, 100, 0, 0x90, 65, 100]), b[22:30]
 PY
   "$noteflip" -q -y -a cut.mid 2> err; [ $? = 1 ] || fail "-q: exit $?"
   line_is err 'cut.mid -> cut.MID: all 2 tracks mirrored (3 notes, 0 bends); track 1 only up to byte 8 of 13; the rest could not be read and is left as it was'
+  # A later track cut short, whose last whole event the first track is lined
+  # up with: told, even with -q, and exit 1, as the song's end may be wrong.
+  #   MTrk 00000004  00 ff 2f 00
+  #   MTrk 0000000b  00 90 3c 40  60 80 3c 40  60 90 3e   (no velocity in the last)
+  printf 'MThd\0\0\0\6\0\1\0\2\0\140MTrk\0\0\0\4\0\377\057\0MTrk\0\0\0\013\0\220\074\100\140\200\074\100\140\220\076' > broken2.mid
+  "$noteflip" -q broken2.mid 2> err; [ $? = 1 ] || fail "a later track cut short: exit $?"
+  line_is err "broken2.mid -> broken2.MID: track 1 mirrored (0 notes, 0 bends); 1 other track (1 note) left as they are; -a mirrors them; track 2 could not be read past byte 8 of 11, and the song's end was taken from what could be read"
+  # An independent reader sees the first track end at tick 96.
+  midicsv broken2.MID 2>/dev/null | grep -q '^1, 96, End_track' || fail "first track's end: $(midicsv broken2.MID 2>&1 | head -5)"
 }
 
 case_quiet_keeps_only_failures() {
@@ -136,6 +145,26 @@ case_output_file() {
   grep -qF -- '-o FILE takes one FILE' err || fail "message: $(cat err)"
   no_temp_left() { [ -z "$(find . -name '.noteflip-*')" ] || fail "temporary file left"; }
   no_temp_left
+  # -o FILE names the output: the song's name decides nothing. A RIFF MIDI
+  # file (RIFF, RMID, its "data" chunk the song) is saved as the plain song.
+  cp in.mid song.kar; cp in.mid song.midi
+  python3 -c "import struct,sys; s=open('in.mid','rb').read(); d=b'data'+struct.pack('<I',len(s))+s; open('song.rmi','wb').write(b'RIFF'+struct.pack('<I',4+len(d))+b'RMID'+d)"
+  for name in song.kar song.midi song.rmi; do
+    rm -f out.mid
+    "$noteflip" -o out.mid "$name" 2> err < /dev/null || fail "-o out.mid $name: exit $?"
+    same out.mid want.mid
+    line_is err "$name -> out.mid: track 1 mirrored (1 note, 1 bend)"
+  done
+  "$noteflip" -o - song.kar 2>/dev/null > piped.mid || fail "-o - song.kar: exit $?"
+  same piped.mid want.mid
+  # -o DIR/ makes the output's name from the song's: the rules stand there.
+  "$noteflip" -o dir/ song.kar 2> err < /dev/null || fail "-o dir/ song.kar: exit $?"
+  line_is err 'song.kar: skipped (not a .mid name)'
+  [ ! -e dir/song.MID ] || fail "-o dir/ flipped a .kar"
+  # A folder is still told as one.
+  mkdir songs
+  "$noteflip" -o out.mid songs 2> err < /dev/null || fail "-o out.mid songs: exit $?"
+  line_is err 'songs: skipped (a folder; -r flips the .mid files below it)'
 }
 
 case_output_folder() {
@@ -216,13 +245,77 @@ case_recursive() {
   same lib/b/x.MID want.mid
   same lib/b/c/Y.MID want.mid
   # Again: the outputs beside their songs are not songs of their own, so only
-  # the songs are asked about; a lone NAME.MID is one.
+  # the songs are asked about; a lone NAME.MID is one, whose output would be
+  # itself: it is skipped, not asked about.
   printf 'n\nn\n' | "$noteflip" -r lib 2> err || fail "exit $?"
-  [ "$(grep -c 'kept (answered No)' err)" = 3 ] || fail "asked: $(cat err)"
+  [ "$(grep -c 'kept (answered No)' err)" = 2 ] || fail "asked: $(cat err)"
   grep -qF 'lib/b/x.MID: kept' err || fail "x.mid not asked about: $(cat err)"
-  grep -qF 'lib/top.MID: kept' err || fail "top.MID not asked about: $(cat err)"
+  line_is err 'lib/top.MID: skipped (its output would be the song itself; -o names another file)'
   "$noteflip" lib 2> err || fail "exit $?"
   line_is err 'lib: skipped (a folder; -r flips the .mid files below it)'
+}
+
+# A song whose output would be the song itself (UP.MID, as old collections
+# and some programs name them) is never replaced by its own flip: not in a
+# plain run, not with -y, not on every run of -r. -o FILE naming it does.
+case_song_never_its_own_output() {
+  song UP.MID; cp UP.MID before; mirrored want.mid
+  local skipped='UP.MID: skipped (its output would be the song itself; -o names another file)'
+  "$noteflip" UP.MID 2> err < /dev/null || fail "plain: exit $?"
+  same UP.MID before; line_is err "$skipped"
+  [ "$(wc -l < err)" = 1 ] || fail "more than the line: $(cat err)"
+  "$noteflip" -y UP.MID 2> err || fail "-y: exit $?"
+  same UP.MID before; line_is err "$skipped"
+  "$noteflip" -q -y UP.MID 2> err || fail "-q: exit $?"
+  [ ! -s err ] || fail "-q said: $(cat err)"
+  # -o DIR/ naming the song's own folder derives the same file.
+  "$noteflip" -y -o ./ UP.MID 2> err || fail "-o ./: exit $?"
+  same UP.MID before; line_is err "$skipped"
+  # Under -r, twice: the song is the same after both runs.
+  mkdir -p tree/sub; cp before tree/sub/LONE.MID; song tree/a.mid
+  for run in 1 2; do
+    "$noteflip" -r -y tree 2> err < /dev/null || fail "-r run $run: exit $?"
+    same tree/sub/LONE.MID before
+    line_is err 'tree/sub/LONE.MID: skipped (its output would be the song itself; -o names another file)'
+    same tree/a.MID want.mid
+  done
+  # The same file under another name (a hard link, as a file system that
+  # ignores letter case has song.mid and song.MID): skipped too. A link at
+  # the output's name is replaced itself, so that one is flipped.
+  song hard.mid; ln hard.mid hard.MID
+  "$noteflip" -y hard.mid 2> err || fail "hard link: exit $?"
+  same hard.mid before; line_is err 'hard.mid: skipped (its output would be the song itself; -o names another file)'
+  song soft.mid; ln -s soft.mid soft.MID
+  "$noteflip" -y soft.mid 2> err || fail "symbolic link: exit $?"
+  same soft.mid before; same soft.MID want.mid
+  # Named plainly with -o, the song is replaced: that was asked for.
+  "$noteflip" -y -o UP.MID UP.MID 2> err || fail "-o UP.MID: exit $?"
+  same UP.MID want.mid
+  line_is err 'UP.MID -> UP.MID: track 1 mirrored (1 note, 1 bend)'
+}
+
+# -r tells each entry it cannot look at, and ends in 1: a folder past the
+# system's limit for a path (made with relative steps, as a tree unpacked
+# from elsewhere can be), a song's link that loops, one that leads nowhere.
+# The songs it can reach are flipped all the same.
+case_recursive_tells_what_it_cannot_read() {
+  mkdir tree; song tree/near.mid; mirrored want.mid
+  local name; name=$(printf 'd%.0s' $(seq 200))
+  ( cd tree && for i in $(seq 25); do mkdir "$name" && cd "$name" || exit 1; done && song far.mid ) \
+    || fail "cannot make the deep tree"
+  ln -s loop.mid tree/loop.mid
+  ln -s "$work/nowhere.mid" tree/gone.mid
+  "$noteflip" -r -y tree 2> err < /dev/null; status=$?
+  [ "$status" = 1 ] || fail "exit $status: $(cut -c1-200 err)"
+  same tree/near.MID want.mid
+  line_is err 'noteflip: tree/loop.mid: cannot read: Too many levels of symbolic links'
+  line_is err 'noteflip: tree/gone.mid: cannot read: No such file or directory'
+  # The first folder whose path is 4,096 bytes or more: 20 folders of 201
+  # bytes after "tree" fit, the 21st does not.
+  local deep=tree; for i in $(seq 21); do deep=$deep/$name; done
+  line_is err "noteflip: $deep: cannot read: File name too long"
+  [ "$(grep -c 'cannot read' err)" = 3 ] || fail "told: $(cut -c1-200 err)"
+  grep -qF 'near.mid -> tree/near.MID' err || fail "near.mid not told: $(cut -c1-200 err)"
 }
 
 case_bends_each_way() {
@@ -475,7 +568,7 @@ case_save_step_messages() {
     line_is err "$text"
   done <<'TABLE'
 fchmod:1:EIO|1|kept|noteflip: in.MID: could not save: cannot keep the file's permissions: Input/output error; nothing was changed
-fsync:2:EIO|0|new|noteflip: in.MID: saved, but its folder could not be synced: Input/output error (until it is, a crash may bring the old file back)
+fsync:2:EIO|1|new|noteflip: in.MID: saved, but its folder could not be synced: Input/output error (until it is, a crash may bring the old file back)
 TABLE
 }
 

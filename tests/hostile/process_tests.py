@@ -96,7 +96,9 @@ def check_outcome(what, folder, status, err, new, must_fail=False, killed=False)
         if output != new:
             fail(f"{what}: exit 0 but the output is not the new song")
     elif status == 1:
-        if output != OLD:
+        # A song in place whose folder could not be synced is a failure too:
+        # its line cannot say it is on the disk.
+        if output != OLD and "its folder could not be synced" not in err:
             fail(f"{what}: exit 1 but the output was replaced")
         if not any(line.startswith("noteflip: ") for line in err.splitlines()):
             fail(f"{what}: exit 1 without a message: {err!r}")
@@ -146,6 +148,8 @@ def case_faults(work):
                     must_fail = (call in SAVE_CALLS and not after_rename) or call == "fread" or (
                         call in ("fopen", "fclose") and nth == 1)
                     check_outcome(rule, folder, status, err, new, must_fail)
+                    if after_rename and "folder could not be synced" in err and status != 1:
+                        fail(f"{rule}: the folder's failed sync ended in {status}, not 1")
                     if after_rename and "folder could not be synced" not in err:
                         fail(f"{rule}: the folder's failed sync went untold: {err!r}")
                     runs += 1
@@ -432,26 +436,37 @@ def case_batch_interrupted_midway(work):
 
 def case_two_at_once(work):
     """Four programs flip the same file at once, over and over: into one
-    output, and in place (the input is its own output). Every run succeeds
-    and the file is always a whole song: the new one, or in place the song
-    flipped as many times as runs read it after another's rename."""
+    output, and in place (the input named as its own output with -o). Every
+    run succeeds and the file is always a whole song: the new one, or in
+    place the song flipped as many times as runs read it after another's
+    rename."""
     folder = work / "job"
     folder.mkdir()
     new = new_song()
     fresh(folder)
     shutil.copyfile(args.song, folder / "song.MID")
+    # Without -o a song is never its own output: skipped, the file as it was.
+    status, err = run(folder, argument="song.MID")
+    if status != 0 or "its output would be the song itself" not in err:
+        fail(f"song.MID without -o: exit {status}: {err}")
+    if (folder / "song.MID").read_bytes() != pathlib.Path(args.song).read_bytes():
+        fail("song.MID without -o was replaced")
+    in_place = ["-y", "-o", "song.MID", "song.MID"]
     flips = []
     for _ in range(4):
-        run(folder, argument="song.MID")
+        subprocess.run([args.program] + in_place, cwd=folder, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=20)
         flips.append((folder / "song.MID").read_bytes())
     if flips[0] != new:
         fail("in place: one flip differs from the new song")
     for round_ in range(25):
         for argument, allowed in (("song.mid", [new]), ("song.MID", flips)):
             fresh(folder)
+            words = ["-y", argument]
             if argument == "song.MID":
                 shutil.copyfile(args.song, folder / "song.MID")
-            runs = [subprocess.Popen([args.program, "-y", argument], cwd=folder,
+                words = in_place
+            runs = [subprocess.Popen([args.program] + words, cwd=folder,
                                      stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                      stderr=subprocess.PIPE) for _ in range(4)]
             for p in runs:

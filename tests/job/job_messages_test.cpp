@@ -71,6 +71,20 @@ TEST_F(FailureSentence, ALoadFailureNamesTheSongAndWhyInBothLanguages) {
          "The file ends after 2 of its 3 tracks: cut short, or damaged?\nNothing was written.",
          "ファイルが 2 トラック目までで終わっています（ヘッダでは 3 トラック）。"
          "途中で切れているか、壊れていませんか？\n何も書き込みませんでした。"},
+        // MThd, 1 track; "mTrk" 00 00 00 04  00 FF 2F 00: a track's bytes under another tag.
+        {"a chunk of another type where the track should be",
+         headerChunk(0, 1, 96) + hex("6D 54 72 6B  00 00 00 04  00 FF 2F 00"),
+         "The file holds a chunk of another type (\"mTrk\") where track 1 should be: damaged?\n"
+         "Nothing was written.",
+         "別の種類のチャンク（\"mTrk\"）が、トラック 1 があるべき所にあります。"
+         "壊れていませんか？\n何も書き込みませんでした。"},
+        // The second of two tracks is missing behind a chunk whose tag is no text.
+        {"an unprintable tag where track 2 should be",
+         headerChunk(1, 2, 96) + trackChunk(hex("00 FF 2F 00")) + hex("00 07 4D 0A  00 00 00 00"),
+         "The file holds a chunk of another type (\"??M?\") where track 2 should be: damaged?\n"
+         "Nothing was written.",
+         "別の種類のチャンク（\"??M?\"）が、トラック 2 があるべき所にあります。"
+         "壊れていませんか？\n何も書き込みませんでした。"},
         {"a header claiming 3 GB",
          hex("4D 54 68 64  C0 00 00 00  00 00 00 01 00 60") + trackChunk(hex("00 FF 2F 00")),
          "The MThd header claims 3,221,225,472 bytes, more than the file holds: damaged?\n"
@@ -324,6 +338,59 @@ TEST_F(FailureSentence, ASongSavedWithATrackCutShortIsToldInBothLanguages) {
     EXPECT_FALSE(formatFailureSentence(counts(1, 12, 0, 0, 0), kLanguageEnglish, nullptr, text,
                                        sizeof text));
     EXPECT_STREQ(failedPath(counts(1, 12, 0, 0, 0)), "");
+}
+
+// broken2.mid: the first track whole, the second cut in its third event.
+//   MThd 0006 0001 0002 0060
+//   MTrk 00000004  00 ff 2f 00
+//   MTrk 0000000b  00 90 3c 40  60 80 3c 40  60 90 3e   (the last note-on lacks its velocity)
+// The first track is lined up with the tick the second's last whole event
+// reached: saved, and told in the line and in the box in both languages.
+TEST_F(FailureSentence, ASongWhoseEndCameFromALaterTrackCutShortIsTold) {
+    Bytes song = headerChunk(1, 2, 96) + trackChunk(hex("00 FF 2F 00")) +
+                 trackChunk(hex("00 90 3C 40  60 80 3C 40  60 90 3E"));
+    // .bin: on Windows broken2.mid would be its own output, and be asked about.
+    std::string path = folder + "/broken2.bin";
+    writeFile(path, song);
+    const JobReport &report = runJob(flip, path.c_str());
+    ASSERT_EQ(report.outcome, JobWritten);
+    EXPECT_TRUE(report.endFromCutTrack);
+    EXPECT_EQ(report.cutTrack, 1);
+    EXPECT_EQ(report.cutReadUpTo, 8);
+    EXPECT_EQ(report.cutLength, 11);
+    EXPECT_EQ(report.shortTracks, 0);
+    // The first track now ends at tick 96 (60), where the second's last whole event is.
+    EXPECT_EQ(readFile(folder + "/broken2.MID"),
+              headerChunk(1, 2, 96) + trackChunk(hex("60 FF 2F 00")) +
+                  trackChunk(hex("00 90 3C 40  60 80 3C 40  60 90 3E")));
+    char line[kJobMessageMax];
+    formatJobDone(report, kLanguageEnglish, "broken2.mid", "broken2.MID", "-a mirrors them", line,
+                  sizeof line);
+    EXPECT_STREQ(line, "broken2.mid -> broken2.MID: track 1 mirrored (0 notes, 0 bends); 1 other "
+                       "track (1 note) left as they are; -a mirrors them; track 2 could not be "
+                       "read past byte 8 of 11, and the song's end was taken from what could be "
+                       "read");
+    formatJobDone(report, kLanguageJapanese, "broken2.mid", "broken2.MID", "-a で反転できます",
+                  line, sizeof line);
+    EXPECT_STREQ(
+        line, "broken2.mid → broken2.MID：トラック 1 を反転しました（ノート 0、ピッチベンド 0）。"
+              "ほかの 1 トラック（ノート 1）はそのままです。-a で反転できます。"
+              "トラック 2 はバイト 8 / 11 より先を読めず、曲の終わりは読めた所までで決めました。");
+    EXPECT_EQ(std::string(failedPath(report)), folder + "/broken2.MID");
+    EXPECT_EQ(sentence(report, kLanguageEnglish),
+              "Track 2 could not be read past byte 8 of 11.\nThe song's end was taken from what "
+              "could be read.");
+    EXPECT_EQ(sentence(report, kLanguageJapanese),
+              "トラック 2 は 8 バイト目より先を読み取れませんでした（全 11 バイト）。\n"
+              "曲の終わりは、読み取れた所までで決めました。");
+    // A first track cut short itself is not lined up: nothing is taken from the others.
+    std::string first = folder + "/first.bin";
+    writeFile(first, headerChunk(1, 2, 96) + trackChunk(hex("00 90 3C")) +
+                         trackChunk(hex("00 90 3C 40  60 90 3E")));
+    const JobReport &own = runJob(flip, first.c_str());
+    ASSERT_EQ(own.outcome, JobWritten);
+    EXPECT_FALSE(own.endFromCutTrack);
+    EXPECT_EQ(own.shortTracks, 1);
 }
 
 TEST_F(FailureSentence, ATooLongPathNamesNoFile) {
