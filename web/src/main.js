@@ -125,9 +125,11 @@ function flipSong(song) {
     item.classList.remove('warning');
     return;
   }
-  // Written, but a track could not be read to its end: the command line
-  // exits 1 for it, and the page says so before the line.
-  const inPart = song.result.report.shortTracks > 0;
+  // Written, but a track could not be read to its end (the first, or a later
+  // one the song's end was taken from): the command line exits 1 for it, and
+  // the page says so before the line.
+  const report = song.result.report;
+  const inPart = report.shortTracks > 0 || report.endFromCutTrack === 1;
   item.classList.toggle('warning', inPart);
   line.textContent = doneLine(song);
   if (inPart) line.prepend(Object.assign(document.createElement('strong'), { textContent: t('warning') }));
