@@ -455,15 +455,20 @@ class Live(unittest.TestCase):
             self.assertIn(f"noteflip-live: {note}", f.lines)
             self.rig.wait_cycles(2)
             batches, expected = every_key(lambda c, n: (short + built_in_map()[100:])[c * 128 + n])
-            reloaded = self.rig.play(batches)
-            self.assertCyclesEqual(reloaded, expected)
+            mark = len(self.rig.received)
+            self.assertCyclesEqual(self.rig.play(batches), expected)
+            # Compared whole rather than cycle by cycle: which of the
+            # recorder's cycles an event lands in can shift by one on a
+            # loaded machine, which says nothing about the map.
+            reloaded = self.rig.since(mark)
         finally:
             self.assertEqual(f.stop(), 0)
         f = wired(self.rig, env=env)
         try:
             self.assertIn(f"noteflip-live: {note}", f.lines)
-            fresh = self.rig.play(batches)
-            self.assertEqual([got for _, got in fresh], [got for _, got in reloaded])
+            mark = len(self.rig.received)
+            self.rig.play(batches)
+            self.assertEqual(self.rig.since(mark), reloaded)
         finally:
             self.assertEqual(f.stop(), 0)
 
