@@ -24,43 +24,40 @@ static void append(char *text, int size, const char *format, Args... args) {
     std::snprintf(text + used, size - used, format, args...);
 }
 
+// The words of the MPE clause in each language, side by side: its opening,
+// the two zones' names, what stands between them and its close, and a zone
+// of one member channel or of several (first, last, master).
+// Arrays, not pointers, so that the table is read-only data.
+struct MpeWords {
+    char open[12], lower[16], upper[16], between[8], close[8], one[64], several[64];
+};
+constexpr MpeWords kMpeWords[] = {
+    {" (MPE ", "lower", "upper", "; ", ")", "%s zone: channel %d as channel %d",
+     "%s zone: channels %d-%d as channel %d"},
+    {"（MPE ", "ロワー", "アッパー", "、", "）", "%sゾーン：チャンネル %d を %d として",
+     "%sゾーン：チャンネル %d〜%d を %d として"},
+};
+
 // "lower zone: channels 2-16 as channel 1": a zone's members from first to
 // last, which play the row of master.
-static void appendZone(char *text, int size, const char *zone, int first, int last, int master) {
+static void appendZone(char *text, int size, const MpeWords &words, const char *zone, int first,
+                       int last, int master) {
     if (first == last)
-        append(text, size, "%s zone: channel %d as channel %d", zone, first, master);
+        append(text, size, words.one, zone, first, master);
     else
-        append(text, size, "%s zone: channels %d-%d as channel %d", zone, first, last, master);
+        append(text, size, words.several, zone, first, last, master);
 }
 
 // " (MPE lower zone: channels 2-16 as channel 1)": the member channels that
 // played their master's row, for a song flipped as one instrument.
-static void appendMpeZones(const JobReport &report, char *text, int size) {
+static void appendMpeZones(const JobReport &report, const MpeWords &words, char *text, int size) {
     if (report.mpeLower <= 0 && report.mpeUpper <= 0) return;
-    append(text, size, "%s", " (MPE ");
-    if (report.mpeLower > 0) appendZone(text, size, "lower", 2, 1 + report.mpeLower, 1);
-    if (report.mpeLower > 0 && report.mpeUpper > 0) append(text, size, "%s", "; ");
-    if (report.mpeUpper > 0) appendZone(text, size, "upper", 16 - report.mpeUpper, 15, 16);
-    append(text, size, "%s", ")");
-}
-
-// The same in Japanese: "（MPE ロワーゾーン：チャンネル 2〜16 を 1 として）".
-static void appendZoneJapanese(char *text, int size, const char *zone, int first, int last,
-                               int master) {
-    if (first == last)
-        append(text, size, "%sゾーン：チャンネル %d を %d として", zone, first, master);
-    else
-        append(text, size, "%sゾーン：チャンネル %d〜%d を %d として", zone, first, last, master);
-}
-
-static void appendMpeZonesJapanese(const JobReport &report, char *text, int size) {
-    if (report.mpeLower <= 0 && report.mpeUpper <= 0) return;
-    append(text, size, "%s", "（MPE ");
-    if (report.mpeLower > 0) appendZoneJapanese(text, size, "ロワー", 2, 1 + report.mpeLower, 1);
-    if (report.mpeLower > 0 && report.mpeUpper > 0) append(text, size, "%s", "、");
+    append(text, size, "%s", words.open);
+    if (report.mpeLower > 0) appendZone(text, size, words, words.lower, 2, 1 + report.mpeLower, 1);
+    if (report.mpeLower > 0 && report.mpeUpper > 0) append(text, size, "%s", words.between);
     if (report.mpeUpper > 0)
-        appendZoneJapanese(text, size, "アッパー", 16 - report.mpeUpper, 15, 16);
-    append(text, size, "%s", "）");
+        appendZone(text, size, words, words.upper, 16 - report.mpeUpper, 15, 16);
+    append(text, size, "%s", words.close);
 }
 
 static void formatDoneEnglish(const JobReport &report, const char *input, const char *output,
@@ -93,7 +90,7 @@ static void formatDoneEnglish(const JobReport &report, const char *input, const 
         std::snprintf(text, size, "%s -> %s: track 1 mirrored (%s, %s)", input, output, notes,
                       bends);
     }
-    appendMpeZones(report, text, size);
+    appendMpeZones(report, kMpeWords[kLanguageEnglish], text, size);
     if (report.otherNoteTracks > 0) {
         char tracks[64];
         char others[64];
@@ -126,7 +123,7 @@ static void formatDoneJapanese(const JobReport &report, const char *input, const
         std::snprintf(text, size,
                       "%s → %s：トラック 1 を反転しました（ノート %s、ピッチベンド %s）", input,
                       output, notes, bends);
-    appendMpeZonesJapanese(report, text, size);
+    appendMpeZones(report, kMpeWords[kLanguageJapanese], text, size);
     if (report.shortTracks > 0) {
         char upTo[48];
         char length[48];
