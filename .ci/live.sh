@@ -30,7 +30,9 @@ if ! pgrep -x jackd >/dev/null; then
 fi
 
 server="noteflip-ci-$$"
-jackd --no-realtime -n "$server" -d dummy -r 48000 -p 1024 >"$build/jackd.log" 2>&1 &
+# -S: the server waits for every client each cycle, so a loaded machine
+# delays a cycle rather than letting a late client's events slip into the next.
+jackd --no-realtime -S -n "$server" -d dummy -r 48000 -p 1024 >"$build/jackd.log" 2>&1 &
 jackd_pid=$!
 stop_server() {
   kill "$jackd_pid" 2>/dev/null || true

@@ -675,7 +675,7 @@ class StartFailures(unittest.TestCase):
     def test_the_end_of_the_server_ends_the_program(self):
         # A second private server of this test's own, to stop under the program.
         name = f"noteflip-e2e-{os.getpid()}"
-        server = subprocess.Popen(["jackd", "--no-realtime", "-n", name, "-d", "dummy"],
+        server = subprocess.Popen(["jackd", "--no-realtime", "-S", "-n", name, "-d", "dummy"],
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
             env = {**os.environ, "JACK_DEFAULT_SERVER": name}
