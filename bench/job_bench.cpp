@@ -5,6 +5,7 @@
 // FOLDER (default: the system's temporary folder) is where the files go; the
 // save syncs its file, so the disk under it matters.
 #include "job/job.h"
+#include "smf/song_notes.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -95,10 +96,48 @@ void plainStdio(benchmark::State &state) {
                             static_cast<int64_t>(song.size()));
 }
 
+// The walks alone, with no file: the song loaded, its tracks aligned and
+// mirrored in the store (the first track only, as a plain run does, and
+// every track), and its notes listed for drawing.
+void flipInMemory(benchmark::State &state) {
+    setJobPlatform(flip, &kBenchPlatform);
+    for (auto _ : state) {
+        startFlipContext(flip);
+        prepareJob(flip);
+        flip.options.allTracks = state.range(0) != 0;
+        const JobReport &report = flipSongBytes(flip, "bench-song.mid", song.data(),
+                                                static_cast<int64_t>(song.size()), nullptr, 0);
+        if (report.outcome != JobWritten) state.SkipWithError("the flip failed");
+    }
+    flip.options.allTracks = false;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(song.size()));
+}
+
+SongNotes notes;
+
+void notesForDrawing(benchmark::State &state) {
+    setJobPlatform(flip, &kBenchPlatform);
+    startFlipContext(flip);
+    prepareJob(flip);
+    if (flipSongBytes(flip, "bench-song.mid", song.data(), static_cast<int64_t>(song.size()),
+                      nullptr, 0)
+            .outcome != JobWritten)
+        state.SkipWithError("the song did not load");
+    for (auto _ : state) {
+        listSongNotes(flip.store, notes);
+        benchmark::DoNotOptimize(notes.noteCount);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(song.size()));
+}
+
 } // namespace
 
 BENCHMARK(wholeJob)->Unit(benchmark::kMillisecond);
 BENCHMARK(plainStdio)->Unit(benchmark::kMillisecond);
+BENCHMARK(flipInMemory)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(notesForDrawing)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
     // --write-song PATH: only the song, for the whole program's benchmark.

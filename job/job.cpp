@@ -103,8 +103,7 @@ static void findCutTrack(const SongStore &store, JobReport &report) {
         if (store.trackWalks[t].whole) continue;
         position data = store.slots[store.currentSlot].trackPos[t];
         TrackCursor c = startTrackWalk(store, data);
-        for (int32_t length; (length = scanEvent(c)) != kNoEvent;)
-            c.pos += length;
+        walkEvents(c, [](const TrackEvent &) {});
         report.endFromCutTrack = true;
         report.cutTrack = t;
         report.cutReadUpTo = c.pos - data;

@@ -105,25 +105,17 @@ static void mirrorEvent(unsigned char *bytes, MirrorRun &run, unsigned char stat
     }
 }
 
-// Walks one track and rewrites each channel event. Data bytes ahead of the
-// track's first status byte belong to no status; they are left alone.
-// Returns where the walk stopped when an event did not fit before the
-// chunk's end, else -1.
+// Walks one track and rewrites each channel event; data bytes under no
+// status are left alone. Returns where the walk stopped when an event did
+// not fit before the chunk's end, else -1.
 static position mirrorEvents(SongStore &store, MirrorRun &run, int slot, int track) {
     unsigned char *bytes = store.bytes;
     TrackCursor c = startTrackWalk(store, store.slots[slot].trackPos[track]);
     std::memset(run.heldCount, 0, sizeof run.heldCount); // each track its own notes
-    for (;;) {
-        int32_t length = scanEvent(c);
-        if (length == kNoEvent) return c.pos < c.end ? c.pos : -1;
-        unsigned char first = bytes[c.pos];
-        if (isChannelStatus(first))
-            mirrorEvent(bytes, run, first, c.pos + 1);
-        else if (!isStatusByte(first) && c.runningStatus != 0)
-            mirrorEvent(bytes, run, c.runningStatus, c.pos);
-        if (c.lastMetaType == kMetaEndOfTrack) return -1;
-        c.pos += length;
-    }
+    WalkEnd end = walkEvents(c, [&](const TrackEvent &e) {
+        if (e.kind == EventKind::Channel) mirrorEvent(bytes, run, e.status, e.data);
+    });
+    return end == WalkEnd::Cut ? c.pos : -1;
 }
 
 void mirrorTrack(SongStore &store, MirrorRun &run, int slot, int track) {

@@ -45,20 +45,22 @@ static void noteMeter(SongNotes &list, const unsigned char *b, int32_t length, i
     list.meterChanges[list.meterChangeCount++] = MeterChange{tick, b[3], b[4], {0, 0}};
 }
 
-static void channelEvent(SongNotes &list, int track, const TrackCursor &c) {
-    unsigned char status = c.runningStatus;
-    if (!isStatusByte(status)) return;
-    // The data follow the status byte, or stand in its place under running status.
-    const unsigned char *data = c.bytes + c.pos + (isStatusByte(c.bytes[c.pos]) ? 1 : 0);
-    int kind = statusKind(status);
+static void channelEvent(SongNotes &list, int track, const unsigned char *data,
+                         const TrackEvent &e) {
+    int kind = statusKind(e.status);
     if (kind != kNoteOff && kind != kNoteOn) return;
-    int channel = statusChannel(status);
+    int channel = statusChannel(e.status);
     int note = data[0] & 0x7F;
     int velocity = data[1] & 0x7F;
     if (kind == kNoteOn && velocity > 0)
-        openNote(list, track, channel, note, velocity, c.tick);
+        openNote(list, track, channel, note, velocity, e.tick);
     else
-        closeNote(list, channel, note, c.tick);
+        closeNote(list, channel, note, e.tick);
+}
+
+static void metaEvent(SongNotes &list, const unsigned char *event, const TrackEvent &e) {
+    if (e.metaType == kMetaTempo) noteTempo(list, event, e.length, e.tick);
+    if (e.metaType == kMetaMeter) noteMeter(list, event, e.length, e.tick);
 }
 
 // One walk of the track's chunk, bounded by it as every walk is.
@@ -66,25 +68,22 @@ static void listTrack(const SongStore &store, SongNotes &list, int track) {
     for (auto &row : list.sounding)
         for (int &index : row)
             index = -1;
+    const unsigned char *bytes = store.bytes;
     TrackCursor c = startTrackWalk(store, store.slots[store.currentSlot].trackPos[track]);
-    for (;;) {
-        int32_t before = c.tick;
-        int32_t length = scanEvent(c);
-        if (length == kNoEvent) break;
+    int32_t lastTick = 0;
+    walkEvents(c, [&](const TrackEvent &e) {
         // Deltas only add, so a tick below the last one has wrapped past the
         // 32-bit range: what follows has no place on a time axis.
-        if (c.tick < before) {
-            c.tick = before;
-            list.truncated = true;
-            break;
-        }
-        const unsigned char *event = c.bytes + c.pos;
-        bool meta = event[0] == kMetaStatus;
-        if (meta && c.lastMetaType == kMetaTempo) noteTempo(list, event, length, c.tick);
-        if (meta && c.lastMetaType == kMetaMeter) noteMeter(list, event, length, c.tick);
-        if (event[0] < 0xF0) channelEvent(list, track, c);
-        if (meta && c.lastMetaType == kMetaEndOfTrack) break;
-        c.pos += length;
+        if (e.tick < lastTick) return false;
+        lastTick = e.tick;
+        if (e.kind == EventKind::Channel) channelEvent(list, track, bytes + e.data, e);
+        if (e.kind == EventKind::Meta) metaEvent(list, bytes + e.at, e);
+        return true;
+    });
+    // The same for the end-of-track event's tick, which the walk stopped at.
+    if (c.tick < lastTick) {
+        c.tick = lastTick;
+        list.truncated = true;
     }
     for (int channel = 0; channel < 16; ++channel)
         for (int note = 0; note < 128; ++note)

@@ -12,6 +12,9 @@ constexpr unsigned char kPitchBend = 0xE0;
 
 // System messages, and the file's own: meta events and system exclusive.
 constexpr unsigned char kSysExStatus = 0xF0;
+constexpr unsigned char kTimeCode = 0xF1;
+constexpr unsigned char kSongPosition = 0xF2;
+constexpr unsigned char kSongSelect = 0xF3;
 constexpr unsigned char kSysExEscape = 0xF7;
 constexpr unsigned char kMetaStatus = 0xFF;
 
@@ -22,10 +25,13 @@ constexpr int kMetaMeter = 0x58; // FF 58 04 nn dd cc bb: nn over 2 to the dd
 
 // A status byte (as against a data byte), and the channel messages among them.
 inline bool isStatusByte(unsigned char byte) {
-    return byte >= 0x80;
+    return byte >= kNoteOff;
+}
+inline bool isDataByte(unsigned char byte) {
+    return byte < kNoteOff;
 }
 inline bool isChannelStatus(unsigned char byte) {
-    return byte >= 0x80 && byte < 0xF0;
+    return byte >= kNoteOff && byte < kSysExStatus;
 }
 
 // The message kind and channel of a channel status.
@@ -41,6 +47,20 @@ inline int statusChannel(unsigned char status) {
 // Computed, not looked up: every event of every walk passes here.
 inline int channelMessageLength(unsigned char status) {
     return 3 - ((status & 0xE0) == kProgramChange);
+}
+
+// The system messages that carry their length after the status (and a meta
+// event's type): system exclusive, its escape, and meta events.
+inline bool hasLengthField(unsigned char status) {
+    return status == kSysExStatus || status == kSysExEscape || status == kMetaStatus;
+}
+
+// Any other system message's length with its status byte. System common and
+// real-time messages have no place in a file, but some files carry them, and
+// a stream does: time code and song select take one data byte, song position
+// two, the others none. They leave running status as it was.
+inline int systemMessageLength(unsigned char status) {
+    return status == kSongPosition ? 3 : (status == kTimeCode || status == kSongSelect) ? 2 : 1;
 }
 
 // A note-on of a velocity above 0 sounds a note; one of velocity 0 is a

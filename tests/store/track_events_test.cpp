@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 namespace {
 
 // Appends a chunk to the used area and returns its data position.
@@ -219,6 +222,86 @@ TEST_F(TrackEvents, AnAlignmentThatRunsOutOfRoomKeepsTheFirstTrack) {
     EXPECT_EQ(storedChunk(store.slots[0].trackPos[0]), first);
     EXPECT_FALSE(store.overflowFlag);
     EXPECT_EQ(storedChunk(store.slots[0].trackPos[1]), second);
+}
+
+// --- The one loop over a track's events -----------------------------------
+
+// An event as the loop handed it: kind, status, its byte, data and length
+// counted from the track's data, tick, and a meta event's type.
+std::string described(const TrackEvent &e, position d) {
+    static const char kKinds[] = "CNMXS"; // channel, no status, meta, sysex, system
+    char text[64];
+    std::snprintf(text, sizeof text, "%c%02X %d %d %d t%d", kKinds[static_cast<int>(e.kind)],
+                  e.status, e.at - d, e.data - d, e.length, e.tick);
+    std::string out = text;
+    if (e.kind == EventKind::Meta) {
+        std::snprintf(text, sizeof text, " m%02X", e.metaType);
+        out += text;
+    }
+    return out;
+}
+
+const char *const kWalkEnds[] = {"end-of-track", "chunk end", "cut", "stopped"};
+
+// Every event the loop hands on, then where it stopped: how, at which byte
+// of the track's data and at which tick.
+std::string walkedEvents(position d) {
+    TrackCursor c = startTrackWalk(store, d);
+    std::string out;
+    WalkEnd end = walkEvents(c, [&](const TrackEvent &e) { out += described(e, d) + " | "; });
+    return out + kWalkEnds[static_cast<int>(end)] + " " + std::to_string(c.pos - d) + " t" +
+           std::to_string(c.tick);
+}
+
+struct WalkCase {
+    const char *events;
+    const char *walked;
+};
+
+const WalkCase kWalks[] = {
+    // Running status; the end-of-track ends the walk, what follows it is not read.
+    {"00 90 3C 40  10 3E 40  00 FF 2F 00  00 90 40 40",
+     "C90 1 2 3 t0 | C90 5 5 2 t16 | end-of-track 8 t16"},
+    // Data ahead of any status: two bytes under none; then a program change's
+    // one data byte under running status.
+    {"00 3C 40  00 C1 05  05 06  00 FF 2F 00",
+     "N00 1 1 2 t0 | CC1 4 5 2 t0 | CC1 7 7 1 t5 | end-of-track 9 t5"},
+    // Meta, system exclusive and real-time messages between a status and the
+    // data it goes on reading.
+    {"00 B2 07 64  00 FF 51 03 07 A1 20  00 F0 01 F7  00 F8  01 0A 40",
+     "CB2 1 2 3 t0 | MFF 5 6 6 t0 m51 | XF0 12 13 3 t0 | SF8 16 17 1 t0 | CB2 18 18 2 t1 | "
+     "chunk end 20 t1"},
+    // Data under no status stay so after meta and system exclusive events.
+    {"00 FF 03 01 41  00 F7 01 01  00 3C 40", "MFF 1 2 4 t0 m03 | XF7 6 7 3 t0 | N00 10 10 2 t0 | "
+                                              "chunk end 12 t0"},
+    // Cut by the chunk's end: a meta text past it, a delta that never ends, a
+    // note-on without its velocity. The walk stands at the cut event's delta.
+    {"00 90 3C 40  05 FF 01 7F 41", "C90 1 2 3 t0 | cut 4 t0"},
+    {"00 90 3C 40  81 82", "C90 1 2 3 t0 | cut 4 t0"},
+    {"10 90 3C", "cut 0 t0"},
+    {"", "chunk end 0 t0"},
+    // An end-of-track of its own delta, and one reached through a long one.
+    {"00 90 3C 40  83 60 FF 2F 00", "C90 1 2 3 t0 | end-of-track 6 t480"},
+    {"8F FF FF 7F FF 2F 00", "end-of-track 4 t33554431"},
+};
+
+TEST_F(TrackEvents, TheLoopHandsOnEveryEventAndStopsWhereTheTrackEnds) {
+    for (const WalkCase &w : kWalks) {
+        position d = place(trackChunk(hex(w.events)));
+        place(trackChunk(hex("00 90 3C 40  00 FF 2F 00"))); // never to be reached
+        EXPECT_EQ(walkedEvents(d), w.walked) << w.events;
+    }
+}
+
+TEST_F(TrackEvents, AVisitorThatAsksStopsTheWalkAtItsEvent) {
+    position d = place(trackChunk(hex("00 90 3C 40  10 3E 40  10 3F 40  00 FF 2F 00")));
+    TrackCursor c = startTrackWalk(store, d);
+    int seen = 0;
+    WalkEnd end = walkEvents(c, [&](const TrackEvent &e) { return ++seen < 2 || e.tick < 16; });
+    EXPECT_EQ(end, WalkEnd::Stopped);
+    EXPECT_EQ(seen, 2);
+    EXPECT_EQ(c.pos, d + 5);
+    EXPECT_EQ(c.tick, 16);
 }
 
 } // namespace
