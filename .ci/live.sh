@@ -10,7 +10,7 @@ build=${NOTEFLIP_LIVE_BUILD:-build}
 bash scripts/setup.sh --linux-only
 # A build folder already there (CI's, or a sanitizer build) keeps its settings.
 [ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build" -j 4 --target noteflip-live notemap live_tests
+cmake --build "$build" -j 4 --target noteflip-live notemap core_tests
 ctest --test-dir "$build" --output-on-failure -j 4 -R '^Live'
 mandoc -T lint live/noteflip-live.1
 

@@ -6,6 +6,7 @@
 // save syncs its file, so the disk under it matters.
 #include "job/job.h"
 #include "smf/song_notes.h"
+#include "store/midi_status.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -37,13 +38,13 @@ void makeSong() {
         for (int i = 0; static_cast<int32_t>(events.size()) + 12 <= budget; ++i) {
             unsigned char channel = static_cast<unsigned char>((t + i) & 0x0F);
             if (i % 5 == 4)
-                events.insert(events.end(), {0x00, static_cast<unsigned char>(0xE0 | channel),
+                events.insert(events.end(), {0x00, channelStatus(kPitchBend, channel),
                                              static_cast<unsigned char>(i & 0x7F), 0x50});
             else
-                events.insert(events.end(), {0x08, static_cast<unsigned char>(0x90 | channel),
+                events.insert(events.end(), {0x08, channelStatus(kNoteOn, channel),
                                              static_cast<unsigned char>(i % 128), 0x40});
         }
-        events.insert(events.end(), {0x00, 0xFF, 0x2F, 0x00});
+        events.insert(events.end(), {0x00, kMetaStatus, kMetaEndOfTrack, 0x00});
         song.insert(song.end(), {'M', 'T', 'r', 'k'});
         put32(song, static_cast<uint32_t>(events.size()));
         song.insert(song.end(), events.begin(), events.end());

@@ -4,10 +4,10 @@
 // libjack's buffer calls (the callback's whole time; needs a running server,
 // JACK_DEFAULT_SERVER names it, with a period of 1,024 frames or more).
 #include "live/live_bench_events.h"
-#include "live/live_filter.h"
 #include "live/live_jack.h"
 #include "maps/map_text.h"
 #include "mirror/mirror_track.h"
+#include "mirror/stream_flip.h"
 
 #include <benchmark/benchmark.h>
 #include <jack/jack.h>

@@ -2,6 +2,8 @@
 // of 1,000, as a keyboard with a wheel sends them.
 #pragma once
 
+#include "store/midi_status.h"
+
 #include <cstdint>
 
 constexpr uint32_t kCycleEvents = 1000;
@@ -19,11 +21,14 @@ inline void fillEvents(Events &events) {
         unsigned char key = static_cast<unsigned char>(36 + (i / 2) % 48);
         unsigned char *e = events.bytes[i];
         switch (i % 5) {
-        case 0: e[0] = 0x90 | channel, e[1] = key, e[2] = 100; break;
-        case 1: e[0] = 0x80 | channel, e[1] = key, e[2] = 64; break;
-        case 2: e[0] = 0xE0 | channel, e[1] = 0, e[2] = static_cast<unsigned char>(i % 128); break;
-        case 3: e[0] = 0xA0 | channel, e[1] = key, e[2] = 30; break;
-        default: e[0] = 0xB0 | channel, e[1] = 1, e[2] = 20; break;
+        case 0: e[0] = channelStatus(kNoteOn, channel), e[1] = key, e[2] = 100; break;
+        case 1: e[0] = channelStatus(kNoteOff, channel), e[1] = key, e[2] = 64; break;
+        case 2:
+            e[0] = channelStatus(kPitchBend, channel), e[1] = 0,
+            e[2] = static_cast<unsigned char>(i % 128);
+            break;
+        case 3: e[0] = channelStatus(kKeyPressure, channel), e[1] = key, e[2] = 30; break;
+        default: e[0] = channelStatus(kControlChange, channel), e[1] = 1, e[2] = 20; break;
         }
         events.frames[i] = i; // one event a frame of a 1,024-frame cycle
     }

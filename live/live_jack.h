@@ -2,7 +2,7 @@
 // callback that runs the filter, and the connections asked for at start.
 #pragma once
 
-#include "live/live_filter.h"
+#include "mirror/stream_flip.h"
 
 #include <regex.h>
 

@@ -1,5 +1,7 @@
 #include "mirror/mpe_zones.h"
 
+#include "store/midi_status.h"
+
 #include <cstring>
 
 // The controllers of a registered parameter's selection and its value.
@@ -8,7 +10,6 @@ constexpr int kNrpnLow = 98;
 constexpr int kNrpnHigh = 99;
 constexpr int kRpnLow = 100;
 constexpr int kRpnHigh = 101;
-constexpr int kResetControllers = 121;
 constexpr int kMpeRpn = 6; // RPN 0/6: the MPE Configuration Message
 constexpr unsigned char kSelected = 0x80;
 

@@ -3,13 +3,11 @@
 // data. Shared by the plugin and the project's CLAP host.
 #pragma once
 
-#include "store/track_events.h"
+#include "store/midi_status.h"
 
 #include <cstddef>
 
 inline size_t clapMidiLength(unsigned char status) {
-    if (status < 0xF0) return static_cast<size_t>(channelMessageLength(status));
-    // Song position takes two data bytes, time code and song select one,
-    // the others none.
-    return status == 0xF2 ? 3 : status == 0xF1 || status == 0xF3 ? 2 : 1;
+    if (status < kSysExStatus) return static_cast<size_t>(channelMessageLength(status));
+    return static_cast<size_t>(systemMessageLength(status));
 }

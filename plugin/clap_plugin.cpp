@@ -108,7 +108,7 @@ bool readInput(void *input, uint32_t index, LiveEvent &ev) {
 
 bool writeOutput(void *output, uint32_t frame, const unsigned char *bytes, size_t size) {
     auto events = static_cast<const clap_output_events_t *>(output);
-    if (size <= 3 && bytes[0] != 0xF0) {
+    if (size <= 3 && bytes[0] != kSysExStatus) {
         clap_event_midi_t midi;
         midi.header = {sizeof midi, frame, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_MIDI, 0};
         midi.port_index = 0;

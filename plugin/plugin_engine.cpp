@@ -8,6 +8,7 @@
 #include "place/map_place.h"
 #include "plugin/plugin_maps.h"
 #include "plugin/plugin_place.h"
+#include "store/midi_status.h"
 #include "texts/languages.h"
 
 #include <chrono>
@@ -181,20 +182,21 @@ bool writeEnding(void *writer, uint32_t frame, const unsigned char *bytes, size_
 // Off among them). These go before anything else when the room is short.
 bool endsSound(const unsigned char *b, size_t size) {
     if (size < 3) return false;
-    int kind = b[0] & 0xF0;
-    if (kind == 0x80 || (kind == 0x90 && b[2] == 0)) return true;
-    if (kind != 0xB0) return false;
-    if (b[1] >= 120) return true;
-    return (b[1] == 64 || b[1] == 66 || b[1] == 67) && b[2] < 64;
+    int kind = statusKind(b[0]);
+    if (kind == kNoteOff || (kind == kNoteOn && b[2] == 0)) return true;
+    if (kind != kControlChange) return false;
+    if (b[1] >= kAllSoundOff) return true;
+    return (b[1] == kSustainPedal || b[1] == kSostenutoPedal || b[1] == kSoftPedal) &&
+           b[2] < kPedalDown;
 }
 
 // A note-off the host sends for a note the plugin has already ended.
 bool owedNoteOff(PluginEngine &e, const unsigned char *b, size_t size) {
     if (size < 3 || b[1] > 127) return false;
-    int kind = b[0] & 0xF0;
-    bool *owed = &e.owedByHost[b[0] & 0x0F][b[1]];
-    if (kind == 0x90 && b[2] != 0) *owed = false;
-    if (!*owed || !(kind == 0x80 || kind == 0x90)) return false;
+    int kind = statusKind(b[0]);
+    bool *owed = &e.owedByHost[statusChannel(b[0])][b[1]];
+    if (kind == kNoteOn && b[2] != 0) *owed = false;
+    if (!*owed || !(kind == kNoteOff || kind == kNoteOn)) return false;
     *owed = false;
     return true;
 }

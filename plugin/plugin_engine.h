@@ -5,9 +5,9 @@
 // audio thread runs.
 #pragma once
 
-#include "live/live_filter.h"
 #include "maps/map_context.h"
 #include "mirror/note_map.h"
+#include "mirror/stream_flip.h"
 
 #include <atomic>
 #include <cstddef>

@@ -2,6 +2,7 @@
 
 #include "plugin/host_module.h"
 #include "plugin/plugin_ids.h"
+#include "store/midi_status.h"
 
 #include "travesty/audio_processor.h"
 #include "travesty/bstream.h"
@@ -330,33 +331,34 @@ void Vst3Host::addMidi(uint32_t frame, const std::vector<unsigned char> &b) {
     v3_event e;
     std::memset(&e, 0, sizeof e);
     e.sample_offset = static_cast<int32_t>(frame);
-    int kind = b[0] & 0xF0;
-    int16_t channel = b[0] & 0x0F;
+    int kind = statusKind(b[0]);
+    int16_t channel = static_cast<int16_t>(statusChannel(b[0]));
     v3_param_id id = 0;
-    if (b[0] == 0xF0) {
+    if (b[0] == kSysExStatus) {
         e.type = V3_EVENT_DATA;
         e.data = {static_cast<uint32_t>(b.size()), 0, nullptr};
         // The bytes live in a copy the host keeps until the input is cleared.
         p.sysex.push_back(b);
         e.data.bytes = p.sysex.back().data();
         p.in.events.push_back(e);
-    } else if (kind == 0x90) {
+    } else if (kind == kNoteOn) {
         e.type = V3_EVENT_NOTE_ON;
         e.note_on = {channel, b[1], 0.0f, b[2] / 127.0f, 0, -1};
         p.in.events.push_back(e);
-    } else if (kind == 0x80) {
+    } else if (kind == kNoteOff) {
         e.type = V3_EVENT_NOTE_OFF;
         e.note_off = {channel, b[1], b[2] / 127.0f, -1, 0.0f};
         p.in.events.push_back(e);
-    } else if (kind == 0xA0) {
+    } else if (kind == kKeyPressure) {
         e.type = V3_EVENT_POLY_PRESSURE;
         e.poly_pressure = {channel, b[1], b[2] / 127.0f, -1};
         p.in.events.push_back(e);
-    } else if (kind == 0xB0 && p.mapped(channel, b[1], id)) {
+    } else if (kind == kControlChange && p.mapped(channel, b[1], id)) {
         p.changesIn.of(id)->points.push_back({e.sample_offset, b[2] / 127.0});
-    } else if ((kind == 0xC0 || kind == 0xD0) && p.mapped(channel, kind == 0xC0 ? 130 : 128, id)) {
+    } else if ((kind == kProgramChange || kind == kChannelPressure) &&
+               p.mapped(channel, kind == kProgramChange ? 130 : 128, id)) {
         p.changesIn.of(id)->points.push_back({e.sample_offset, b[1] / 127.0});
-    } else if (kind == 0xE0 && p.mapped(channel, 129, id)) {
+    } else if (kind == kPitchBend && p.mapped(channel, 129, id)) {
         p.changesIn.of(id)->points.push_back({e.sample_offset, (b[1] | b[2] << 7) / 16383.0});
     }
 }
@@ -371,25 +373,24 @@ namespace {
 
 std::vector<unsigned char> bytesOf(const v3_event &e) {
     auto byte = [](float v) { return static_cast<unsigned char>(std::lround(v * 127)); };
-    auto status = [](int kind, int channel) { return static_cast<unsigned char>(kind | channel); };
     switch (e.type) {
     case V3_EVENT_NOTE_ON:
-        return {status(0x90, e.note_on.channel), static_cast<unsigned char>(e.note_on.pitch),
-                byte(e.note_on.velocity)};
+        return {channelStatus(kNoteOn, e.note_on.channel),
+                static_cast<unsigned char>(e.note_on.pitch), byte(e.note_on.velocity)};
     case V3_EVENT_NOTE_OFF:
-        return {status(0x80, e.note_off.channel), static_cast<unsigned char>(e.note_off.pitch),
-                byte(e.note_off.velocity)};
+        return {channelStatus(kNoteOff, e.note_off.channel),
+                static_cast<unsigned char>(e.note_off.pitch), byte(e.note_off.velocity)};
     case V3_EVENT_POLY_PRESSURE:
-        return {status(0xA0, e.poly_pressure.channel),
+        return {channelStatus(kKeyPressure, e.poly_pressure.channel),
                 static_cast<unsigned char>(e.poly_pressure.pitch), byte(e.poly_pressure.pressure)};
     case V3_EVENT_DATA: return {e.data.bytes, e.data.bytes + e.data.size};
     case V3_EVENT_LEGACY_MIDI_CC_OUT: {
         const auto &c = e.midi_cc_out;
         auto v = static_cast<unsigned char>(c.value), v2 = static_cast<unsigned char>(c.value2);
-        if (c.cc_number < 128) return {status(0xB0, c.channel), c.cc_number, v};
-        if (c.cc_number == 128) return {status(0xD0, c.channel), v};
-        if (c.cc_number == 129) return {status(0xE0, c.channel), v, v2};
-        if (c.cc_number == 130) return {status(0xC0, c.channel), v};
+        if (c.cc_number < 128) return {channelStatus(kControlChange, c.channel), c.cc_number, v};
+        if (c.cc_number == 128) return {channelStatus(kChannelPressure, c.channel), v};
+        if (c.cc_number == 129) return {channelStatus(kPitchBend, c.channel), v, v2};
+        if (c.cc_number == 130) return {channelStatus(kProgramChange, c.channel), v};
         return {};
     }
     default: return {};

@@ -13,6 +13,7 @@
 #include "noteflip_version.h"
 #include "plugin/plugin_engine.h"
 #include "plugin/plugin_ids.h"
+#include "store/midi_status.h"
 
 #include "travesty/audio_processor.h"
 #include "travesty/component.h"
@@ -118,17 +119,17 @@ int channelMessageOf(const v3_event &e, unsigned char *b, const unsigned char *&
     size = 3;
     switch (e.type) {
     case V3_EVENT_NOTE_ON:
-        b[0] = static_cast<unsigned char>(0x90 | (e.note_on.channel & 0x0F));
+        b[0] = channelStatus(kNoteOn, e.note_on.channel);
         b[1] = static_cast<unsigned char>(e.note_on.pitch & 0x7F);
         b[2] = byte(e.note_on.velocity);
         return 1;
     case V3_EVENT_NOTE_OFF:
-        b[0] = static_cast<unsigned char>(0x80 | (e.note_off.channel & 0x0F));
+        b[0] = channelStatus(kNoteOff, e.note_off.channel);
         b[1] = static_cast<unsigned char>(e.note_off.pitch & 0x7F);
         b[2] = byte(e.note_off.velocity);
         return 1;
     case V3_EVENT_POLY_PRESSURE:
-        b[0] = static_cast<unsigned char>(0xA0 | (e.poly_pressure.channel & 0x0F));
+        b[0] = channelStatus(kKeyPressure, e.poly_pressure.channel);
         b[1] = static_cast<unsigned char>(e.poly_pressure.pitch & 0x7F);
         b[2] = byte(e.poly_pressure.pressure);
         return 1;
@@ -146,7 +147,7 @@ void midiOfPoint(const MidiQueue &q, double value, unsigned char *b, size_t &siz
     if (q.kind == kBend) {
         int v = static_cast<int>(std::lround(value * 16383));
         v = v < 0 ? 0 : v > 16383 ? 16383 : v;
-        b[0] = static_cast<unsigned char>(0xE0 | q.channel);
+        b[0] = channelStatus(kPitchBend, q.channel);
         b[1] = static_cast<unsigned char>(v & 0x7F);
         b[2] = static_cast<unsigned char>(v >> 7);
         return;
@@ -154,12 +155,12 @@ void midiOfPoint(const MidiQueue &q, double value, unsigned char *b, size_t &siz
     int v = static_cast<int>(std::lround(value * 127));
     v = v < 0 ? 0 : v > 127 ? 127 : v;
     if (q.kind == kPressure || q.kind == kProgram) {
-        b[0] = static_cast<unsigned char>((q.kind == kPressure ? 0xD0 : 0xC0) | q.channel);
+        b[0] = channelStatus(q.kind == kPressure ? kChannelPressure : kProgramChange, q.channel);
         b[1] = static_cast<unsigned char>(v);
         size = 2;
         return;
     }
-    b[0] = static_cast<unsigned char>(0xB0 | q.channel);
+    b[0] = channelStatus(kControlChange, q.channel);
     b[1] = static_cast<unsigned char>(q.kind);
     b[2] = static_cast<unsigned char>(v);
 }
@@ -232,21 +233,21 @@ bool writeOutput(void *output, uint32_t frame, const unsigned char *b, size_t si
     v3_event e;
     std::memset(&e, 0, sizeof e);
     e.sample_offset = static_cast<int32_t>(frame);
-    if (b[0] == 0xF0) {
+    if (b[0] == kSysExStatus) {
         e.type = V3_EVENT_DATA;
         e.data.type = 0; // sysex
         e.data.size = static_cast<uint32_t>(size);
         e.data.bytes = b; // the input's, valid through the process call
         return addEvent(list, e);
     }
-    if (size < 2 || b[0] < 0x80 || b[0] >= 0xF0) return false; // no VST3 event carries it
-    int16_t channel = b[0] & 0x0F;
-    int kind = b[0] & 0xF0;
-    if ((kind == 0x80 || kind == 0x90 || kind == 0xA0) && size < 3) return false;
+    if (size < 2 || !isChannelStatus(b[0])) return false; // no VST3 event carries it
+    int16_t channel = static_cast<int16_t>(statusChannel(b[0]));
+    int kind = statusKind(b[0]);
+    if ((kind == kNoteOff || kind == kNoteOn || kind == kKeyPressure) && size < 3) return false;
     switch (kind) {
-    case 0x80:
-    case 0x90:
-        if (kind == 0x90) {
+    case kNoteOff:
+    case kNoteOn:
+        if (kind == kNoteOn) {
             e.type = V3_EVENT_NOTE_ON;
             e.note_on = {channel, b[1], 0.0f, b[2] / 127.0f, 0, -1};
         } else {
@@ -254,7 +255,7 @@ bool writeOutput(void *output, uint32_t frame, const unsigned char *b, size_t si
             e.note_off = {channel, b[1], b[2] / 127.0f, -1, 0.0f};
         }
         return addEvent(list, e);
-    case 0xA0:
+    case kKeyPressure:
         e.type = V3_EVENT_POLY_PRESSURE;
         e.poly_pressure = {channel, b[1], b[2] / 127.0f, -1};
         return addEvent(list, e);
@@ -262,13 +263,13 @@ bool writeOutput(void *output, uint32_t frame, const unsigned char *b, size_t si
     }
     e.type = V3_EVENT_LEGACY_MIDI_CC_OUT;
     e.midi_cc_out.channel = static_cast<int8_t>(channel);
-    if (kind == 0xB0) {
+    if (kind == kControlChange) {
         e.midi_cc_out.cc_number = b[1];
         e.midi_cc_out.value = static_cast<int8_t>(size > 2 ? b[2] : 0);
-    } else if (kind == 0xC0 || kind == 0xD0) {
-        e.midi_cc_out.cc_number = kind == 0xC0 ? kProgram : kPressure;
+    } else if (kind == kProgramChange || kind == kChannelPressure) {
+        e.midi_cc_out.cc_number = kind == kProgramChange ? kProgram : kPressure;
         e.midi_cc_out.value = static_cast<int8_t>(b[1]);
-    } else { // 0xE0, least significant seven bits first
+    } else { // a pitch bend, least significant seven bits first
         e.midi_cc_out.cc_number = kBend;
         e.midi_cc_out.value = static_cast<int8_t>(b[1]);
         e.midi_cc_out.value2 = static_cast<int8_t>(size > 2 ? b[2] : 0);

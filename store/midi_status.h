@@ -23,6 +23,18 @@ constexpr int kMetaEndOfTrack = 0x2F;
 constexpr int kMetaTempo = 0x51; // FF 51 03 tt tt tt: microseconds per quarter note
 constexpr int kMetaMeter = 0x58; // FF 58 04 nn dd cc bb: nn over 2 to the dd
 
+// The controllers the program watches. After All Sound Off, and All Notes
+// Off with the mode messages from 124 up that imply it, a receiver has no
+// note sounding on the channel; Reset All Controllers lifts its pedals.
+constexpr unsigned char kSustainPedal = 64;
+constexpr unsigned char kSostenutoPedal = 66;
+constexpr unsigned char kSoftPedal = 67;
+constexpr unsigned char kAllSoundOff = 120;
+constexpr unsigned char kResetControllers = 121;
+constexpr unsigned char kAllNotesOff = 123;
+// A pedal's value from 64 up holds it down.
+constexpr unsigned char kPedalDown = 64;
+
 // A status byte (as against a data byte), and the channel messages among them.
 inline bool isStatusByte(unsigned char byte) {
     return byte >= kNoteOff;
@@ -32,6 +44,11 @@ inline bool isDataByte(unsigned char byte) {
 }
 inline bool isChannelStatus(unsigned char byte) {
     return byte >= kNoteOff && byte < kSysExStatus;
+}
+
+// The status of a channel message of kind (kNoteOn ...) on channel (0-15).
+inline unsigned char channelStatus(unsigned char kind, int channel) {
+    return static_cast<unsigned char>(kind | (channel & 0x0F));
 }
 
 // The message kind and channel of a channel status.

@@ -1,5 +1,6 @@
 #include "store/song_store.h"
 
+#include "store/midi_status.h"
 #include "store/store_guard.h"
 
 #include <cstring>
@@ -12,11 +13,14 @@ const unsigned char headerTemplate[kHeaderChunkSize] = {
 };
 
 const unsigned char trackTemplate[kEmptyTrackChunkSize] = {
-    'M',  'T',  'r',  'k',  0x00, 0x00, 0x00, 0x04, // tag, length 4
-    0x00, 0xFF, 0x2F, 0x00,                         // delta 0, end of track
+    'M',  'T',         'r',
+    'k',  0x00,        0x00,
+    0x00, 0x04, // tag, length 4
+    0x00, kMetaStatus, kMetaEndOfTrack,
+    0x00, // delta 0, end of track
 };
 
-const unsigned char endOfTrackBytes[3] = {0xFF, 0x2F, 0x00};
+const unsigned char endOfTrackBytes[3] = {kMetaStatus, kMetaEndOfTrack, 0x00};
 
 void resetSongStore(SongStore &store) {
     store.writePos = 0;

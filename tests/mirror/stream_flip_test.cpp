@@ -1,6 +1,6 @@
-#include "live/live_filter.h"
 #include "maps/map_text.h"
 #include "mirror/mirror_track.h"
+#include "mirror/stream_flip.h"
 #include "testing/built_in_map.h"
 #include "testing/song_bytes.h"
 

@@ -1,38 +1,18 @@
-#include "live/live_filter.h"
+#include "mirror/stream_flip.h"
 
 #include "mirror/mirror_track.h"
+#include "store/midi_status.h"
 
 #include <cstring>
 
 namespace {
 
-// The status bytes' high nibbles, and the one data byte a status may not hold.
-constexpr unsigned char kNoteOff = 0x80;
-constexpr unsigned char kNoteOn = 0x90;
-constexpr unsigned char kKeyPressure = 0xA0;
-constexpr unsigned char kController = 0xB0;
-constexpr unsigned char kPitchBend = 0xE0;
-constexpr unsigned char kStatusBit = 0x80;
-
 // The velocity of the note-offs sent for the notes still sounding at the end:
 // the one a keyboard without release velocity sends.
 constexpr unsigned char kEndVelocity = 64;
 
-// The controllers after which a receiver has no note sounding on the channel:
-// All Sound Off, and All Notes Off with the mode messages that imply it.
-constexpr unsigned char kAllSoundOff = 120;
-constexpr unsigned char kResetControllers = 121;
-constexpr unsigned char kAllNotesOff = 123;
-
-// A pedal's value from 64 up holds it down.
-constexpr unsigned char kPedalDown = 64;
-
 // The key a note-off returns when it goes nowhere.
 constexpr int kNoKey = -1;
-
-bool isDataByte(unsigned char byte) {
-    return (byte & kStatusBit) == 0;
-}
 
 // Each channel's map row under the MPE zones and the choice taken, worked
 // out when they change rather than at every note.
@@ -120,7 +100,7 @@ unsigned char pressedKey(const LiveMap &map, const SoundingNotes &notes, int cha
 
 } // namespace
 
-const unsigned char kPedalControllers[kPedalCount] = {64, 66, 67};
+const unsigned char kPedalControllers[kPedalCount] = {kSustainPedal, kSostenutoPedal, kSoftPedal};
 
 void prepareLiveMap(LiveMap &map, const unsigned char *image, int bendsChoice, int mpeChoice) {
     std::memcpy(map.rows, image, sizeof map.rows);
@@ -143,8 +123,8 @@ const unsigned char *filterEvent(const LiveMap &map, SoundingNotes &notes,
                                  const unsigned char *event, size_t size, unsigned char *out) {
     if (map.mpe != notes.mpeTaken) takeChoice(map, notes);
     if (size != kChannelMessageMax || !isDataByte(event[1]) || !isDataByte(event[2])) return event;
-    unsigned char kind = event[0] & 0xF0;
-    int channel = event[0] & 0x0F;
+    int kind = statusKind(event[0]);
+    int channel = statusChannel(event[0]);
     int key = event[1];
     out[0] = event[0];
     out[2] = event[2];
@@ -169,7 +149,7 @@ const unsigned char *filterEvent(const LiveMap &map, SoundingNotes &notes,
         out[2] = static_cast<unsigned char>(value >> 7);
         return out;
     }
-    case kController: watchController(notes, channel, event[1], event[2]); return event;
+    case kControlChange: watchController(notes, channel, event[1], event[2]); return event;
     default: return event; // programs, channel pressure, system messages
     }
 }
@@ -193,8 +173,7 @@ bool releasePedals(SoundingNotes &notes, const LivePorts &ports, void *output, u
     for (int c = 0; c < kNoteMapChannels; ++c)
         for (int p = 0; p < kPedalCount; ++p) {
             if (!(notes.pedals[c] & 1 << p)) continue;
-            unsigned char up[] = {static_cast<unsigned char>(kController | c), kPedalControllers[p],
-                                  0};
+            unsigned char up[] = {channelStatus(kControlChange, c), kPedalControllers[p], 0};
             if (!ports.writeEvent(output, frame, up, sizeof up)) return false;
             notes.pedals[c] &= ~(1 << p);
         }
@@ -208,8 +187,7 @@ bool endSoundingNotes(SoundingNotes &notes, const LivePorts &ports, void *output
     for (int c = 0; c < kNoteMapChannels; ++c)
         for (int k = 0; k < kNotesPerChannel; ++k)
             while (notes.count[c][k] > 0) {
-                unsigned char off[] = {static_cast<unsigned char>(kNoteOff | c), notes.key[c][k],
-                                       kEndVelocity};
+                unsigned char off[] = {channelStatus(kNoteOff, c), notes.key[c][k], kEndVelocity};
                 if (!ports.writeEvent(output, frame, off, sizeof off)) return false;
                 releaseNote(notes, c, k);
             }

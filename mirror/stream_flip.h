@@ -1,7 +1,8 @@
-// The live filter's portable part: MIDI events one at a time through the note
-// map as they are played, with the key each sounding note went to remembered,
-// so that its note-off reaches that key even when the map changes meanwhile.
-// No allocation, no lock, no system call: all of it runs in the audio thread.
+// The stream flip: MIDI events one at a time through the note map as they are
+// played, with the key each sounding note went to remembered, so that its
+// note-off reaches that key even when the map changes meanwhile. No
+// allocation, no lock, no system call: all of it runs in a host's audio
+// thread, which the live program and the plugins each give it.
 #pragma once
 
 #include "mirror/mpe_zones.h"
@@ -76,8 +77,8 @@ struct LiveEvent {
     size_t size;
 };
 
-// How a cycle reaches the ports' buffers: the JACK shell gives libjack's MIDI
-// buffer calls, tests and the benchmark give arrays.
+// How a cycle reaches the ports' buffers: a host's MIDI buffer calls, or
+// arrays in the tests and benchmarks.
 struct LivePorts {
     uint32_t (*eventCount)(void *input);
     bool (*readEvent)(void *input, uint32_t index, LiveEvent &event); // false: no such event
