@@ -69,14 +69,14 @@ void startMirrorRun(MirrorRun &run, const unsigned char *noteMap, int bendsChoic
 // The row a note event on channel goes through: the one its note-on took
 // while the note sounds, else the channel's row under the zones in play. A
 // note-on starts a note and a note-off ends one.
-static int noteRow(MirrorRun &run, int kind, bool sounds, int channel, int note) {
+static int noteRow(MirrorRun &run, MessageKind kind, bool sounds, int channel, int note) {
     unsigned char &count = run.heldCount[channel][note];
     int row =
         count > 0 ? run.heldRow[channel][note] : mpeRowChannel(run.mpeChoice, run.zones, channel);
-    if (kind == kNoteOn && sounds) {
+    if (kind == MessageKind::NoteOn && sounds) {
         if (count == 0) run.heldRow[channel][note] = static_cast<unsigned char>(row);
         if (count < 255) ++count;
-    } else if (kind != kKeyPressure && count > 0) {
+    } else if (kind != MessageKind::KeyPressure && count > 0) {
         --count;
     }
     return row;
@@ -84,22 +84,23 @@ static int noteRow(MirrorRun &run, int kind, bool sounds, int channel, int note)
 
 // Rewrites one channel event in place. d1 is the position of its first data byte.
 static void mirrorEvent(unsigned char *bytes, MirrorRun &run, unsigned char status, position d1) {
-    int kind = statusKind(status);
+    MessageKind kind = statusKind(status);
     int channel = statusChannel(status);
-    if (kind == kNoteOff || kind == kNoteOn || kind == kKeyPressure) {
+    if (kind == MessageKind::NoteOff || kind == MessageKind::NoteOn ||
+        kind == MessageKind::KeyPressure) {
         // Note-ons (velocity 0 too), note-offs and key pressures go through
         // the same map, so each still meets the note it belongs to.
         bool sounds = bytes[d1 + 1] != 0;
         if (isNoteOn(status)) run.counts.notes += sounds;
         int row = noteRow(run, kind, sounds, channel, bytes[d1] & 0x7F);
         bytes[d1] = noteMapLookup(run.noteMap, bytes[d1], row);
-    } else if (kind == kPitchBend &&
+    } else if (kind == MessageKind::PitchBend &&
                run.bendMirrored[mpeRowChannel(run.mpeChoice, run.zones, channel)]) {
         ++run.counts.bends;
         int v = mirrorBendValue(bytes[d1 + 1] * 128 + bytes[d1]);
         bytes[d1 + 1] = static_cast<unsigned char>(v / 128);
         bytes[d1] = static_cast<unsigned char>(v % 128);
-    } else if (kind == kControlChange && run.mpeChoice != MpeOff &&
+    } else if (kind == MessageKind::ControlChange && run.mpeChoice != MpeOff &&
                watchMpeController(run.zones, channel, bytes[d1], bytes[d1 + 1])) {
         noteZonesInPlay(run);
     }

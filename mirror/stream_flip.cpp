@@ -123,33 +123,35 @@ const unsigned char *filterEvent(const LiveMap &map, SoundingNotes &notes,
                                  const unsigned char *event, size_t size, unsigned char *out) {
     if (map.mpe != notes.mpeTaken) takeChoice(map, notes);
     if (size != kChannelMessageMax || !isDataByte(event[1]) || !isDataByte(event[2])) return event;
-    int kind = statusKind(event[0]);
+    MessageKind kind = statusKind(event[0]);
     int channel = statusChannel(event[0]);
     int key = event[1];
     out[0] = event[0];
     out[2] = event[2];
     switch (kind) {
-    case kNoteOn:
+    case MessageKind::NoteOn:
         if (event[2] != 0) {
             out[1] = startNote(map, notes, channel, key);
             return out;
         }
         [[fallthrough]]; // a note-on of velocity 0 is a note-off
-    case kNoteOff: {
+    case MessageKind::NoteOff: {
         int to = endNote(map, notes, channel, key);
         if (to == kNoKey) return nullptr;
         out[1] = static_cast<unsigned char>(to);
         return out;
     }
-    case kKeyPressure: out[1] = pressedKey(map, notes, channel, key); return out;
-    case kPitchBend: {
+    case MessageKind::KeyPressure: out[1] = pressedKey(map, notes, channel, key); return out;
+    case MessageKind::PitchBend: {
         if (!map.bendsMirrored[notes.rowOf[channel]]) return event;
         int value = mirrorBendValue(event[1] | event[2] << 7);
         out[1] = static_cast<unsigned char>(value & 0x7F);
         out[2] = static_cast<unsigned char>(value >> 7);
         return out;
     }
-    case kControlChange: watchController(notes, channel, event[1], event[2]); return event;
+    case MessageKind::ControlChange:
+        watchController(notes, channel, event[1], event[2]);
+        return event;
     default: return event; // programs, channel pressure, system messages
     }
 }

@@ -182,9 +182,9 @@ bool writeEnding(void *writer, uint32_t frame, const unsigned char *bytes, size_
 // Off among them). These go before anything else when the room is short.
 bool endsSound(const unsigned char *b, size_t size) {
     if (size < 3) return false;
-    int kind = statusKind(b[0]);
-    if (kind == kNoteOff || (kind == kNoteOn && b[2] == 0)) return true;
-    if (kind != kControlChange) return false;
+    MessageKind kind = statusKind(b[0]);
+    if (kind == MessageKind::NoteOff || (kind == MessageKind::NoteOn && b[2] == 0)) return true;
+    if (kind != MessageKind::ControlChange) return false;
     if (b[1] >= kAllSoundOff) return true;
     return (b[1] == kSustainPedal || b[1] == kSostenutoPedal || b[1] == kSoftPedal) &&
            b[2] < kPedalDown;
@@ -193,10 +193,10 @@ bool endsSound(const unsigned char *b, size_t size) {
 // A note-off the host sends for a note the plugin has already ended.
 bool owedNoteOff(PluginEngine &e, const unsigned char *b, size_t size) {
     if (size < 3 || b[1] > 127) return false;
-    int kind = statusKind(b[0]);
+    MessageKind kind = statusKind(b[0]);
     bool *owed = &e.owedByHost[statusChannel(b[0])][b[1]];
-    if (kind == kNoteOn && b[2] != 0) *owed = false;
-    if (!*owed || !(kind == kNoteOff || kind == kNoteOn)) return false;
+    if (kind == MessageKind::NoteOn && b[2] != 0) *owed = false;
+    if (!*owed || !(kind == MessageKind::NoteOff || kind == MessageKind::NoteOn)) return false;
     *owed = false;
     return true;
 }

@@ -331,7 +331,7 @@ void Vst3Host::addMidi(uint32_t frame, const std::vector<unsigned char> &b) {
     v3_event e;
     std::memset(&e, 0, sizeof e);
     e.sample_offset = static_cast<int32_t>(frame);
-    int kind = statusKind(b[0]);
+    MessageKind kind = statusKind(b[0]);
     int16_t channel = static_cast<int16_t>(statusChannel(b[0]));
     v3_param_id id = 0;
     if (b[0] == kSysExStatus) {
@@ -341,24 +341,24 @@ void Vst3Host::addMidi(uint32_t frame, const std::vector<unsigned char> &b) {
         p.sysex.push_back(b);
         e.data.bytes = p.sysex.back().data();
         p.in.events.push_back(e);
-    } else if (kind == kNoteOn) {
+    } else if (kind == MessageKind::NoteOn) {
         e.type = V3_EVENT_NOTE_ON;
         e.note_on = {channel, b[1], 0.0f, b[2] / 127.0f, 0, -1};
         p.in.events.push_back(e);
-    } else if (kind == kNoteOff) {
+    } else if (kind == MessageKind::NoteOff) {
         e.type = V3_EVENT_NOTE_OFF;
         e.note_off = {channel, b[1], b[2] / 127.0f, -1, 0.0f};
         p.in.events.push_back(e);
-    } else if (kind == kKeyPressure) {
+    } else if (kind == MessageKind::KeyPressure) {
         e.type = V3_EVENT_POLY_PRESSURE;
         e.poly_pressure = {channel, b[1], b[2] / 127.0f, -1};
         p.in.events.push_back(e);
-    } else if (kind == kControlChange && p.mapped(channel, b[1], id)) {
+    } else if (kind == MessageKind::ControlChange && p.mapped(channel, b[1], id)) {
         p.changesIn.of(id)->points.push_back({e.sample_offset, b[2] / 127.0});
-    } else if ((kind == kProgramChange || kind == kChannelPressure) &&
-               p.mapped(channel, kind == kProgramChange ? 130 : 128, id)) {
+    } else if ((kind == MessageKind::ProgramChange || kind == MessageKind::ChannelPressure) &&
+               p.mapped(channel, kind == MessageKind::ProgramChange ? 130 : 128, id)) {
         p.changesIn.of(id)->points.push_back({e.sample_offset, b[1] / 127.0});
-    } else if (kind == kPitchBend && p.mapped(channel, 129, id)) {
+    } else if (kind == MessageKind::PitchBend && p.mapped(channel, 129, id)) {
         p.changesIn.of(id)->points.push_back({e.sample_offset, (b[1] | b[2] << 7) / 16383.0});
     }
 }

@@ -242,12 +242,15 @@ bool writeOutput(void *output, uint32_t frame, const unsigned char *b, size_t si
     }
     if (size < 2 || !isChannelStatus(b[0])) return false; // no VST3 event carries it
     int16_t channel = static_cast<int16_t>(statusChannel(b[0]));
-    int kind = statusKind(b[0]);
-    if ((kind == kNoteOff || kind == kNoteOn || kind == kKeyPressure) && size < 3) return false;
+    MessageKind kind = statusKind(b[0]);
+    if ((kind == MessageKind::NoteOff || kind == MessageKind::NoteOn ||
+         kind == MessageKind::KeyPressure) &&
+        size < 3)
+        return false;
     switch (kind) {
-    case kNoteOff:
-    case kNoteOn:
-        if (kind == kNoteOn) {
+    case MessageKind::NoteOff:
+    case MessageKind::NoteOn:
+        if (kind == MessageKind::NoteOn) {
             e.type = V3_EVENT_NOTE_ON;
             e.note_on = {channel, b[1], 0.0f, b[2] / 127.0f, 0, -1};
         } else {
@@ -255,7 +258,7 @@ bool writeOutput(void *output, uint32_t frame, const unsigned char *b, size_t si
             e.note_off = {channel, b[1], b[2] / 127.0f, -1, 0.0f};
         }
         return addEvent(list, e);
-    case kKeyPressure:
+    case MessageKind::KeyPressure:
         e.type = V3_EVENT_POLY_PRESSURE;
         e.poly_pressure = {channel, b[1], b[2] / 127.0f, -1};
         return addEvent(list, e);
@@ -263,11 +266,11 @@ bool writeOutput(void *output, uint32_t frame, const unsigned char *b, size_t si
     }
     e.type = V3_EVENT_LEGACY_MIDI_CC_OUT;
     e.midi_cc_out.channel = static_cast<int8_t>(channel);
-    if (kind == kControlChange) {
+    if (kind == MessageKind::ControlChange) {
         e.midi_cc_out.cc_number = b[1];
         e.midi_cc_out.value = static_cast<int8_t>(size > 2 ? b[2] : 0);
-    } else if (kind == kProgramChange || kind == kChannelPressure) {
-        e.midi_cc_out.cc_number = kind == kProgramChange ? kProgram : kPressure;
+    } else if (kind == MessageKind::ProgramChange || kind == MessageKind::ChannelPressure) {
+        e.midi_cc_out.cc_number = kind == MessageKind::ProgramChange ? kProgram : kPressure;
         e.midi_cc_out.value = static_cast<int8_t>(b[1]);
     } else { // a pitch bend, least significant seven bits first
         e.midi_cc_out.cc_number = kBend;

@@ -47,12 +47,12 @@ static void noteMeter(SongNotes &list, const unsigned char *b, int32_t length, i
 
 static void channelEvent(SongNotes &list, int track, const unsigned char *data,
                          const TrackEvent &e) {
-    int kind = statusKind(e.status);
-    if (kind != kNoteOff && kind != kNoteOn) return;
+    MessageKind kind = statusKind(e.status);
+    if (kind != MessageKind::NoteOff && kind != MessageKind::NoteOn) return;
     int channel = statusChannel(e.status);
     int note = data[0] & 0x7F;
     int velocity = data[1] & 0x7F;
-    if (kind == kNoteOn && velocity > 0)
+    if (kind == MessageKind::NoteOn && velocity > 0)
         openNote(list, track, channel, note, velocity, e.tick);
     else
         closeNote(list, channel, note, e.tick);

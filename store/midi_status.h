@@ -51,9 +51,20 @@ inline unsigned char channelStatus(unsigned char kind, int channel) {
     return static_cast<unsigned char>(kind | (channel & 0x0F));
 }
 
+// The kinds of channel message, by their status's high nibble.
+enum class MessageKind : unsigned char {
+    NoteOff = kNoteOff,
+    NoteOn = kNoteOn,
+    KeyPressure = kKeyPressure,
+    ControlChange = kControlChange,
+    ProgramChange = kProgramChange,
+    ChannelPressure = kChannelPressure,
+    PitchBend = kPitchBend,
+};
+
 // The message kind and channel of a channel status.
-inline int statusKind(unsigned char status) {
-    return status & 0xF0;
+inline MessageKind statusKind(unsigned char status) {
+    return static_cast<MessageKind>(status & 0xF0);
 }
 inline int statusChannel(unsigned char status) {
     return status & 0x0F;
@@ -83,5 +94,5 @@ inline int systemMessageLength(unsigned char status) {
 // A note-on of a velocity above 0 sounds a note; one of velocity 0 is a
 // note-off. The notes counted are those that sound.
 inline bool isNoteOn(unsigned char status) {
-    return (status & 0xF0) == kNoteOn;
+    return statusKind(status) == MessageKind::NoteOn;
 }
