@@ -256,16 +256,16 @@ int takeOption(int option) {
     case 'a': jobOptions.allTracks = true; return -1;
     case 'm': jobOptions.mapPath = optarg; return -1;
     case OptBends: {
-        int choice = parseBendsChoice(optarg);
-        if (choice < 0) return usageError(kBendsTakes, optarg);
-        jobOptions.bends = choice;
+        std::optional<BendsChoice> choice = parseBendsChoice(optarg);
+        if (!choice) return usageError(kBendsTakes, optarg);
+        jobOptions.bends = *choice;
         jobOptions.bendsGiven = true;
         return -1;
     }
     case OptMpe: {
-        int choice = parseMpeChoice(optarg);
-        if (choice < 0) return usageError(kMpeTakes, optarg);
-        jobOptions.mpe = choice;
+        std::optional<MpeChoice> choice = parseMpeChoice(optarg);
+        if (!choice) return usageError(kMpeTakes, optarg);
+        jobOptions.mpe = *choice;
         jobOptions.mpeGiven = true;
         return -1;
     }

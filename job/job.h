@@ -71,10 +71,10 @@ struct JobReport {
 struct JobOptions {
     bool allTracks;      // mirror every track, not only the first
     const char *mapPath; // a note map file to use instead of NOTEMAP.DAT, or null
-    int bends;           // a BendsChoice; BendsMirror is the plain behaviour
+    BendsChoice bends;   // Mirror is the plain behaviour
     bool bendsGiven;     // bends was chosen for the run, over a map's own choice
-    int mpe;       // an MpeChoice; MpeAuto, following the song's messages, is the plain behaviour
-    bool mpeGiven; // mpe was chosen for the run, over a map's own "mpe:" line
+    MpeChoice mpe;       // Auto, following the song's messages, is the plain behaviour
+    bool mpeGiven;       // mpe was chosen for the run, over a map's own "mpe:" line
     // Where the song is read from instead of the argument's path (a song on
     // standard input); the argument then only names it, and its shape is not
     // checked. Null: the argument's path.

@@ -67,9 +67,16 @@ void noteflip_free(noteflip_context *ctx) {
     delete ctx;
 }
 
-// The core's choices are plain enums of their own; compared as numbers.
-static_assert(int{NOTEFLIP_MPE_AUTO} == MpeAuto && int{NOTEFLIP_MPE_OFF} == MpeOff &&
-                  int{NOTEFLIP_MPE_LOWER} == MpeLower && int{NOTEFLIP_MPE_UPPER} == MpeUpper,
+// The core's choices are scoped enums; the interface's plain ints number
+// them alike and are converted here, at the boundary.
+static_assert(NOTEFLIP_BENDS_MIRROR == static_cast<int>(BendsChoice::Mirror) &&
+                  NOTEFLIP_BENDS_KEEP == static_cast<int>(BendsChoice::Keep) &&
+                  NOTEFLIP_BENDS_FOLLOW == static_cast<int>(BendsChoice::Follow),
+              "the interface numbers the bends choices as the core does");
+static_assert(NOTEFLIP_MPE_AUTO == static_cast<int>(MpeChoice::Auto) &&
+                  NOTEFLIP_MPE_OFF == static_cast<int>(MpeChoice::Off) &&
+                  NOTEFLIP_MPE_LOWER == static_cast<int>(MpeChoice::Lower) &&
+                  NOTEFLIP_MPE_UPPER == static_cast<int>(MpeChoice::Upper),
               "the interface numbers the MPE choices as the core does");
 static_assert(NOTEFLIP_ENGLISH == kLanguageEnglish && NOTEFLIP_JAPANESE == kLanguageJapanese,
               "the interface numbers the languages as the core does");
@@ -116,9 +123,9 @@ void setJobOptions(FlipContext &flip, const noteflip_options &options) {
     job.allTracks = options.all_tracks != 0;
     // A choice not given leaves it to a text map's own "bends:" line.
     job.bendsGiven = options.bends >= 0 && options.bends < kBendsChoiceCount;
-    job.bends = job.bendsGiven ? options.bends : BendsMirror;
+    job.bends = job.bendsGiven ? static_cast<BendsChoice>(options.bends) : BendsChoice::Mirror;
     job.mpeGiven = options.mpe >= 0 && options.mpe < kMpeChoiceCount;
-    job.mpe = job.mpeGiven ? options.mpe : MpeAuto;
+    job.mpe = job.mpeGiven ? static_cast<MpeChoice>(options.mpe) : MpeChoice::Auto;
     job.mapPath = options.map_name ? options.map_name : kUnnamedMap;
     job.mapProblemsListed = options.problems_listed;
     // A song without a name came from a stream and goes to one.

@@ -45,7 +45,7 @@ void eventsThroughTheFilter(benchmark::State &state) {
     unsigned char image[kNoteMapSize];
     startImage(image);
     static LiveMap map;
-    prepareLiveMap(map, image, BendsMirror);
+    prepareLiveMap(map, image, BendsChoice::Mirror);
     static SoundingNotes notes;
     clearSoundingNotes(notes);
     unsigned char out[kChannelMessageMax];
@@ -63,7 +63,7 @@ void cycleOf1000Events(benchmark::State &state) {
     unsigned char image[kNoteMapSize];
     startImage(image);
     static LiveState live;
-    startLiveState(live, image, BendsFollow);
+    startLiveState(live, image, BendsChoice::Follow);
     for (auto _ : state) {
         runLiveCycle(live, kPorts, nullptr, nullptr, 1024);
         benchmark::DoNotOptimize(written);
@@ -160,7 +160,7 @@ void closeJackRig() {
 void callbackOf1000EventsInJack(benchmark::State &state) {
     unsigned char image[kNoteMapSize];
     startImage(image);
-    startLiveState(timedState, image, BendsFollow);
+    startLiveState(timedState, image, BendsChoice::Follow);
     if (const char *failure = openJackRig()) {
         closeJackRig();
         state.SkipWithError(failure);

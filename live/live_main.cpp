@@ -66,9 +66,9 @@ struct WantedPort {
 
 struct Options {
     const char *mapPath = nullptr;
-    int bends = BendsMirror;
+    BendsChoice bends = BendsChoice::Mirror;
     bool bendsGiven = false; // --bends, over a text map's own "bends:" line
-    int mpe = MpeAuto;
+    MpeChoice mpe = MpeChoice::Auto;
     bool mpeGiven = false; // --mpe, over a text map's own "mpe:" line
     const char *name = "noteflip";
     WantedPort ports[2 * kMaxPorts];
@@ -117,18 +117,20 @@ int parseOptions(int argc, char **argv) {
     while ((c = getopt_long(argc, argv, ":m:h", kLongOptions, nullptr)) != -1) {
         switch (c) {
         case 'm': options.mapPath = optarg; break;
-        case OptionBends:
-            options.bends = parseBendsChoice(optarg);
+        case OptionBends: {
+            std::optional<BendsChoice> bends = parseBendsChoice(optarg);
+            if (!bends) return usageError("--bends takes mirror, keep or follow, not", optarg);
+            options.bends = *bends;
             options.bendsGiven = true;
-            if (options.bends < 0)
-                return usageError("--bends takes mirror, keep or follow, not", optarg);
             break;
-        case OptionMpe:
-            options.mpe = parseMpeChoice(optarg);
+        }
+        case OptionMpe: {
+            std::optional<MpeChoice> mpe = parseMpeChoice(optarg);
+            if (!mpe) return usageError("--mpe takes auto, off, lower or upper, not", optarg);
+            options.mpe = *mpe;
             options.mpeGiven = true;
-            if (options.mpe < 0)
-                return usageError("--mpe takes auto, off, lower or upper, not", optarg);
             break;
+        }
         case OptionName:
             if (optarg[0] == '\0') return usageError("an empty client name", optarg);
             options.name = optarg;
@@ -215,12 +217,12 @@ const char *emptyMapFile() {
 
 // The bends choice for the map just built: --bends when given, else what a
 // text map's "bends:" line says (the -m file's or NOTEMAP.DAT's), else mirror.
-int bendsInPlay() {
+BendsChoice bendsInPlay() {
     return runBends(maps, options.bends, options.bendsGiven);
 }
 
 // The MPE choice the same way: --mpe, else the map's "mpe:" line, else auto.
-int mpeInPlay() {
+MpeChoice mpeInPlay() {
     return runMpe(maps, options.mpe, options.mpeGiven);
 }
 

@@ -269,35 +269,42 @@ bool isChoiceLine(const Reader &r, int colon, ChoiceLine line) {
     return sameWord(part.text + from, part.pos - from, choiceLineName(line)) && atEnd(part);
 }
 
-// The choice's word, in either case, as its parser knows it; -1 for another.
+// The choice's word, in either case, as its parser knows it: the choice's
+// number in its enum, -1 for another word.
 int choiceWord(ChoiceLine line, const char *word, int length) {
     char lowered[16];
     if (length >= static_cast<int>(sizeof lowered)) return -1;
     for (int i = 0; i < length; ++i)
         lowered[i] = lowerLetter(word[i]);
     lowered[length] = '\0';
-    return line == BendsLine ? parseBendsChoice(lowered) : parseMpeChoice(lowered);
+    if (line == BendsLine) {
+        std::optional<BendsChoice> bends = parseBendsChoice(lowered);
+        return bends ? static_cast<int>(*bends) : -1;
+    }
+    std::optional<MpeChoice> mpe = parseMpeChoice(lowered);
+    return mpe ? static_cast<int>(*mpe) : -1;
 }
 
 // "bends: mirror", "keep" or "follow", or "mpe: auto", "off", "lower" or
-// "upper", after the colon; a later line wins.
-void readChoiceLine(Reader &r, ChoiceLine line, int &value) {
+// "upper", after the colon: the choice's number, or -1 for a line with a
+// problem, which leaves the choice as it was (a later line wins).
+int readChoiceLine(Reader &r, ChoiceLine line) {
     int from;
     int to;
     if (!nextWord(r, "", from, to)) {
         problemAt(r, choiceLineProblem(line), r.length, r.length);
-        return;
+        return -1;
     }
     int choice = choiceWord(line, r.text + from, to - from);
     if (choice < 0) {
         problemAt(r, choiceLineProblem(line), from, to);
-        return;
+        return -1;
     }
     if (!atEnd(r)) {
         problemAtWord(r, MapExtraText, r.pos);
-        return;
+        return -1;
     }
-    value = choice;
+    return choice;
 }
 
 // --- Lines ---------------------------------------------------------------
@@ -316,12 +323,14 @@ void compileLine(MapContext &maps, unsigned char *image, const char *text, int l
     }
     if (isChoiceLine(r, colon, BendsLine)) {
         r.pos = colon + 1;
-        readChoiceLine(r, BendsLine, maps.bends);
+        int choice = readChoiceLine(r, BendsLine);
+        if (choice >= 0) maps.bends = static_cast<BendsChoice>(choice);
         return;
     }
     if (isChoiceLine(r, colon, MpeLine)) {
         r.pos = colon + 1;
-        readChoiceLine(r, MpeLine, maps.mpe);
+        int choice = readChoiceLine(r, MpeLine);
+        if (choice >= 0) maps.mpe = static_cast<MpeChoice>(choice);
         return;
     }
     unsigned channels = readChannels(r, colon);
@@ -381,8 +390,8 @@ void finishMapLines(MapContext &maps, unsigned char *image) {
 
 void startMapContext(MapContext &maps) {
     clearMapProblems(maps.problems);
-    maps.bends = -1;
-    maps.mpe = -1;
+    maps.bends = std::nullopt;
+    maps.mpe = std::nullopt;
     maps.search.scalesFilled = false;
 }
 

@@ -7,7 +7,11 @@
 #include "maps/map_notes.h"
 #include "maps/map_problems.h"
 #include "maps/map_search.h"
+#include "mirror/mirror_track.h"
+#include "mirror/mpe_zones.h"
 #include "mirror/note_map.h"
+
+#include <optional>
 
 // The longest line a text map may have, its line end not counted, is one less.
 constexpr int kMapLineMax = 4096;
@@ -70,14 +74,14 @@ struct MapDescriptions {
 
 struct MapContext {
     MapProblems problems; // of the last compile or load
-    // The pitch-bend choice the map last compiled or loaded carries: a
-    // BendsChoice from its last "bends: mirror|keep|follow" line, or -1 when
-    // it has none ("the map does not say"), as a binary map never has. Not a
-    // rule of any channel: the job decides what it does with it.
-    int bends;
-    // The MPE choice of its last "mpe: auto|off|lower|upper" line, an
-    // MpeChoice, or -1 when it has none; the job decides, as with bends.
-    int mpe;
+    // The pitch-bend choice the map last compiled or loaded carries: its
+    // last "bends: mirror|keep|follow" line's, or none ("the map does not
+    // say"), as a binary map never has. Not a rule of any channel: the job
+    // decides what it does with it.
+    std::optional<BendsChoice> bends;
+    // The MPE choice of its last "mpe: auto|off|lower|upper" line, or none;
+    // the job decides, as with bends.
+    std::optional<MpeChoice> mpe;
     MapLines lines;
     MapPairs pairs;
     unsigned char head[kNoteMapSize + 1]; // a map file's first bytes

@@ -210,10 +210,10 @@ int loadNoteMapFile(MapContext &maps, unsigned char *image, const char *path, lo
     return got < static_cast<size_t>(kNoteMapSize) ? NoteMapShort : NoteMapLong;
 }
 
-int runBends(const MapContext &maps, int chosen, bool given) {
-    return given || maps.bends < 0 ? chosen : maps.bends;
+BendsChoice runBends(const MapContext &maps, BendsChoice chosen, bool given) {
+    return given || !maps.bends ? chosen : *maps.bends;
 }
 
-int runMpe(const MapContext &maps, int chosen, bool given) {
-    return given || maps.mpe < 0 ? chosen : maps.mpe;
+MpeChoice runMpe(const MapContext &maps, MpeChoice chosen, bool given) {
+    return given || !maps.mpe ? chosen : *maps.mpe;
 }

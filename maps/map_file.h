@@ -27,7 +27,7 @@ int mapTextLook(const unsigned char *bytes, int count);
 // Anything else is a text map, compiled from the built-in rows; a UTF-8 byte
 // order mark at its start is skipped; a UTF-16 text is refused (MapUtf16Text).
 // Only a regular file is read, and opening never waits (a FIFO is refused). maps.bends is the
-// text's bends line, or -1 for a binary map and a text without one. Returns MapOk or the first
+// text's bends line, or none for a binary map and a text without one. Returns MapOk or the first
 // problem's error; binary, when given, tells which kind the file was.
 int loadMapFile(MapContext &maps, unsigned char *image, const char *path, bool *binary);
 
@@ -60,13 +60,13 @@ enum NoteMapFileKind {
 // there, or one whose read fails, leaves the built-in map as ever
 // (maps.problems then says why it could not be opened or read). length is
 // the file's length as read (for NoteMapLong, only that it passed 4,096);
-// maps.bends is a text map's bends line, else -1. Returns a NoteMapFileKind.
+// maps.bends is a text map's bends line, else none. Returns a NoteMapFileKind.
 int loadNoteMapFile(MapContext &maps, unsigned char *image, const char *path, long &length);
 
 // The bends choice of a run: chosen when it was given (an option), else the
 // bends line of the map file loaded last for the run (loadMapFile or
 // loadNoteMapFile) when it has one, else chosen (the default).
-int runBends(const MapContext &maps, int chosen, bool given);
+BendsChoice runBends(const MapContext &maps, BendsChoice chosen, bool given);
 
 // The MPE choice of a run the same way, from the map's "mpe:" line.
-int runMpe(const MapContext &maps, int chosen, bool given);
+MpeChoice runMpe(const MapContext &maps, MpeChoice chosen, bool given);

@@ -150,14 +150,14 @@ int showMap(MapContext &maps, const unsigned char *image, char *text, int size) 
     const char(*descriptions)[kDescriptionMax] = described.lines;
     Text t = {text, size, 0, false};
     if (size > 0) text[0] = '\0';
-    if (maps.bends >= 0 && maps.bends < kBendsChoiceCount) {
+    if (maps.bends) {
         put(t, "bends: ");
-        put(t, bendsChoiceName(maps.bends));
+        put(t, bendsChoiceName(*maps.bends));
         put(t, "\n");
     }
-    if (maps.mpe >= 0 && maps.mpe < kMpeChoiceCount) {
+    if (maps.mpe) {
         put(t, "mpe: ");
-        put(t, mpeChoiceName(maps.mpe));
+        put(t, mpeChoiceName(*maps.mpe));
         put(t, "\n");
     }
     unsigned shown = 0;

@@ -11,7 +11,7 @@ constexpr int kMapShowMax = 65536;
 // few map exceptions when one nearly does, "default" for a built-in row, and
 // otherwise its notes one by one in rows of twelve. Channels with the same
 // description share a line. The first line is the bends line of the map last
-// compiled or loaded with maps, when it had one (maps.bends is not -1),
+// compiled or loaded with maps, when it had one (maps.bends holds one),
 // described in maps' scratch. Returns the
 // length, or -1 when text is too small.
 int showMap(MapContext &maps, const unsigned char *image, char *text, int size);

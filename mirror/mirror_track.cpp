@@ -11,14 +11,15 @@ constexpr int kBendRange = 16384; // 14 bits; the centre is 8,192
 // Words, not pointers: the table holds no address to relocate.
 static constexpr char kBendsChoiceNames[kBendsChoiceCount][8] = {"mirror", "keep", "follow"};
 
-const char *bendsChoiceName(int choice) {
-    return choice >= 0 && choice < kBendsChoiceCount ? kBendsChoiceNames[choice] : "?";
+const char *bendsChoiceName(BendsChoice choice) {
+    int c = static_cast<int>(choice);
+    return c < kBendsChoiceCount ? kBendsChoiceNames[c] : "?";
 }
 
-int parseBendsChoice(const char *word) {
+std::optional<BendsChoice> parseBendsChoice(const char *word) {
     for (int c = 0; c < kBendsChoiceCount; ++c)
-        if (std::strcmp(word, kBendsChoiceNames[c]) == 0) return c;
-    return -1;
+        if (std::strcmp(word, kBendsChoiceNames[c]) == 0) return static_cast<BendsChoice>(c);
+    return std::nullopt;
 }
 
 int mirrorBendValue(int value) {
@@ -39,9 +40,9 @@ bool rowRunsDownward(const unsigned char *row) {
     return falls > rises;
 }
 
-bool bendsMirroredOn(int choice, const unsigned char *image, int channel) {
-    if (choice == BendsKeep) return false;
-    if (choice == BendsFollow) return rowRunsDownward(image + channel * kNotesPerChannel);
+bool bendsMirroredOn(BendsChoice choice, const unsigned char *image, int channel) {
+    if (choice == BendsChoice::Keep) return false;
+    if (choice == BendsChoice::Follow) return rowRunsDownward(image + channel * kNotesPerChannel);
     return true;
 }
 
@@ -54,7 +55,8 @@ static void noteZonesInPlay(MirrorRun &run) {
     if (upper > run.counts.mpeUpper) run.counts.mpeUpper = upper;
 }
 
-void startMirrorRun(MirrorRun &run, const unsigned char *noteMap, int bendsChoice, int mpeChoice) {
+void startMirrorRun(MirrorRun &run, const unsigned char *noteMap, BendsChoice bendsChoice,
+                    MpeChoice mpeChoice) {
     run.noteMap = noteMap;
     run.bendsChoice = bendsChoice;
     run.mpeChoice = mpeChoice;
@@ -100,7 +102,7 @@ static void mirrorEvent(unsigned char *bytes, MirrorRun &run, unsigned char stat
         int v = mirrorBendValue(bytes[d1 + 1] * 128 + bytes[d1]);
         bytes[d1 + 1] = static_cast<unsigned char>(v / 128);
         bytes[d1] = static_cast<unsigned char>(v % 128);
-    } else if (kind == MessageKind::ControlChange && run.mpeChoice != MpeOff &&
+    } else if (kind == MessageKind::ControlChange && run.mpeChoice != MpeChoice::Off &&
                watchMpeController(run.zones, channel, bytes[d1], bytes[d1 + 1])) {
         noteZonesInPlay(run);
     }

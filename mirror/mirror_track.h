@@ -7,18 +7,19 @@
 #include "store/song_store.h"
 
 #include <cstdint>
+#include <optional>
 
 // Which pitch bends the transform mirrors.
-enum BendsChoice {
-    BendsMirror = 0, // every bend, on every channel
-    BendsKeep,       // none
-    BendsFollow,     // those on channels whose map row runs downward
+enum class BendsChoice : unsigned char {
+    Mirror, // every bend, on every channel
+    Keep,   // none
+    Follow, // those on channels whose map row runs downward
 };
 constexpr int kBendsChoiceCount = 3;
 
-// The choice's word, "mirror", "keep" or "follow"; and back, -1 for another word.
-const char *bendsChoiceName(int choice);
-int parseBendsChoice(const char *word);
+// The choice's word, "mirror", "keep" or "follow"; and back, nothing for another word.
+const char *bendsChoiceName(BendsChoice choice);
+std::optional<BendsChoice> parseBendsChoice(const char *word);
 
 // What the last transform changed, summed over the tracks it walked, and
 // where a walk stopped at an event that did not fit before its track's end.
@@ -42,8 +43,8 @@ struct MirrorCounts {
 // while it sounds (within its own track).
 struct MirrorRun {
     const unsigned char *noteMap; // kNoteMapSize bytes
-    int bendsChoice;              // a BendsChoice
-    int mpeChoice;                // an MpeChoice
+    BendsChoice bendsChoice;
+    MpeChoice mpeChoice;
     MirrorCounts counts;
     bool bendMirrored[kNoteMapChannels]; // per channel, from the choice and the map
     MpeZones zones;
@@ -52,8 +53,8 @@ struct MirrorRun {
 };
 
 // A run of the map under the choices, its counts at zero and no zone seen.
-void startMirrorRun(MirrorRun &run, const unsigned char *noteMap, int bendsChoice,
-                    int mpeChoice = MpeAuto);
+void startMirrorRun(MirrorRun &run, const unsigned char *noteMap, BendsChoice bendsChoice,
+                    MpeChoice mpeChoice = MpeChoice::Auto);
 
 // Rewrites the notes, polyphonic key pressures and pitch bends of one track
 // of the slot's song, adding to the run's counts.
@@ -75,4 +76,4 @@ int mirrorBendValue(int value);
 bool rowRunsDownward(const unsigned char *row);
 
 // Whether the choice mirrors bends on channel (0-15) of the note map image.
-bool bendsMirroredOn(int choice, const unsigned char *image, int channel);
+bool bendsMirroredOn(BendsChoice choice, const unsigned char *image, int channel);

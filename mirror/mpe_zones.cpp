@@ -15,14 +15,15 @@ constexpr unsigned char kSelected = 0x80;
 
 static constexpr char kMpeChoiceNames[kMpeChoiceCount][6] = {"auto", "off", "lower", "upper"};
 
-const char *mpeChoiceName(int choice) {
-    return choice >= 0 && choice < kMpeChoiceCount ? kMpeChoiceNames[choice] : "?";
+const char *mpeChoiceName(MpeChoice choice) {
+    int c = static_cast<int>(choice);
+    return c < kMpeChoiceCount ? kMpeChoiceNames[c] : "?";
 }
 
-int parseMpeChoice(const char *word) {
+std::optional<MpeChoice> parseMpeChoice(const char *word) {
     for (int c = 0; c < kMpeChoiceCount; ++c)
-        if (std::strcmp(word, kMpeChoiceNames[c]) == 0) return c;
-    return -1;
+        if (std::strcmp(word, kMpeChoiceNames[c]) == 0) return static_cast<MpeChoice>(c);
+    return std::nullopt;
 }
 
 void startMpeZones(MpeZones &zones) {
@@ -48,9 +49,9 @@ static void configureZone(MpeZones &zones, int master, int members) {
     }
 }
 
-void takeMpeChoice(MpeZones &zones, int choice) {
-    if (choice == MpeLower) configureZone(zones, kLowerMaster, kMpeMembersMost);
-    if (choice == MpeUpper) configureZone(zones, kUpperMaster, kMpeMembersMost);
+void takeMpeChoice(MpeZones &zones, MpeChoice choice) {
+    if (choice == MpeChoice::Lower) configureZone(zones, kLowerMaster, kMpeMembersMost);
+    if (choice == MpeChoice::Upper) configureZone(zones, kUpperMaster, kMpeMembersMost);
 }
 
 bool watchMpeController(MpeZones &zones, int channel, int controller, int value) {
@@ -76,8 +77,8 @@ bool watchMpeController(MpeZones &zones, int channel, int controller, int value)
     return true;
 }
 
-void mpeZonesInPlay(int choice, const MpeZones &zones, int &lower, int &upper) {
-    bool off = choice == MpeOff;
+void mpeZonesInPlay(MpeChoice choice, const MpeZones &zones, int &lower, int &upper) {
+    bool off = choice == MpeChoice::Off;
     lower = off ? 0 : zones.lower;
     upper = off ? 0 : zones.upper;
 }

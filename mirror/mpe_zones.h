@@ -7,18 +7,20 @@
 // controllers through here alike.
 #pragma once
 
+#include <optional>
+
 // What the flip does about MPE zones.
-enum MpeChoice {
-    MpeAuto = 0, // follow the configuration messages seen; none before the first
-    MpeOff,      // no zones: every channel its own row
-    MpeLower,    // a lower zone of 15 members from the choice on, until a message says otherwise
-    MpeUpper,    // an upper zone of 15 members the same way
+enum class MpeChoice : unsigned char {
+    Auto,  // follow the configuration messages seen; none before the first
+    Off,   // no zones: every channel its own row
+    Lower, // a lower zone of 15 members from the choice on, until a message says otherwise
+    Upper, // an upper zone of 15 members the same way
 };
 constexpr int kMpeChoiceCount = 4;
 
-// The choice's word, "auto", "off", "lower" or "upper"; and back, -1 for another word.
-const char *mpeChoiceName(int choice);
-int parseMpeChoice(const char *word);
+// The choice's word, "auto", "off", "lower" or "upper"; and back, nothing for another word.
+const char *mpeChoiceName(MpeChoice choice);
+std::optional<MpeChoice> parseMpeChoice(const char *word);
 
 // The lower zone's master is channel 1 (0 here), its members 2 up to
 // 1 + members; the upper zone's master is channel 16 (15), its members
@@ -42,7 +44,7 @@ void startMpeZones(MpeZones &zones);
 // A choice taken (at the start, or changed while the stream runs): a forced
 // zone replaces the zones the stream configured, until its next message;
 // auto and off leave them as they are.
-void takeMpeChoice(MpeZones &zones, int choice);
+void takeMpeChoice(MpeZones &zones, MpeChoice choice);
 
 // Watches one controller change on channel (0-15). Returns true when it was a
 // configuration message, which may also have shrunk the other zone where the
@@ -50,13 +52,13 @@ void takeMpeChoice(MpeZones &zones, int choice);
 bool watchMpeController(MpeZones &zones, int channel, int controller, int value);
 
 // The zones in play under choice: none for off, else those configured.
-void mpeZonesInPlay(int choice, const MpeZones &zones, int &lower, int &upper);
+void mpeZonesInPlay(MpeChoice choice, const MpeZones &zones, int &lower, int &upper);
 
 // The channel whose map row a message on channel plays under choice: the
 // master's for a member of a zone in play, else channel itself. Inline: every
 // note and bend of the file walk and the live filter asks.
-inline int mpeRowChannel(int choice, const MpeZones &zones, int channel) {
-    if (choice == MpeOff) return channel;
+inline int mpeRowChannel(MpeChoice choice, const MpeZones &zones, int channel) {
+    if (choice == MpeChoice::Off) return channel;
     if (channel > kLowerMaster && channel <= kLowerMaster + zones.lower) return kLowerMaster;
     if (channel < kUpperMaster && channel >= kUpperMaster - zones.upper) return kUpperMaster;
     return channel;

@@ -102,7 +102,8 @@ unsigned char pressedKey(const LiveMap &map, const SoundingNotes &notes, int cha
 
 const unsigned char kPedalControllers[kPedalCount] = {kSustainPedal, kSostenutoPedal, kSoftPedal};
 
-void prepareLiveMap(LiveMap &map, const unsigned char *image, int bendsChoice, int mpeChoice) {
+void prepareLiveMap(LiveMap &map, const unsigned char *image, BendsChoice bendsChoice,
+                    MpeChoice mpeChoice) {
     std::memcpy(map.rows, image, sizeof map.rows);
     for (int c = 0; c < kNoteMapChannels; ++c)
         map.bendsMirrored[c] = bendsMirroredOn(bendsChoice, image, c);
@@ -196,7 +197,8 @@ bool endSoundingNotes(SoundingNotes &notes, const LivePorts &ports, void *output
     return true;
 }
 
-void startLiveState(LiveState &state, const unsigned char *image, int bendsChoice, int mpeChoice) {
+void startLiveState(LiveState &state, const unsigned char *image, BendsChoice bendsChoice,
+                    MpeChoice mpeChoice) {
     prepareLiveMap(state.maps[0], image, bendsChoice, mpeChoice);
     prepareLiveMap(state.maps[1], image, bendsChoice, mpeChoice);
     clearSoundingNotes(state.notes);

@@ -5,6 +5,7 @@
 // thread, which the live program and the plugins each give it.
 #pragma once
 
+#include "mirror/mirror_track.h"
 #include "mirror/mpe_zones.h"
 #include "mirror/note_map.h"
 
@@ -18,13 +19,13 @@
 struct LiveMap {
     unsigned char rows[kNoteMapEntries];
     bool bendsMirrored[kNoteMapChannels];
-    int mpe; // an MpeChoice: a zone's members play their master's row and bends choice
+    MpeChoice mpe; // a zone's members play their master's row and bends choice
 };
 
 // Takes the rows of a 4,096-byte note map image and decides each channel's
 // bends by the choice (a BendsChoice), as the file job does.
-void prepareLiveMap(LiveMap &map, const unsigned char *image, int bendsChoice,
-                    int mpeChoice = MpeAuto);
+void prepareLiveMap(LiveMap &map, const unsigned char *image, BendsChoice bendsChoice,
+                    MpeChoice mpeChoice = MpeChoice::Auto);
 
 // The pedals whose release the filter owes when it stops: sustain, sostenuto
 // and soft, as bits of SoundingNotes::pedals.
@@ -43,7 +44,7 @@ struct SoundingNotes {
     unsigned char held[kNoteMapChannels][kNotesPerChannel];  // by outgoing key
     unsigned char pedals[kNoteMapChannels];                  // bits: the pedals seen down
     MpeZones zones; // what the stream's MPE Configuration Messages said; watched under every choice
-    int mpeTaken;   // the MpeChoice the zones last took (a forced zone plays from its choice on)
+    MpeChoice mpeTaken; // the choice the zones last took (a forced zone plays from its choice on)
     unsigned char rowOf[kNoteMapChannels]; // the map row each channel plays under them
 };
 
@@ -120,8 +121,8 @@ struct LiveState {
 };
 
 // Both maps from one image, nothing sounding, not closing.
-void startLiveState(LiveState &state, const unsigned char *image, int bendsChoice,
-                    int mpeChoice = MpeAuto);
+void startLiveState(LiveState &state, const unsigned char *image, BendsChoice bendsChoice,
+                    MpeChoice mpeChoice = MpeChoice::Auto);
 
 // The map the main thread may write, or null while the audio thread has not
 // yet taken the one last published.

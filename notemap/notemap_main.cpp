@@ -155,12 +155,12 @@ void tellBendsNotKept(const char *target) {
                  "notemap: %s holds notes only: its \"bends: %s\" line is not kept, and "
                  "NOTEFLIP.EXE mirrors every pitch bend with it (the text map itself, saved as "
                  "NOTEMAP.DAT beside NOTEFLIP.EXE, keeps the line)\n",
-                 shown(target), bendsChoiceName(maps.bends));
+                 shown(target), bendsChoiceName(*maps.bends));
 #else
     std::fprintf(stderr,
                  "notemap: %s holds notes only: its \"bends: %s\" line is not kept (use the "
                  "text map with -m, or --bends=%s)\n",
-                 shown(target), bendsChoiceName(maps.bends), bendsChoiceName(maps.bends));
+                 shown(target), bendsChoiceName(*maps.bends), bendsChoiceName(*maps.bends));
 #endif
 }
 
@@ -172,12 +172,12 @@ void tellMpeNotKept(const char *target) {
                  "notemap: %s holds notes only: its \"mpe: %s\" line is not kept, and "
                  "NOTEFLIP.EXE follows the songs' MPE messages with it (the text map itself, "
                  "saved as NOTEMAP.DAT beside NOTEFLIP.EXE, keeps the line)\n",
-                 shown(target), mpeChoiceName(maps.mpe));
+                 shown(target), mpeChoiceName(*maps.mpe));
 #else
     std::fprintf(stderr,
                  "notemap: %s holds notes only: its \"mpe: %s\" line is not kept (use the "
                  "text map with -m, or --mpe=%s)\n",
-                 shown(target), mpeChoiceName(maps.mpe), mpeChoiceName(maps.mpe));
+                 shown(target), mpeChoiceName(*maps.mpe), mpeChoiceName(*maps.mpe));
 #endif
 }
 
@@ -233,8 +233,8 @@ int make(int argc, char **argv) {
                     output ? "" : ", where noteflip reads it");
     if (status == kExitOk && !output) tellMapInUseInstead(target);
     // The binary map holds notes only; say so rather than drop the choice unseen.
-    if (status == kExitOk && maps.bends >= 0) tellBendsNotKept(target);
-    if (status == kExitOk && maps.mpe >= 0) tellMpeNotKept(target);
+    if (status == kExitOk && maps.bends) tellBendsNotKept(target);
+    if (status == kExitOk && maps.mpe) tellMpeNotKept(target);
     return status;
 }
 

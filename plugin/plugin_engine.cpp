@@ -133,16 +133,18 @@ bool parametersChanged(PluginEngine &e) {
 void applyMap(PluginEngine &e) {
     for (int i = 0; i < kPluginControls; ++i)
         e.applied[i] = e.parameters[i].load(std::memory_order_relaxed);
+    // The parameters hold the choices' numbers, each within its count.
+    auto mpe = static_cast<MpeChoice>(e.applied[PluginParameterMpe]);
     if (e.applied[PluginParameterBypass]) {
         // The MPE choice stays, so that a forced zone is not forced again after it.
-        prepareLiveMap(e.inPlay, throughMap, BendsKeep, e.applied[PluginParameterMpe]);
+        prepareLiveMap(e.inPlay, throughMap, BendsChoice::Keep, mpe);
         return;
     }
     int map = e.applied[PluginParameterMap];
     int key = pluginMapKeyed(map) ? e.applied[PluginParameterKey] : 0;
     const unsigned char *image =
         map == PluginMapUser ? e.userImages[e.userApplied] : builtMaps[map][key];
-    prepareLiveMap(e.inPlay, image, e.applied[PluginParameterBends], e.applied[PluginParameterMpe]);
+    prepareLiveMap(e.inPlay, image, static_cast<BendsChoice>(e.applied[PluginParameterBends]), mpe);
 }
 
 // --- One cycle's output ----------------------------------------------------
@@ -252,7 +254,11 @@ int pluginChoiceLabel(int parameter, int choice, char *text, int size) {
     switch (parameter) {
     case PluginParameterMap: label = pluginMapName(choice); break;
     case PluginParameterKey: label = pluginKeyName(choice); break;
-    case PluginParameterBends: label = bendsChoiceName(choice); break;
+    case PluginParameterBends:
+        label = choice >= 0 && choice < kBendsChoiceCount
+                    ? bendsChoiceName(static_cast<BendsChoice>(choice))
+                    : "?";
+        break;
     case PluginParameterBypass:
         label = choice >= 0 && choice < 2 ? kBypassLabels[choice] : "";
         break;

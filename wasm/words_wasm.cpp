@@ -76,11 +76,11 @@ const char *nf_names() {
     jsonClose();
     jsonOpen("bends");
     for (int choice = 0; choice < kBendsChoiceCount; ++choice)
-        jsonNumber(bendsChoiceName(choice), choice);
+        jsonNumber(bendsChoiceName(static_cast<BendsChoice>(choice)), choice);
     jsonClose();
     jsonOpen("mpe");
     for (int choice = 0; choice < kMpeChoiceCount; ++choice)
-        jsonNumber(mpeChoiceName(choice), choice);
+        jsonNumber(mpeChoiceName(static_cast<MpeChoice>(choice)), choice);
     jsonClose();
     jsonOpen("saveSteps");
     const struct {

@@ -56,7 +56,7 @@ Flipped flipOn(FlipContext &ctx, const std::string &path, const char *mapText) {
     if (loadJobSong(ctx, path.c_str()) != LoadLinked) return out;
     startMapImage(ctx.noteMap);
     if (compileMapText(ctx.maps, ctx.noteMap, mapText) != 0) return out;
-    startMirrorRun(ctx.mirror, ctx.noteMap, runBends(ctx.maps, BendsMirror, false));
+    startMirrorRun(ctx.mirror, ctx.noteMap, runBends(ctx.maps, BendsChoice::Mirror, false));
     mirrorAllTracks(ctx.store, ctx.mirror);
     const SongStore &s = ctx.store;
     const SongSlot &slot = s.slots[s.currentSlot];

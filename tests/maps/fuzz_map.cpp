@@ -53,8 +53,8 @@ void compileText(const uint8_t *data, size_t size) {
 }
 
 void describeAndCompileBack() {
-    int bends = maps.bends;
-    int mpe = maps.mpe;
+    std::optional<BendsChoice> bends = maps.bends;
+    std::optional<MpeChoice> mpe = maps.mpe;
     if (showMap(maps, image, shown, sizeof shown) < 0) fail("the description does not fit");
     startMapImage(again);
     if (compileMapText(maps, again, shown) != 0) fail("the description does not compile");
@@ -69,8 +69,8 @@ void describeAndCompileBack() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (looksBinary(data, size)) {
         std::memcpy(image, data, size);
-        maps.bends = -1; // as a binary map loads
-        maps.mpe = -1;
+        maps.bends = std::nullopt; // as a binary map loads
+        maps.mpe = std::nullopt;
     } else {
         compileText(data, size);
     }

@@ -234,23 +234,23 @@ TEST(MapProblems, ALineTooLongIsRefusedAndTheNextIsRead) {
 
 struct BendsCase {
     const char *text;
-    int bends;  // maps.bends after the compile
-    int error;  // of the one problem, or MapOk for none
-    int column; // of the problem
+    std::optional<BendsChoice> bends; // maps.bends after the compile
+    int error;                        // of the one problem, or MapOk for none
+    int column;                       // of the problem
     const char *word;
 };
 
 const BendsCase kBends[] = {
-    {"1: keep\n", -1, MapOk, 0, ""}, // the map does not say
-    {"bends: follow\n", BendsFollow, MapOk, 0, ""},
-    {"  BENDS : Keep  # case-blind, spaces anywhere\n", BendsKeep, MapOk, 0, ""},
-    {"bends: keep\nbends: mirror\n", BendsMirror, MapOk, 0, ""}, // the later line wins
-    {"bends: keep\nbends: wobble\n", BendsKeep, MapBadBends, 8, "wobble"},
-    {"bends: follower\n", -1, MapBadBends, 8, "follower"},
-    {"bends:\n", -1, MapBadBends, 7, ""},
-    {"bends: keep mirror\n", -1, MapExtraText, 13, "mirror"},
-    {"bends 1: keep\n", -1, MapBadChannel, 1, "bends"},  // not a channel list
-    {"1: bends keep\n", -1, MapUnknownRule, 4, "bends"}, // nor a rule
+    {"1: keep\n", std::nullopt, MapOk, 0, ""}, // the map does not say
+    {"bends: follow\n", BendsChoice::Follow, MapOk, 0, ""},
+    {"  BENDS : Keep  # case-blind, spaces anywhere\n", BendsChoice::Keep, MapOk, 0, ""},
+    {"bends: keep\nbends: mirror\n", BendsChoice::Mirror, MapOk, 0, ""}, // the later line wins
+    {"bends: keep\nbends: wobble\n", BendsChoice::Keep, MapBadBends, 8, "wobble"},
+    {"bends: follower\n", std::nullopt, MapBadBends, 8, "follower"},
+    {"bends:\n", std::nullopt, MapBadBends, 7, ""},
+    {"bends: keep mirror\n", std::nullopt, MapExtraText, 13, "mirror"},
+    {"bends 1: keep\n", std::nullopt, MapBadChannel, 1, "bends"},  // not a channel list
+    {"1: bends keep\n", std::nullopt, MapUnknownRule, 4, "bends"}, // nor a rule
 };
 
 TEST(MapBends, ALineSetsTheChoiceAndABadOneIsAProblemAtItsWord) {
@@ -272,7 +272,7 @@ TEST(MapBends, TheLineChangesNoNoteAndEveryCompileStartsWithout) {
     ASSERT_EQ(compile("1: transpose 2\nbends: follow\n"), 0);
     EXPECT_EQ(std::memcmp(before, image, sizeof before), 0);
     ASSERT_EQ(compile("1: transpose 2\n"), 0);
-    EXPECT_EQ(maps.bends, -1);
+    EXPECT_EQ(maps.bends, std::nullopt);
     ASSERT_EQ(compile("bends: sideways\n"), 1);
     EXPECT_EQ(problemText(0),
               "m.txt:1:8: not a pitch-bend choice (bends: mirror, keep or follow): \"sideways\"");
@@ -281,15 +281,15 @@ TEST(MapBends, TheLineChangesNoNoteAndEveryCompileStartsWithout) {
 TEST(MapMpe, ALineSetsTheChoiceBesideBendsAndABadOneIsAProblem) {
     struct {
         const char *text;
-        int mpe;
+        std::optional<MpeChoice> mpe;
         int problems;
     } cases[] = {
-        {"1: keep\n", -1, 0},
-        {"mpe: off\n", MpeOff, 0},
-        {" MPE : Lower\nbends: keep\n", MpeLower, 0},
-        {"mpe: off\nmpe: auto\n", MpeAuto, 0},
-        {"mpe: on\n", -1, 1},
-        {"mpe:\n", -1, 1},
+        {"1: keep\n", std::nullopt, 0},
+        {"mpe: off\n", MpeChoice::Off, 0},
+        {" MPE : Lower\nbends: keep\n", MpeChoice::Lower, 0},
+        {"mpe: off\nmpe: auto\n", MpeChoice::Auto, 0},
+        {"mpe: on\n", std::nullopt, 1},
+        {"mpe:\n", std::nullopt, 1},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(compile(c.text), c.problems) << c.text;
@@ -299,7 +299,7 @@ TEST(MapMpe, ALineSetsTheChoiceBesideBendsAndABadOneIsAProblem) {
     EXPECT_EQ(problemText(0),
               "m.txt:1:6: not an MPE choice (mpe: auto, off, lower or upper): \"on\"");
     ASSERT_EQ(compile("bends: keep\nmpe: off\n"), 0);
-    EXPECT_EQ(maps.bends, BendsKeep);
+    EXPECT_EQ(maps.bends, BendsChoice::Keep);
 }
 
 } // namespace

@@ -28,7 +28,7 @@ TEST_F(MapFiles, ABinaryMapIsReadAsNoteMapDatIs) {
     bool binary = false;
     ASSERT_EQ(loadMapFile(maps, image, (folder + "map.dat").c_str(), &binary), MapOk);
     EXPECT_TRUE(binary);
-    EXPECT_EQ(maps.bends, -1);             // a binary map holds notes only
+    EXPECT_EQ(maps.bends, std::nullopt);   // a binary map holds notes only
     EXPECT_EQ(image[26], (26 * 5) & 0x7F); // 130 = 0x82 keeps only its low 7 bits
     EXPECT_EQ(image[2047], (2047 * 5) & 0x7F);
     EXPECT_EQ(image[2048 + 26], (2048 + 26) * 5 & 0xFF); // the reserve as it is
@@ -57,7 +57,7 @@ TEST_F(MapFiles, ATextFileIsCompiledFromTheBuiltInRows) {
     writeFile(folder + "map.txt", Bytes(text, text + sizeof text - 1));
     std::memset(image, 0xFF, sizeof image);
     ASSERT_EQ(loadMapFile(maps, image, (folder + "map.txt").c_str(), nullptr), MapOk);
-    EXPECT_EQ(maps.bends, BendsFollow);
+    EXPECT_EQ(maps.bends, BendsChoice::Follow);
     EXPECT_EQ(entry(10, 35), 36);
     EXPECT_EQ(entry(1, 60), 67);
     EXPECT_EQ(image[kNoteMapSize - 1], 0);
@@ -194,10 +194,10 @@ TEST_F(MapFiles, ATextNoteMapDatKeepsItsBendsLineAndABinaryOneHasNone) {
     writeFile(path, bytesOf("bends: keep\n"));
     long length = 0;
     ASSERT_EQ(loadNoteMapFile(maps, image, path.c_str(), length), NoteMapText);
-    EXPECT_EQ(maps.bends, BendsKeep);
+    EXPECT_EQ(maps.bends, BendsChoice::Keep);
     writeFile(path, hex("00 01 02"));
     ASSERT_EQ(loadNoteMapFile(maps, image, path.c_str(), length), NoteMapShort);
-    EXPECT_EQ(maps.bends, -1);
+    EXPECT_EQ(maps.bends, std::nullopt);
     EXPECT_EQ(maps.problems.count, 0); // the text's problems are not this map's
 }
 
@@ -366,17 +366,18 @@ TEST_F(MapFiles, TheNamedFileComesBeforeNoteMapDatAndTheBuiltInMapLast) {
         const char *noteMap;
         bool usable;
         int note60; // what channel 1's note 60 becomes; a map not usable is not played
-        int bends;
+        std::optional<BendsChoice> bends;
         int problems;
         int kind;
     } cases[] = {
-        {"the named file", named.c_str(), dat.c_str(), true, 62, -1, 0, NoteMapAbsent},
-        {"a named file with a problem", broken.c_str(), dat.c_str(), false, -1, -1, 1,
+        {"the named file", named.c_str(), dat.c_str(), true, 62, std::nullopt, 0, NoteMapAbsent},
+        {"a named file with a problem", broken.c_str(), dat.c_str(), false, -1, std::nullopt, 1,
          NoteMapAbsent},
-        {"a named file not there", missing.c_str(), dat.c_str(), false, -1, -1, 1, NoteMapAbsent},
-        {"NOTEMAP.DAT as text", nullptr, dat.c_str(), true, 60, BendsKeep, 0, NoteMapText},
-        {"no NOTEMAP.DAT", nullptr, missing.c_str(), true, 67, -1, 1, NoteMapAbsent},
-        {"nowhere to look", nullptr, nullptr, true, 67, -1, 0, NoteMapAbsent},
+        {"a named file not there", missing.c_str(), dat.c_str(), false, -1, std::nullopt, 1,
+         NoteMapAbsent},
+        {"NOTEMAP.DAT as text", nullptr, dat.c_str(), true, 60, BendsChoice::Keep, 0, NoteMapText},
+        {"no NOTEMAP.DAT", nullptr, missing.c_str(), true, 67, std::nullopt, 1, NoteMapAbsent},
+        {"nowhere to look", nullptr, nullptr, true, 67, std::nullopt, 0, NoteMapAbsent},
     };
     for (const Case &c : cases) {
         std::memset(image, 0x55, kNoteMapSize); // what a map before left

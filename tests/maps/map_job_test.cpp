@@ -64,7 +64,7 @@ TEST_F(JobWithMap, ATextMapsBendsLineDecidesUnlessBendsAreChosen) {
         std::filesystem::remove(folder + "/song.MID");
         EXPECT_EQ(run().outcome, JobWritten);
         EXPECT_EQ(readFile(folder + "/song.MID"), bendKept) << bendsLine;
-        flip.options.bends = BendsMirror;
+        flip.options.bends = BendsChoice::Mirror;
         flip.options.bendsGiven = true; // --bends=mirror wins over the map
         std::filesystem::remove(folder + "/song.MID");
         EXPECT_EQ(run().outcome, JobWritten);

@@ -24,8 +24,8 @@ void expectShowCompilesBack(const char *what) {
 
 TEST(MapShow, TheBuiltInMapReadsAsItsRules) {
     startMapImage(image);
-    maps.bends = -1; // as at the start of notemap, which compiles nothing for it
-    maps.mpe = -1;
+    maps.bends = std::nullopt; // as at the start of notemap, which compiles nothing for it
+    maps.mpe = std::nullopt;
     ASSERT_GT(showMap(maps, image, shown, sizeof shown), 0);
     EXPECT_STREQ(shown, "1-5: mirror D#4/E4  # around 63.5: n becomes 127 - n\n"
                         "6-9: default  # octave-mirror, but notes 120-127 (C9-G9) go to 0 (C-1)\n"
@@ -95,7 +95,7 @@ TEST(MapShow, ABendsLineIsShownFirstAndCompilesBack) {
                         "6-9: default  # octave-mirror, but notes 120-127 (C9-G9) go to 0 (C-1)\n"
                         "10-16: keep\n");
     expectShowCompilesBack("a map with a bends line");
-    EXPECT_EQ(maps.bends, BendsFollow);
+    EXPECT_EQ(maps.bends, BendsChoice::Follow);
 }
 
 TEST(MapShow, ATooSmallBufferIsRefused) {

@@ -31,8 +31,8 @@ class Mirror : public ::testing::Test {
         startMirrorRun(mirrorRun, flip.noteMap, bendsChoice, mpeChoice);
         mirrorAllTracks(store, mirrorRun);
     }
-    int bendsChoice = BendsMirror;
-    int mpeChoice = MpeAuto;
+    BendsChoice bendsChoice = BendsChoice::Mirror;
+    MpeChoice mpeChoice = MpeChoice::Auto;
     void link(const Bytes &image) {
         stageImage(image);
         ASSERT_EQ(linkSong(store, loadDetail, static_cast<int32_t>(image.size())), LoadLinked);
@@ -89,20 +89,20 @@ TEST_F(Mirror, TheBendsChoiceSaysWhichChannelsBendsMirror) {
         flip.noteMap[10 * 128 + n] = static_cast<unsigned char>(n < 126 ? n + 2 : n);
     const Bytes bends = hex("00 E0 00 60  00 E6 00 60  00 E9 00 60  00 EA 00 60");
     struct {
-        int choice;
+        BendsChoice choice;
         const char *after;
     } cases[] = {
-        {BendsMirror, "00 E0 00 20  00 E6 00 20  00 E9 00 20  00 EA 00 20"},
-        {BendsKeep, "00 E0 00 60  00 E6 00 60  00 E9 00 60  00 EA 00 60"},
-        {BendsFollow, "00 E0 00 20  00 E6 00 20  00 E9 00 60  00 EA 00 60"},
+        {BendsChoice::Mirror, "00 E0 00 20  00 E6 00 20  00 E9 00 20  00 EA 00 20"},
+        {BendsChoice::Keep, "00 E0 00 60  00 E6 00 60  00 E9 00 60  00 EA 00 60"},
+        {BendsChoice::Follow, "00 E0 00 20  00 E6 00 20  00 E9 00 60  00 EA 00 60"},
     };
     for (const auto &c : cases) {
         bendsChoice = c.choice;
         EXPECT_EQ(mirrored(bends), hex(c.after)) << bendsChoiceName(c.choice);
     }
-    bendsChoice = BendsMirror;
-    EXPECT_EQ(parseBendsChoice("follow"), BendsFollow);
-    EXPECT_EQ(parseBendsChoice("Follow"), -1);
+    bendsChoice = BendsChoice::Mirror;
+    EXPECT_EQ(parseBendsChoice("follow"), BendsChoice::Follow);
+    EXPECT_EQ(parseBendsChoice("Follow"), std::nullopt);
 }
 
 TEST_F(Mirror, CountsTheNotesAndBendsItRewrote) {
@@ -158,48 +158,51 @@ TEST_F(Mirror, NeverWritesPastATrackWithoutAnEnd) {
 
 struct MpeCase {
     const char *what;
-    int choice; // an MpeChoice
+    MpeChoice choice;
     const char *before;
     const char *after;
 };
 
 const MpeCase kMpeCases[] = {
-    {"a lower zone: members 2, 9 and 12 as channel 1", MpeAuto, LOWER_15 MEMBERS_2_9_12,
+    {"a lower zone: members 2, 9 and 12 as channel 1", MpeChoice::Auto, LOWER_15 MEMBERS_2_9_12,
      LOWER_15 "00 91 43 64  00 98 43 64  00 9B 43 64"},
-    {"the same with mpe off: each its own row", MpeOff, LOWER_15 MEMBERS_2_9_12,
+    {"the same with mpe off: each its own row", MpeChoice::Off, LOWER_15 MEMBERS_2_9_12,
      LOWER_15 "00 91 43 64  00 98 47 64  00 9B 3C 64"},
-    {"no message: each its own row", MpeAuto, MEMBERS_2_9_12,
+    {"no message: each its own row", MpeChoice::Auto, MEMBERS_2_9_12,
      "00 91 43 64  00 98 47 64  00 9B 3C 64"},
-    {"notes before the message keep their rows", MpeAuto,
+    {"notes before the message keep their rows", MpeChoice::Auto,
      "00 98 3C 64  00 98 3C 00  " LOWER_15 "00 98 3C 64",
      "00 98 47 64  00 98 47 00  " LOWER_15 "00 98 43 64"},
-    {"an upper zone: members 1, 2 and 9 as channel 16, kept", MpeAuto,
+    {"an upper zone: members 1, 2 and 9 as channel 16, kept", MpeChoice::Auto,
      UPPER_15 "00 91 3C 64  00 98 3C 64  00 90 3C 64",
      UPPER_15 "00 91 3C 64  00 98 3C 64  00 90 3C 64"},
-    {"a zone of 7 members: channel 9 is not one", MpeAuto, LOWER_7 "00 97 3C 64  00 98 3C 64",
-     LOWER_7 "00 97 43 64  00 98 47 64"},
-    {"a zone turned off by 0 members", MpeAuto,
+    {"a zone of 7 members: channel 9 is not one", MpeChoice::Auto,
+     LOWER_7 "00 97 3C 64  00 98 3C 64", LOWER_7 "00 97 43 64  00 98 47 64"},
+    {"a zone turned off by 0 members", MpeChoice::Auto,
      LOWER_15 "00 98 3C 64  00 88 3C 40  " LOWER_OFF "00 98 3C 64",
      LOWER_15 "00 98 43 64  00 88 43 40  " LOWER_OFF "00 98 47 64"},
-    {"a held note ends on its key when the zone goes", MpeAuto,
+    {"a held note ends on its key when the zone goes", MpeChoice::Auto,
      LOWER_15 "00 98 3C 64  " LOWER_OFF "00 A8 3C 30  00 98 3C 00  00 98 3C 64",
      LOWER_15 "00 98 43 64  " LOWER_OFF "00 A8 43 30  00 98 43 00  00 98 47 64"},
-    {"an upper zone shrinks the lower one", MpeAuto, LOWER_15 UPPER_3 "00 9B 3C 64  00 9C 3C 64",
-     LOWER_15 UPPER_3 "00 9B 43 64  00 9C 3C 64"},
-    {"running status through the message", MpeAuto, "00 B0 65 00  00 64 06  00 06 0F  00 98 3C 64",
+    {"an upper zone shrinks the lower one", MpeChoice::Auto,
+     LOWER_15 UPPER_3 "00 9B 3C 64  00 9C 3C 64", LOWER_15 UPPER_3 "00 9B 43 64  00 9C 3C 64"},
+    {"running status through the message", MpeChoice::Auto,
+     "00 B0 65 00  00 64 06  00 06 0F  00 98 3C 64",
      "00 B0 65 00  00 64 06  00 06 0F  00 98 43 64"},
-    {"a message on a channel that is no master", MpeAuto,
+    {"a message on a channel that is no master", MpeChoice::Auto,
      "00 B1 65 00  00 B1 64 06  00 B1 06 0F  00 98 3C 64",
      "00 B1 65 00  00 B1 64 06  00 B1 06 0F  00 98 47 64"},
-    {"RPN 0 (bend range) is not the message", MpeAuto,
+    {"RPN 0 (bend range) is not the message", MpeChoice::Auto,
      "00 B0 65 00  00 B0 64 00  00 B0 06 0F  00 98 3C 64",
      "00 B0 65 00  00 B0 64 00  00 B0 06 0F  00 98 47 64"},
-    {"data entry after an NRPN is not the message", MpeAuto,
+    {"data entry after an NRPN is not the message", MpeChoice::Auto,
      "00 B0 65 00  00 B0 64 06  00 B0 63 00  00 B0 06 0F  00 98 3C 64",
      "00 B0 65 00  00 B0 64 06  00 B0 63 00  00 B0 06 0F  00 98 47 64"},
-    {"a lower zone forced", MpeLower, MEMBERS_2_9_12, "00 91 43 64  00 98 43 64  00 9B 43 64"},
-    {"an upper zone forced", MpeUpper, "00 91 3C 64  00 90 3C 64", "00 91 3C 64  00 90 3C 64"},
-    {"a forced zone gives way to the song's message", MpeLower,
+    {"a lower zone forced", MpeChoice::Lower, MEMBERS_2_9_12,
+     "00 91 43 64  00 98 43 64  00 9B 43 64"},
+    {"an upper zone forced", MpeChoice::Upper, "00 91 3C 64  00 90 3C 64",
+     "00 91 3C 64  00 90 3C 64"},
+    {"a forced zone gives way to the song's message", MpeChoice::Lower,
      "00 98 3C 64  00 98 3C 00  " LOWER_OFF "00 98 3C 64",
      "00 98 43 64  00 98 43 00  " LOWER_OFF "00 98 47 64"},
 };
@@ -215,23 +218,25 @@ TEST_F(Mirror, MpeZoneMembersPlayTheMastersRow) {
 TEST_F(Mirror, MpeMembersBendsFollowTheRowTheyPlay) {
     // Channel 12's own row is kept, so "follow" leaves its bends; as a member
     // of a lower zone it plays channel 1's mirrored row, and its bends mirror.
-    bendsChoice = BendsFollow;
+    bendsChoice = BendsChoice::Follow;
     EXPECT_EQ(mirrored(hex("00 EB 00 60")), hex("00 EB 00 60"));
     EXPECT_EQ(mirrored(hex(LOWER_15 "00 EB 00 60")), hex(LOWER_15 "00 EB 00 20"));
-    bendsChoice = BendsMirror;
+    bendsChoice = BendsChoice::Mirror;
     EXPECT_EQ(mirrored(hex(LOWER_15 "00 E8 00 60")), hex(LOWER_15 "00 E8 00 20"));
 }
 
 TEST_F(Mirror, CountsTheWidestZonesPlayed) {
     struct {
-        int choice;
+        MpeChoice choice;
         const char *events;
         int lower;
         int upper;
     } cases[] = {
-        {MpeAuto, MEMBERS_2_9_12, 0, 0},   {MpeAuto, LOWER_7 LOWER_15 LOWER_OFF, 15, 0},
-        {MpeAuto, LOWER_7 UPPER_3, 7, 3},  {MpeOff, LOWER_15 UPPER_3, 0, 0},
-        {MpeUpper, MEMBERS_2_9_12, 0, 15},
+        {MpeChoice::Auto, MEMBERS_2_9_12, 0, 0},
+        {MpeChoice::Auto, LOWER_7 LOWER_15 LOWER_OFF, 15, 0},
+        {MpeChoice::Auto, LOWER_7 UPPER_3, 7, 3},
+        {MpeChoice::Off, LOWER_15 UPPER_3, 0, 0},
+        {MpeChoice::Upper, MEMBERS_2_9_12, 0, 15},
     };
     for (const auto &c : cases) {
         mpeChoice = c.choice;
@@ -251,10 +256,12 @@ TEST_F(Mirror, AZoneHoldsIntoTheTracksWalkedAfterIt) {
 }
 
 TEST(MpeChoice, WordsRoundTrip) {
-    for (int c = 0; c < kMpeChoiceCount; ++c)
-        EXPECT_EQ(parseMpeChoice(mpeChoiceName(c)), c);
-    EXPECT_EQ(parseMpeChoice("Lower"), -1);
-    EXPECT_EQ(parseMpeChoice("on"), -1);
+    for (int c = 0; c < kMpeChoiceCount; ++c) {
+        auto choice = static_cast<MpeChoice>(c);
+        EXPECT_EQ(parseMpeChoice(mpeChoiceName(choice)), choice);
+    }
+    EXPECT_EQ(parseMpeChoice("Lower"), std::nullopt);
+    EXPECT_EQ(parseMpeChoice("on"), std::nullopt);
 }
 
 } // namespace

@@ -56,7 +56,7 @@ const LivePorts kArrayPorts = {countOf, readOf, writeTo};
 
 // --- Maps --------------------------------------------------------------------
 
-LiveMap builtInMap(int bends = BendsMirror) {
+LiveMap builtInMap(BendsChoice bends = BendsChoice::Mirror) {
     unsigned char image[kNoteMapSize];
     startMapImage(image);
     LiveMap map;
@@ -64,7 +64,7 @@ LiveMap builtInMap(int bends = BendsMirror) {
     return map;
 }
 
-LiveMap textMap(const char *text, int bends = BendsMirror) {
+LiveMap textMap(const char *text, BendsChoice bends = BendsChoice::Mirror) {
     unsigned char image[kNoteMapSize];
     startMapImage(image);
     EXPECT_EQ(compileMapText(maps, image, text), 0) << text;
@@ -125,37 +125,37 @@ TEST_F(LiveFilter, EveryKeyOfATextMapGoesWhereItsRuleSays) {
 
 struct EventCase {
     const char *what;
-    int bends;
+    BendsChoice bends;
     const char *in;
     const char *out;
 };
 
 const EventCase kEvents[] = {
-    {"note-on, channel 1", BendsMirror, "90 3C 64", "90 43 64"},
-    {"note-on, channel 7, octave mirror", BendsMirror, "96 3C 64", "96 47 64"},
-    {"drums kept", BendsMirror, "99 24 7F", "99 24 7F"},
-    {"note-on of velocity 0 is an end", BendsMirror, "90 3C 00", "90 43 00"},
-    {"key pressure without a note", BendsMirror, "A0 3C 40", "A0 43 40"},
-    {"bend centre stays", BendsMirror, "E0 00 40", "E0 00 40"},
-    {"lowest bend becomes highest", BendsMirror, "E0 00 00", "E0 7F 7F"},
-    {"bend 12,287 becomes 4,097", BendsMirror, "E0 7F 5F", "E0 01 20"},
-    {"bend on the drums, mirror", BendsMirror, "E9 00 60", "E9 00 20"},
-    {"bend kept", BendsKeep, "E0 00 60", "E0 00 60"},
-    {"follow: channel 1 runs downward", BendsFollow, "E0 00 60", "E0 00 20"},
-    {"follow: channel 7 runs downward", BendsFollow, "E6 00 60", "E6 00 20"},
-    {"follow: the drums do not", BendsFollow, "E9 00 60", "E9 00 60"},
-    {"controller", BendsMirror, "B0 07 64", "B0 07 64"},
-    {"program change", BendsMirror, "C0 3C", "C0 3C"},
-    {"channel pressure", BendsMirror, "D0 3C", "D0 3C"},
-    {"short sysex with note bytes in it", BendsMirror, "F0 90 3C 64 F7", "F0 90 3C 64 F7"},
-    {"song position", BendsMirror, "F2 10 20", "F2 10 20"},
-    {"clock, start, stop", BendsMirror, "F8", "F8"},
-    {"start", BendsMirror, "FA", "FA"},
-    {"stop", BendsMirror, "FC", "FC"},
-    {"a note-on cut short", BendsMirror, "90 3C", "90 3C"},
-    {"a key with bit 7 set", BendsMirror, "90 BC 64", "90 BC 64"},
-    {"a velocity with bit 7 set", BendsMirror, "90 3C E4", "90 3C E4"},
-    {"a bend with bit 7 set", BendsMirror, "E0 80 60", "E0 80 60"},
+    {"note-on, channel 1", BendsChoice::Mirror, "90 3C 64", "90 43 64"},
+    {"note-on, channel 7, octave mirror", BendsChoice::Mirror, "96 3C 64", "96 47 64"},
+    {"drums kept", BendsChoice::Mirror, "99 24 7F", "99 24 7F"},
+    {"note-on of velocity 0 is an end", BendsChoice::Mirror, "90 3C 00", "90 43 00"},
+    {"key pressure without a note", BendsChoice::Mirror, "A0 3C 40", "A0 43 40"},
+    {"bend centre stays", BendsChoice::Mirror, "E0 00 40", "E0 00 40"},
+    {"lowest bend becomes highest", BendsChoice::Mirror, "E0 00 00", "E0 7F 7F"},
+    {"bend 12,287 becomes 4,097", BendsChoice::Mirror, "E0 7F 5F", "E0 01 20"},
+    {"bend on the drums, mirror", BendsChoice::Mirror, "E9 00 60", "E9 00 20"},
+    {"bend kept", BendsChoice::Keep, "E0 00 60", "E0 00 60"},
+    {"follow: channel 1 runs downward", BendsChoice::Follow, "E0 00 60", "E0 00 20"},
+    {"follow: channel 7 runs downward", BendsChoice::Follow, "E6 00 60", "E6 00 20"},
+    {"follow: the drums do not", BendsChoice::Follow, "E9 00 60", "E9 00 60"},
+    {"controller", BendsChoice::Mirror, "B0 07 64", "B0 07 64"},
+    {"program change", BendsChoice::Mirror, "C0 3C", "C0 3C"},
+    {"channel pressure", BendsChoice::Mirror, "D0 3C", "D0 3C"},
+    {"short sysex with note bytes in it", BendsChoice::Mirror, "F0 90 3C 64 F7", "F0 90 3C 64 F7"},
+    {"song position", BendsChoice::Mirror, "F2 10 20", "F2 10 20"},
+    {"clock, start, stop", BendsChoice::Mirror, "F8", "F8"},
+    {"start", BendsChoice::Mirror, "FA", "FA"},
+    {"stop", BendsChoice::Mirror, "FC", "FC"},
+    {"a note-on cut short", BendsChoice::Mirror, "90 3C", "90 3C"},
+    {"a key with bit 7 set", BendsChoice::Mirror, "90 BC 64", "90 BC 64"},
+    {"a velocity with bit 7 set", BendsChoice::Mirror, "90 3C E4", "90 3C E4"},
+    {"a bend with bit 7 set", BendsChoice::Mirror, "E0 80 60", "E0 80 60"},
 };
 
 TEST_F(LiveFilter, EachKindOfEventComesOutAsItsRuleSays) {
@@ -167,7 +167,7 @@ TEST_F(LiveFilter, EachKindOfEventComesOutAsItsRuleSays) {
 
 TEST_F(LiveFilter, FollowDecidesByTheRowsOfATextMap) {
     // Channel 1 kept, channel 10 mirrored: follow turns the bends around.
-    LiveMap map = textMap("1: keep\n10: mirror E4\n", BendsFollow);
+    LiveMap map = textMap("1: keep\n10: mirror E4\n", BendsChoice::Follow);
     EXPECT_EQ(filtered(map, notes, hex("E0 00 60")), hex("E0 00 60"));
     EXPECT_EQ(filtered(map, notes, hex("E9 00 60")), hex("E9 00 20"));
 }
@@ -359,32 +359,35 @@ TEST_F(LiveFilter, TheEndSendsEveryOwedNoteOffEvenWhenTheOutputFillsUp) {
 
 struct MpeStream {
     const char *what;
-    int mpe; // an MpeChoice
-    int bends;
+    MpeChoice mpe;
+    BendsChoice bends;
     const char *in;  // three-byte events
     const char *out; // what goes out, event by event
 };
 
 const MpeStream kMpeStreams[] = {
-    {"a lower zone: members 2, 9 and 12 as channel 1", MpeAuto, BendsMirror,
+    {"a lower zone: members 2, 9 and 12 as channel 1", MpeChoice::Auto, BendsChoice::Mirror,
      LIVE_LOWER_15 LIVE_MEMBERS, LIVE_LOWER_15 "91 43 64  98 43 64  9B 43 64"},
-    {"the same with mpe off", MpeOff, BendsMirror, LIVE_LOWER_15 LIVE_MEMBERS,
+    {"the same with mpe off", MpeChoice::Off, BendsChoice::Mirror, LIVE_LOWER_15 LIVE_MEMBERS,
      LIVE_LOWER_15 "91 43 64  98 47 64  9B 3C 64"},
-    {"no message", MpeAuto, BendsMirror, LIVE_MEMBERS, "91 43 64  98 47 64  9B 3C 64"},
-    {"an upper zone: channels 1 and 9 as channel 16", MpeAuto, BendsMirror,
+    {"no message", MpeChoice::Auto, BendsChoice::Mirror, LIVE_MEMBERS,
+     "91 43 64  98 47 64  9B 3C 64"},
+    {"an upper zone: channels 1 and 9 as channel 16", MpeChoice::Auto, BendsChoice::Mirror,
      LIVE_UPPER_15 "90 3C 64  98 3C 64", LIVE_UPPER_15 "90 3C 64  98 3C 64"},
-    {"a zone turned off by 0 members", MpeAuto, BendsMirror,
+    {"a zone turned off by 0 members", MpeChoice::Auto, BendsChoice::Mirror,
      LIVE_LOWER_15 "98 3C 64  88 3C 40  " LIVE_LOWER_OFF "98 3C 64",
      LIVE_LOWER_15 "98 43 64  88 43 40  " LIVE_LOWER_OFF "98 47 64"},
-    {"a note held while the zone goes ends on its key", MpeAuto, BendsMirror,
+    {"a note held while the zone goes ends on its key", MpeChoice::Auto, BendsChoice::Mirror,
      LIVE_LOWER_15 "98 3C 64  " LIVE_LOWER_OFF "A8 3C 30  88 3C 40  98 3C 64",
      LIVE_LOWER_15 "98 43 64  " LIVE_LOWER_OFF "A8 43 30  88 43 40  98 47 64"},
-    {"a note held while a zone comes ends on its key", MpeAuto, BendsMirror,
+    {"a note held while a zone comes ends on its key", MpeChoice::Auto, BendsChoice::Mirror,
      "98 3C 64  " LIVE_LOWER_15 "98 3C 00  98 3C 64",
      "98 47 64  " LIVE_LOWER_15 "98 47 00  98 43 64"},
-    {"a lower zone forced", MpeLower, BendsMirror, LIVE_MEMBERS, "91 43 64  98 43 64  9B 43 64"},
-    {"an upper zone forced", MpeUpper, BendsMirror, "91 3C 64  90 3C 64", "91 3C 64  90 3C 64"},
-    {"a member's bends follow its master's row", MpeAuto, BendsFollow,
+    {"a lower zone forced", MpeChoice::Lower, BendsChoice::Mirror, LIVE_MEMBERS,
+     "91 43 64  98 43 64  9B 43 64"},
+    {"an upper zone forced", MpeChoice::Upper, BendsChoice::Mirror, "91 3C 64  90 3C 64",
+     "91 3C 64  90 3C 64"},
+    {"a member's bends follow its master's row", MpeChoice::Auto, BendsChoice::Follow,
      "EB 00 60  " LIVE_LOWER_15 "EB 00 60", "EB 00 60  " LIVE_LOWER_15 "EB 00 20"},
 };
 
@@ -409,7 +412,7 @@ class LiveCycles : public ::testing::Test {
   protected:
     void SetUp() override {
         startMapImage(image);
-        startLiveState(state, image, BendsMirror);
+        startLiveState(state, image, BendsChoice::Mirror);
     }
     // One cycle of 256 frames with one event at frame 5; what came out.
     std::vector<Recorded> cycle(const char *event = nullptr) {
@@ -430,7 +433,7 @@ TEST_F(LiveCycles, ANewMapPlaysFromTheNextCycleAndTheSpareWaitsUntilThen) {
     unsigned char kept[kNoteMapSize];
     startMapImage(kept);
     ASSERT_EQ(compileMapText(maps, kept, "all: keep\n"), 0);
-    prepareLiveMap(*spare, kept, BendsKeep);
+    prepareLiveMap(*spare, kept, BendsChoice::Keep);
     publishLiveMap(state);
     EXPECT_EQ(spareLiveMap(state), nullptr); // the audio thread has not taken it yet
     EXPECT_EQ(cycle("90 30 64")[0].bytes, hex("90 30 64"));
@@ -483,13 +486,13 @@ TEST_F(LiveCycles, AZoneOutlivesAMapChangeAndTheNewChoicePlaysItsNotes) {
     EXPECT_EQ(cycle("98 3C 64")[0].bytes, hex("98 43 64"));
     LiveMap *spare = spareLiveMap(state);
     ASSERT_NE(spare, nullptr);
-    prepareLiveMap(*spare, image, BendsMirror, MpeOff);
+    prepareLiveMap(*spare, image, BendsChoice::Mirror, MpeChoice::Off);
     publishLiveMap(state);
     EXPECT_EQ(cycle("98 3E 64")[0].bytes, hex("98 45 64")); // channel 9's own row
     EXPECT_EQ(cycle("88 3C 40")[0].bytes, hex("88 43 40")); // struck as channel 1
     spare = spareLiveMap(state);
     ASSERT_NE(spare, nullptr);
-    prepareLiveMap(*spare, image, BendsMirror, MpeAuto);
+    prepareLiveMap(*spare, image, BendsChoice::Mirror, MpeChoice::Auto);
     publishLiveMap(state);
     EXPECT_EQ(cycle("98 3C 64")[0].bytes, hex("98 43 64")); // the zone seen before
     EXPECT_EQ(cycle("88 3E 40")[0].bytes, hex("88 45 40")); // struck under off
