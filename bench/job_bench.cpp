@@ -77,7 +77,7 @@ void wholeJob(benchmark::State &state) {
         startFlipContext(flip);
         prepareJob(flip);
         const JobReport &report = runJob(flip, songPath.c_str());
-        if (report.outcome != JobWritten) state.SkipWithError("the job did not write");
+        if (report.outcome != JobOutcome::Written) state.SkipWithError("the job did not write");
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                             static_cast<int64_t>(song.size()));
@@ -108,7 +108,7 @@ void flipInMemory(benchmark::State &state) {
         flip.options.allTracks = state.range(0) != 0;
         const JobReport &report = flipSongBytes(flip, "bench-song.mid", song.data(),
                                                 static_cast<int64_t>(song.size()), nullptr, 0);
-        if (report.outcome != JobWritten) state.SkipWithError("the flip failed");
+        if (report.outcome != JobOutcome::Written) state.SkipWithError("the flip failed");
     }
     flip.options.allTracks = false;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
@@ -123,7 +123,7 @@ void notesForDrawing(benchmark::State &state) {
     prepareJob(flip);
     if (flipSongBytes(flip, "bench-song.mid", song.data(), static_cast<int64_t>(song.size()),
                       nullptr, 0)
-            .outcome != JobWritten)
+            .outcome != JobOutcome::Written)
         state.SkipWithError("the song did not load");
     for (auto _ : state) {
         listSongNotes(flip.store, notes);

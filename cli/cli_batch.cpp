@@ -66,7 +66,7 @@ bool takeDeferred(const std::string &data, size_t index, Held &entry) {
 void tellFailedRename(const Held &entry, int step, int error) {
     static JobReport failed;
     failed = JobReport{};
-    failed.outcome = JobSaveFailed;
+    failed.outcome = JobOutcome::SaveFailed;
     failed.save = SaveFailure{step, error};
     std::snprintf(failed.outputPath, sizeof failed.outputPath, "%s", entry.outputName.c_str());
     char line[kJobMessageMax];

@@ -86,7 +86,7 @@ int tell(const JobReport &report, const FileReplacement &saved, JobLines &lines)
         lines.messages.append("noteflip: ").append(shownCopy(message)).push_back('\n');
         return kExitFailed;
     }
-    if (report.outcome == JobWritten) {
+    if (report.outcome == JobOutcome::Written) {
         // A track that could not be read to its end is a failure in part:
         // the song is saved, but the user must hear of it, even with -q. So
         // is a later one the song's end was taken from: that end may be
@@ -108,17 +108,17 @@ int tell(const JobReport &report, const FileReplacement &saved, JobLines &lines)
     }
     if (options.quiet) return kExitOk;
     switch (report.outcome) {
-    case JobDeclined:
+    case JobOutcome::Declined:
         tellPassedOver(formatKept, report.outputPath,
                        cliAnswer == CliAnswerNo ? kKeptNoClobber : kKeptAnsweredNo, lines);
         break;
-    case JobNothingToDo:
+    case JobOutcome::NothingToDo:
         if (isFolder(report.inputPath))
             tellNotASongName(report, lines);
         else if (report.inputPath[0] != '\0')
             tellPassedOver(formatSkipped, report.inputPath, skipReason(SongNameNotSong), lines);
         break;
-    case JobReadmeOpened: tellNotASongName(report, lines); break;
+    case JobOutcome::ReadmeOpened: tellNotASongName(report, lines); break;
     default: break;
     }
     return kExitOk;
@@ -190,7 +190,7 @@ int runOne(FlipContext &ctx, const CliJob &job, bool deferring, JobLines &lines)
     const JobReport &report = runJob(ctx, job.argument.c_str());
     ctx.options.replacement = nullptr;
     // The batch's platform answered No to a question no option answers.
-    if (deferring && report.outcome == JobDeclined && cliAnswer == CliAsk) return kExitAsk;
+    if (deferring && report.outcome == JobOutcome::Declined && cliAnswer == CliAsk) return kExitAsk;
     int status = tell(report, replacement, lines);
     return cliInputHeldSong ? kExitFailed : status;
 }

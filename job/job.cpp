@@ -29,7 +29,7 @@ void prepareJob(FlipContext &ctx) {
     ctx.language = ctx.platform->detectUiLanguage();
 }
 
-static const JobReport &finish(JobReport &report, int outcome) {
+static const JobReport &finish(JobReport &report, JobOutcome outcome) {
     report.outcome = outcome;
     return report;
 }
@@ -141,21 +141,22 @@ static void mirrorSong(FlipContext &ctx) {
 }
 
 // Asks before what is at the output's name is replaced, then saves the song
-// through replacement. Returns the JobOutcome.
-static int saveOutput(FlipContext &ctx, FileReplacement &replacement) {
+// through replacement.
+static JobOutcome saveOutput(FlipContext &ctx, FileReplacement &replacement) {
     JobReport &report = ctx.report;
     // A folder, device or pipe of the output's name is never replaced, and
     // opening a pipe to see whether it exists would wait for ever.
     // A refused target is something that is there; so is one whose path
     // cannot be resolved, as far as the user can tell.
     report.outputExisted = true;
-    if (checkSaveTarget(ctx.saveFailure, replacement, report.outputPath) != 0) return JobSaveFailed;
+    if (checkSaveTarget(ctx.saveFailure, replacement, report.outputPath) != 0)
+        return JobOutcome::SaveFailed;
     report.outputExisted = !ctx.options.outputIsStream && replaceTargetExists(report.outputPath);
     if (report.outputExisted &&
         !ctx.platform->askYesNo(report.outputPath, replaceMessage(ctx.language), ctx.language))
-        return JobDeclined;
+        return JobOutcome::Declined;
     int saved = saveSong(ctx.store, ctx.saveFailure, replacement, report.outputPath);
-    return saved == 0 ? JobWritten : JobSaveFailed;
+    return saved == 0 ? JobOutcome::Written : JobOutcome::SaveFailed;
 }
 
 int loadJobSong(FlipContext &ctx, const char *path) {
@@ -164,14 +165,14 @@ int loadJobSong(FlipContext &ctx, const char *path) {
 }
 
 // The job's end: the report takes what its lines tell.
-static const JobReport &finishJob(FlipContext &ctx, int outcome) {
+static const JobReport &finishJob(FlipContext &ctx, JobOutcome outcome) {
     JobReport &report = ctx.report;
     report.load = ctx.loadDetail;
     report.save = ctx.saveFailure;
     // A refused NOTEMAP.DAT was named by useNoteMap; any other map is the chosen one.
-    if (outcome != JobMapFailed || !report.mapPath) report.mapPath = ctx.options.mapPath;
+    if (outcome != JobOutcome::MapFailed || !report.mapPath) report.mapPath = ctx.options.mapPath;
     report.problemsListed = ctx.options.mapProblemsListed;
-    report.mapProblemCount = outcome == JobMapFailed ? ctx.maps.problems.count : 0;
+    report.mapProblemCount = outcome == JobOutcome::MapFailed ? ctx.maps.problems.count : 0;
     if (report.mapProblemCount > 0) report.mapProblem = ctx.maps.problems.list[0];
     return finish(report, outcome);
 }
@@ -194,18 +195,18 @@ const JobReport &flipSongBytes(FlipContext &ctx, const char *name, const unsigne
                                int64_t size, const unsigned char *map, long mapSize) {
     JobReport &report = ctx.report;
     startReport(ctx);
-    if (!keepName(report.inputPath, name)) return finishJob(ctx, JobPathTooLong);
+    if (!keepName(report.inputPath, name)) return finishJob(ctx, JobOutcome::PathTooLong);
     const char *output = ctx.options.outputPath;
     bool named = output ? keepName(report.outputPath, output)
                         : formOutputName(name, report.outputPath, kMaxPath);
-    if (!named) return finishJob(ctx, JobPathTooLong);
+    if (!named) return finishJob(ctx, JobOutcome::PathTooLong);
     initSongs(ctx.store);
     report.loadResult = loadSongBytes(ctx.store, ctx.loadDetail, song, size);
-    if (report.loadResult != LoadLinked) return finishJob(ctx, JobLoadFailed);
+    if (report.loadResult != LoadLinked) return finishJob(ctx, JobOutcome::LoadFailed);
     if (!resolveNoteMapBytes(ctx.maps, ctx.noteMap, map, mapSize).usable)
-        return finishJob(ctx, JobMapFailed);
+        return finishJob(ctx, JobOutcome::MapFailed);
     mirrorSong(ctx);
-    return finishJob(ctx, JobWritten);
+    return finishJob(ctx, JobOutcome::Written);
 }
 
 const JobReport &runJob(FlipContext &ctx, const char *argument) {
@@ -213,17 +214,18 @@ const JobReport &runJob(FlipContext &ctx, const char *argument) {
     startReport(ctx);
 
     bool cancelled = false;
-    if (!takeInputPath(ctx, argument, cancelled)) return finishJob(ctx, JobPathTooLong);
+    if (!takeInputPath(ctx, argument, cancelled)) return finishJob(ctx, JobOutcome::PathTooLong);
     const char *path = report.inputPath;
     const JobOptions &options = ctx.options;
     bool named = options.outputNamed && path[0] != '\0';
     if (!options.songPath && !named) {
         switch (songNameShape(path, std::strlen(path))) {
-        case SongNameTooShort: return finishJob(ctx, cancelled ? JobCancelled : JobNothingToDo);
+        case SongNameTooShort:
+            return finishJob(ctx, cancelled ? JobOutcome::Cancelled : JobOutcome::NothingToDo);
         case SongNameNoExtension:
             ctx.platform->openReadme();
-            return finishJob(ctx, JobReadmeOpened);
-        case SongNameNotSong: return finishJob(ctx, JobNothingToDo);
+            return finishJob(ctx, JobOutcome::ReadmeOpened);
+        case SongNameNotSong: return finishJob(ctx, JobOutcome::NothingToDo);
         case SongNameSong: break;
         }
     }
@@ -231,11 +233,11 @@ const JobReport &runJob(FlipContext &ctx, const char *argument) {
     // A song that did not load is never saved: the empty song would replace
     // the output, which is often the input itself.
     report.loadResult = loadJobSong(ctx, options.songPath ? options.songPath : path);
-    if (report.loadResult != LoadLinked) return finishJob(ctx, JobLoadFailed);
+    if (report.loadResult != LoadLinked) return finishJob(ctx, JobOutcome::LoadFailed);
 
-    if (!useNoteMap(ctx)) return finishJob(ctx, JobMapFailed);
+    if (!useNoteMap(ctx)) return finishJob(ctx, JobOutcome::MapFailed);
     mirrorSong(ctx);
-    if (!formOutputPath(ctx)) return finishJob(ctx, JobPathTooLong);
+    if (!formOutputPath(ctx)) return finishJob(ctx, JobOutcome::PathTooLong);
     if (options.replacement) return finishJob(ctx, saveOutput(ctx, *options.replacement));
     FileReplacement plain;
     return finishJob(ctx, saveOutput(ctx, plain));

@@ -15,20 +15,20 @@
 constexpr int kMaxPath = 4096;
 
 // How one job ended.
-enum JobOutcome {
-    JobNothingToDo = 0, // the name's shape says there is nothing to do
-    JobCancelled,       // the open-file dialog was cancelled
-    JobReadmeOpened,    // the name had no three-letter extension
-    JobDeclined,        // the output exists and the answer was No
-    JobWritten,         // the mirrored song was saved
-    JobPathTooLong,     // the argument or chosen path does not fit kMaxPath
-    JobLoadFailed,      // nothing was written; loadResult and load say why
-    JobSaveFailed,      // the existing output is untouched; save says why
-    JobMapFailed,       // the chosen note map could not be used; nothing was written
+enum class JobOutcome : unsigned char {
+    NothingToDo,  // the name's shape says there is nothing to do
+    Cancelled,    // the open-file dialog was cancelled
+    ReadmeOpened, // the name had no three-letter extension
+    Declined,     // the output exists and the answer was No
+    Written,      // the mirrored song was saved
+    PathTooLong,  // the argument or chosen path does not fit kMaxPath
+    LoadFailed,   // nothing was written; loadResult and load say why
+    SaveFailed,   // the existing output is untouched; save says why
+    MapFailed,    // the chosen note map could not be used; nothing was written
 };
 
 struct JobReport {
-    int outcome;    // a JobOutcome
+    JobOutcome outcome;
     int loadResult; // a LoadResult, when the load failed
     // What the mirror did, once the song was loaded and mirrored.
     int tracks;          // the song's tracks
@@ -140,8 +140,8 @@ const JobReport &runJob(FlipContext &ctx, const char *argument);
 // file's mapSize bytes at map (text or binary, as a map named for the run
 // is read; null: the built-in map) and the options' tracks and bends: the
 // song loaded and mirrored in the store, where copySongImage takes it from.
-// The outcome is JobWritten for a mirrored song, else JobLoadFailed,
-// JobMapFailed, or JobPathTooLong for a name that does not fit kMaxPath;
+// The outcome is JobOutcome::Written for a mirrored song, else JobOutcome::LoadFailed,
+// JobOutcome::MapFailed, or JobOutcome::PathTooLong for a name that does not fit kMaxPath;
 // nothing is asked or saved. name is the song's name in the
 // report's lines; the output's is the options' outputPath, else the one
 // the job forms from name. The options'

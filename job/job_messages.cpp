@@ -214,31 +214,32 @@ void formatMapFileFailureLine(const char *path, int mapError, const char *system
 bool formatJobFailure(const JobReport &report, char *text, int size) {
     text[0] = '\0';
     switch (report.outcome) {
-    case JobLoadFailed:
+    case JobOutcome::LoadFailed:
         formatLoadFailureLine(report.inputPath, report.loadResult, report.load, nullptr, text,
                               size);
         return true;
-    case JobSaveFailed:
+    case JobOutcome::SaveFailed:
         formatSaveFailureLine(report.outputPath, report.save.step, report.save.systemError, nullptr,
                               text, size);
         return true;
-    case JobMapFailed: formatMapFailure(report, text, size); return true;
-    case JobPathTooLong: formatPathTooLong(lineTexts(), text, size); return true;
+    case JobOutcome::MapFailed: formatMapFailure(report, text, size); return true;
+    case JobOutcome::PathTooLong: formatPathTooLong(lineTexts(), text, size); return true;
     default: return false;
     }
 }
 
 // A song was saved, but a track of it could not be read to its end.
 static bool savedInPart(const JobReport &report) {
-    return report.outcome == JobWritten && (report.shortTracks > 0 || report.endFromCutTrack);
+    return report.outcome == JobOutcome::Written &&
+           (report.shortTracks > 0 || report.endFromCutTrack);
 }
 
 const char *failedPath(const JobReport &report) {
     switch (report.outcome) {
-    case JobLoadFailed: return report.inputPath;
-    case JobSaveFailed: return report.outputPath;
-    case JobWritten: return savedInPart(report) ? report.outputPath : "";
-    case JobMapFailed: return report.mapPath ? report.mapPath : "";
+    case JobOutcome::LoadFailed: return report.inputPath;
+    case JobOutcome::SaveFailed: return report.outputPath;
+    case JobOutcome::Written: return savedInPart(report) ? report.outputPath : "";
+    case JobOutcome::MapFailed: return report.mapPath ? report.mapPath : "";
     default: return "";
     }
 }
@@ -355,18 +356,20 @@ bool formatFailureSentence(const JobReport &report, int language, const char *sy
     const FailureSentences &s = failureSentences(language);
     text[0] = '\0';
     switch (report.outcome) {
-    case JobLoadFailed: {
+    case JobOutcome::LoadFailed: {
         formatLoadSentence(report.loadResult, report.load, s, systemErrorText, text, size);
         size_t used = std::strlen(text);
         std::snprintf(text + used, size - used, "%s", s.nothingWritten);
         return true;
     }
-    case JobSaveFailed:
+    case JobOutcome::SaveFailed:
         formatSaveSentence(s, report.save, systemErrorText, report.outputExisted, text, size);
         return true;
-    case JobMapFailed: formatMapFailureSentence(report, s, language, text, size); return true;
-    case JobPathTooLong: formatPathTooLong(s, text, size); return true;
-    case JobWritten: {
+    case JobOutcome::MapFailed:
+        formatMapFailureSentence(report, s, language, text, size);
+        return true;
+    case JobOutcome::PathTooLong: formatPathTooLong(s, text, size); return true;
+    case JobOutcome::Written: {
         if (!savedInPart(report)) return false;
         char upTo[48];
         char length[48];

@@ -8,13 +8,13 @@
 // Room for the longest line: two paths and a sentence.
 constexpr int kJobMessageMax = 2 * kMaxPath + 256;
 
-// The line for a job that ended in JobLoadFailed, JobSaveFailed, JobMapFailed
-// or JobPathTooLong, such as "song.mid: not a Standard MIDI File (no MThd
-// header)", into text (always NUL-terminated). Returns false, with text
-// empty, for an outcome that is no failure.
+// The line for a job that ended in JobOutcome::LoadFailed, JobOutcome::SaveFailed,
+// JobOutcome::MapFailed or JobOutcome::PathTooLong, such as "song.mid: not a Standard MIDI File (no
+// MThd header)", into text (always NUL-terminated). Returns false, with text empty, for an outcome
+// that is no failure.
 bool formatJobFailure(const JobReport &report, char *text, int size);
 
-// The line for a job that ended in JobWritten, from input to output, such as
+// The line for a job that ended in JobOutcome::Written, from input to output, such as
 // "song.mid -> song.MID: track 1 mirrored (412 notes, 30 bends)"; a track that
 // could not be read to its end is told with how far the mirror got ("track 1
 // mirrored up to byte 1,204 of 3,310 (...); the rest could not be read and is

@@ -135,9 +135,9 @@ void setJobOptions(FlipContext &flip, const noteflip_options &options) {
 
 int outcomeOf(const JobReport &report) {
     switch (report.outcome) {
-    case JobWritten: return NOTEFLIP_OK;
-    case JobMapFailed: return NOTEFLIP_BAD_MAP;
-    case JobPathTooLong: return NOTEFLIP_BAD_ARGUMENT;
+    case JobOutcome::Written: return NOTEFLIP_OK;
+    case JobOutcome::MapFailed: return NOTEFLIP_BAD_MAP;
+    case JobOutcome::PathTooLong: return NOTEFLIP_BAD_ARGUMENT;
     default: return NOTEFLIP_BAD_SONG;
     }
 }

@@ -48,7 +48,7 @@ constexpr int kMapUnreadable = -2;
 // its own words. fromStream: the song came from a stream (standard input)
 // and goes to one; name only tells it. mpe is an MpeChoice, or -1 to leave it
 // to a text map's "mpe:" line, else auto. Returns the JobOutcome; the flipped
-// bytes are at nf_output() when it is JobWritten, the failure line at
+// bytes are at nf_output() when it is Written, the failure line at
 // nf_message() otherwise.
 int nf_flip(const char *name, const unsigned char *song, int size, int allTracks,
             const char *mapName, const unsigned char *map, int mapSize, int bends, int fromStream,
@@ -73,16 +73,16 @@ int nf_flip(const char *name, const unsigned char *song, int size, int allTracks
         noteflip_flip(&ctx, song, size < 0 ? 0 : static_cast<size_t>(size), &options, &lastResult);
     if (outcome != NOTEFLIP_OK) {
         std::snprintf(message, sizeof message, "%s", lastResult.line);
-        return ctx.flip.report.outcome;
+        return static_cast<int>(ctx.flip.report.outcome);
     }
     // The song loads before the map is read, so its failure is told first.
     if (mapSize == kMapUnreadable) {
         lastResult = noteflip_result{};
         formatMapFileFailureLine(mapName, MapCannotOpen, nullptr, message, sizeof message);
         showInPlace(message, sizeof message);
-        return JobMapFailed;
+        return static_cast<int>(JobOutcome::MapFailed);
     }
-    return ctx.flip.report.outcome;
+    return static_cast<int>(ctx.flip.report.outcome);
 }
 
 const unsigned char *nf_output() {

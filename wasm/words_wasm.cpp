@@ -51,15 +51,15 @@ extern "C" {
 const char *nf_names() {
     jsonStart();
     jsonOpen("outcomes");
-    jsonNumber("nothingToDo", JobNothingToDo);
-    jsonNumber("cancelled", JobCancelled);
-    jsonNumber("readmeOpened", JobReadmeOpened);
-    jsonNumber("declined", JobDeclined);
-    jsonNumber("written", JobWritten);
-    jsonNumber("pathTooLong", JobPathTooLong);
-    jsonNumber("loadFailed", JobLoadFailed);
-    jsonNumber("saveFailed", JobSaveFailed);
-    jsonNumber("mapFailed", JobMapFailed);
+    jsonNumber("nothingToDo", static_cast<int>(JobOutcome::NothingToDo));
+    jsonNumber("cancelled", static_cast<int>(JobOutcome::Cancelled));
+    jsonNumber("readmeOpened", static_cast<int>(JobOutcome::ReadmeOpened));
+    jsonNumber("declined", static_cast<int>(JobOutcome::Declined));
+    jsonNumber("written", static_cast<int>(JobOutcome::Written));
+    jsonNumber("pathTooLong", static_cast<int>(JobOutcome::PathTooLong));
+    jsonNumber("loadFailed", static_cast<int>(JobOutcome::LoadFailed));
+    jsonNumber("saveFailed", static_cast<int>(JobOutcome::SaveFailed));
+    jsonNumber("mapFailed", static_cast<int>(JobOutcome::MapFailed));
     jsonClose();
     jsonOpen("shapes");
     jsonNumber("tooShort", SongNameTooShort);

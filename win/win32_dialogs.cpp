@@ -106,9 +106,9 @@ const JobPlatform platform = {chooseInputFile, askYesNo, openReadme, detectUiLan
 // The system's words, in language, for the error behind a failed job; null
 // for a failure that has none.
 const char *failureErrorText(const JobReport &report, int language) {
-    if (report.outcome == JobSaveFailed && report.save.systemError != 0)
+    if (report.outcome == JobOutcome::SaveFailed && report.save.systemError != 0)
         return systemErrorText(static_cast<DWORD>(report.save.systemError), language);
-    if (report.outcome != JobLoadFailed) return nullptr;
+    if (report.outcome != JobOutcome::LoadFailed) return nullptr;
     if (report.loadResult == LoadCannotOpen)
         return systemErrorText(static_cast<DWORD>(openFailureCode()), language);
     // The C runtime tells a failed read only as an errno.
@@ -137,15 +137,15 @@ bool isEmptyFile(const char *path) {
 int windowsOutcome(const JobReport &report) {
     const char *input = report.inputPath;
     switch (report.outcome) {
-    case JobNothingToDo:
+    case JobOutcome::NothingToDo:
         // The name rule passes over song.kar in silence: a dropped file is
         // always told.
         return input[0] != '\0' && songNameShape(input, std::strlen(input)) == SongNameNotSong
                    ? WindowsTextNotMidName
                    : -1;
-    case JobLoadFailed:
+    case JobOutcome::LoadFailed:
         return report.loadResult == LoadTooShort && isEmptyFile(input) ? WindowsTextEmpty : -1;
-    case JobSaveFailed:
+    case JobOutcome::SaveFailed:
         return report.save.systemError == static_cast<int>(ERROR_FILE_READ_ONLY)
                    ? WindowsTextReadOnly
                    : -1;

@@ -29,7 +29,7 @@ Bytes manyTracks(int count) {
 struct BadInput {
     const char *name; // the table's row
     Bytes file;
-    int outcome;    // a JobOutcome
+    JobOutcome outcome;
     int loadResult; // a LoadResult
     Bytes output;   // what the output holds afterwards
 };
@@ -46,11 +46,11 @@ const Bytes kTrack = trackChunk(kEnd);
 const Bytes kSecond = trackChunk(hex("00 91 3C 64  00 FF 2F 00"));
 
 BadInput refused(const char *name, const Bytes &file, int loadResult) {
-    return {name, file, JobLoadFailed, loadResult, kOld};
+    return {name, file, JobOutcome::LoadFailed, loadResult, kOld};
 }
 
 BadInput written(const char *name, const Bytes &file, const Bytes &output) {
-    return {name, file, JobWritten, LoadLinked, output};
+    return {name, file, JobOutcome::Written, LoadLinked, output};
 }
 
 // One byte more than the free room (2,092,774 bytes): a system-exclusive
@@ -254,7 +254,7 @@ TEST_F(BadInputJob, ANoteMapThatCannotBeReadLeavesTheDefaults) {
     fs::create_directories(folder + "/program/NOTEMAP.DAT");
     writeFile(folder + "/song.bin", song);
     const JobReport &refused = runJob(flip, (folder + "/song.bin").c_str());
-    EXPECT_EQ(refused.outcome, JobMapFailed);
+    EXPECT_EQ(refused.outcome, JobOutcome::MapFailed);
     EXPECT_EQ(refused.mapProblem.error, MapIsFolder);
     EXPECT_EQ(std::string(refused.mapPath), folder + "/program/NOTEMAP.DAT");
     EXPECT_FALSE(fs::exists(folder + "/song.MID"));
@@ -271,7 +271,7 @@ TEST_F(BadInputJob, ANoteMapThatCannotBeReadLeavesTheDefaults) {
     prepareJob(flip);
     dialogScript.folder = folder + "/program/";
     dialogScript.answers = {true};
-    EXPECT_EQ(runJob(flip, (folder + "/song.bin").c_str()).outcome, JobWritten);
+    EXPECT_EQ(runJob(flip, (folder + "/song.bin").c_str()).outcome, JobOutcome::Written);
     EXPECT_EQ(readFile(folder + "/song.MID"), mirrored);
 }
 

@@ -222,8 +222,9 @@ int fuzzJobRun(const uint8_t *data, size_t size) {
     }
     const JobReport &report = runJob(flip, inputPath);
     checkSlotTables();
-    bool written = report.outcome == JobWritten;
-    check(written || report.outcome == JobLoadFailed, "the job ended in an unexpected way");
+    bool written = report.outcome == JobOutcome::Written;
+    check(written || report.outcome == JobOutcome::LoadFailed,
+          "the job ended in an unexpected way");
     checkNoStrayFiles(written);
     check(readWhole(inputPath, readBack, sizeof readBack) == static_cast<long>(songSize) &&
               std::memcmp(readBack, song, songSize) == 0,

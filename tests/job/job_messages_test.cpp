@@ -105,7 +105,7 @@ TEST_F(FailureSentence, ALoadFailureNamesTheSongAndWhyInBothLanguages) {
         std::filesystem::remove(path);
         if (!c.file.empty()) writeFile(path, c.file);
         const JobReport &report = runJob(flip, path.c_str());
-        ASSERT_EQ(report.outcome, JobLoadFailed);
+        ASSERT_EQ(report.outcome, JobOutcome::LoadFailed);
         EXPECT_EQ(std::string(failedPath(report)), path);
         EXPECT_EQ(sentence(report, kLanguageEnglish), c.english);
         EXPECT_EQ(sentence(report, kLanguageJapanese), c.japanese);
@@ -127,7 +127,7 @@ TEST_F(FailureSentence, ASongTooLargeForTheStoreTellsItsSizeAndTheLimitGrouped) 
     std::string path = folder + "/big.mid";
     writeFile(path, Bytes(2200000, 0x4D));
     const JobReport &report = runJob(flip, path.c_str());
-    ASSERT_EQ(report.outcome, JobLoadFailed);
+    ASSERT_EQ(report.outcome, JobOutcome::LoadFailed);
     ASSERT_EQ(report.loadResult, LoadTooLarge);
     ASSERT_GE(loadDetail.room, 1000000); // so that the limit is grouped twice
     std::string limit = grouped(loadDetail.room);
@@ -142,7 +142,7 @@ TEST_F(FailureSentence, ASongTooLargeForTheStoreTellsItsSizeAndTheLimitGrouped) 
 // Windows would put English inside the Japanese sentence.
 TEST_F(FailureSentence, AFailedOpenTakesThePlatformsWords) {
     const JobReport &report = runJob(flip, (folder + "/none.mid").c_str());
-    ASSERT_EQ(report.outcome, JobLoadFailed);
+    ASSERT_EQ(report.outcome, JobOutcome::LoadFailed);
     EXPECT_EQ(sentence(report, kLanguageJapanese, "見つかりません"),
               "ファイルを開けません（見つかりません）。\n何も書き込みませんでした。");
 }
@@ -156,7 +156,7 @@ TEST_F(FailureSentence, ASaveFailureWithoutAnOldFileSaysNothingWasWritten) {
     flip.options.outputPath = output.c_str();
     const JobReport &report = runJob(flip, (folder + "/song.bin").c_str());
     flip.options.outputPath = nullptr;
-    ASSERT_EQ(report.outcome, JobSaveFailed);
+    ASSERT_EQ(report.outcome, JobOutcome::SaveFailed);
     EXPECT_FALSE(report.outputExisted);
     EXPECT_EQ(sentence(report, kLanguageEnglish, "No such folder"),
               "Could not save (cannot create a temporary file beside it: No such folder).\n"
@@ -172,7 +172,7 @@ TEST_F(FailureSentence, ASaveFailureNamesTheOutputAndTheStep) {
               headerChunk(0, 1, 96) + trackChunk(hex("00 90 3C 64  60 80 3C 40  00 FF 2F 00")));
     std::filesystem::create_directory(folder + "/song.MID");
     const JobReport &report = runJob(flip, (folder + "/song.bin").c_str());
-    ASSERT_EQ(report.outcome, JobSaveFailed);
+    ASSERT_EQ(report.outcome, JobOutcome::SaveFailed);
     EXPECT_EQ(std::string(failedPath(report)), folder + "/song.MID");
     // Where the save's error number is the platform's own, the shell gives its text.
     std::string english = sentence(report, kLanguageEnglish, "Access is denied");
@@ -195,7 +195,7 @@ struct DoneCase {
 JobReport counts(int mirrored, int notes, int bends, int otherTracks, int otherNotes,
                  int shortTracks = 0, int shortTrack = -1, int upTo = 0, int length = 0) {
     JobReport report{};
-    report.outcome = JobWritten;
+    report.outcome = JobOutcome::Written;
     report.tracksMirrored = mirrored;
     report.notes = notes;
     report.bends = bends;
@@ -353,7 +353,7 @@ TEST_F(FailureSentence, ASongWhoseEndCameFromALaterTrackCutShortIsTold) {
     std::string path = folder + "/broken2.bin";
     writeFile(path, song);
     const JobReport &report = runJob(flip, path.c_str());
-    ASSERT_EQ(report.outcome, JobWritten);
+    ASSERT_EQ(report.outcome, JobOutcome::Written);
     EXPECT_TRUE(report.endFromCutTrack);
     EXPECT_EQ(report.cutTrack, 1);
     EXPECT_EQ(report.cutReadUpTo, 8);
@@ -388,7 +388,7 @@ TEST_F(FailureSentence, ASongWhoseEndCameFromALaterTrackCutShortIsTold) {
     writeFile(first, headerChunk(1, 2, 96) + trackChunk(hex("00 90 3C")) +
                          trackChunk(hex("00 90 3C 40  60 90 3E")));
     const JobReport &own = runJob(flip, first.c_str());
-    ASSERT_EQ(own.outcome, JobWritten);
+    ASSERT_EQ(own.outcome, JobOutcome::Written);
     EXPECT_FALSE(own.endFromCutTrack);
     EXPECT_EQ(own.shortTracks, 1);
 }
@@ -396,7 +396,7 @@ TEST_F(FailureSentence, ASongWhoseEndCameFromALaterTrackCutShortIsTold) {
 TEST_F(FailureSentence, ATooLongPathNamesNoFile) {
     std::string path = folder + "/" + std::string(kMaxPath, 'x') + ".mid";
     const JobReport &report = runJob(flip, path.c_str());
-    ASSERT_EQ(report.outcome, JobPathTooLong);
+    ASSERT_EQ(report.outcome, JobOutcome::PathTooLong);
     EXPECT_STREQ(failedPath(report), "");
     EXPECT_EQ(sentence(report, kLanguageEnglish),
               "The path is longer than 4,095 bytes.\nNothing was written.");
@@ -438,7 +438,7 @@ TEST_F(FailureSentence, ARefusedNoteMapDatIsNamedAndItsFirstProblemTold) {
     for (const auto &c : cases) {
         writeFile(map, Bytes(c.text.begin(), c.text.end()));
         const JobReport &report = runJob(flip, (folder + "/song.bin").c_str());
-        ASSERT_EQ(report.outcome, JobMapFailed) << c.what;
+        ASSERT_EQ(report.outcome, JobOutcome::MapFailed) << c.what;
         EXPECT_EQ(std::string(failedPath(report)), map) << c.what;
         EXPECT_EQ(sentence(report, kLanguageEnglish), c.english) << c.what;
         EXPECT_EQ(sentence(report, kLanguageJapanese), c.japanese) << c.what;
@@ -450,7 +450,7 @@ TEST_F(FailureSentence, AJobThatDidNotFailHasNoSentence) {
     writeFile(folder + "/song.bin",
               headerChunk(0, 1, 96) + trackChunk(hex("00 90 3C 64  60 80 3C 40  00 FF 2F 00")));
     const JobReport &report = runJob(flip, (folder + "/song.bin").c_str());
-    ASSERT_EQ(report.outcome, JobWritten);
+    ASSERT_EQ(report.outcome, JobOutcome::Written);
     char text[16] = "left over";
     EXPECT_FALSE(formatFailureSentence(report, kLanguageJapanese, nullptr, text, sizeof text));
     EXPECT_STREQ(text, "");

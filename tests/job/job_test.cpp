@@ -34,7 +34,7 @@ TEST_F(Job, WritesTheMirroredSongBesideTheInput) {
     bool oneFile = lettersCaseBlind();
     writeFile(folder + "/song.mid", kSong);
     dialogScript.answers = {true};
-    EXPECT_EQ(run(folder + "/song.mid").outcome, JobWritten);
+    EXPECT_EQ(run(folder + "/song.mid").outcome, JobOutcome::Written);
     EXPECT_EQ(dialogScript.questions.size(), oneFile ? 1u : 0u);
     EXPECT_EQ(readFile(folder + "/song.MID"), kMirrored);
     EXPECT_EQ(readFile(folder + "/song.mid"), oneFile ? kMirrored : kSong);
@@ -44,7 +44,7 @@ TEST_F(Job, AQuotedPathWithASpace) {
     writeFile(folder + "/a b.bin", kSong);
     writeFile(folder + "/a b.MID", hex("00"));
     dialogScript.answers = {true};
-    EXPECT_EQ(run("\"" + folder + "/a b.bin\"").outcome, JobWritten);
+    EXPECT_EQ(run("\"" + folder + "/a b.bin\"").outcome, JobOutcome::Written);
     ASSERT_EQ(dialogScript.questions.size(), 1u);
     EXPECT_EQ(dialogScript.questions[0], folder + "/a b.MID\n\nReplace file ?");
     EXPECT_EQ(readFile(folder + "/a b.MID"), kMirrored);
@@ -54,7 +54,7 @@ TEST_F(Job, NoLeavesTheExistingFileUntouched) {
     writeFile(folder + "/song.bin", kSong);
     writeFile(folder + "/song.MID", hex("01 02 03"));
     dialogScript.answers = {false};
-    EXPECT_EQ(run(folder + "/song.bin").outcome, JobDeclined);
+    EXPECT_EQ(run(folder + "/song.bin").outcome, JobOutcome::Declined);
     EXPECT_EQ(readFile(folder + "/song.MID"), hex("01 02 03"));
 }
 
@@ -91,18 +91,18 @@ TEST_F(Job, TheWholeQuestionIsAskedForALongPath) {
 
 struct NameCase {
     const char *argument; // inside the test folder, relative
-    int outcome;
+    JobOutcome outcome;
     int readmeCalls;
 };
 
 // The shape of the name decides: only the dot four from the end and the 'i'
 // two from the end matter.
 const NameCase kNames[] = {
-    {"x.mid", JobWritten, 0},          {"a.mi", JobNothingToDo, 0},
-    {"notes.txt", JobNothingToDo, 0},  {"folder", JobReadmeOpened, 1},
-    {"song.midi", JobReadmeOpened, 1}, {"a.kar", JobNothingToDo, 0},
-    {"a.rmi", JobNothingToDo, 0},      {"a.bin", JobWritten, 0},
-    {"x.MId", JobWritten, 0},          {"\"", JobNothingToDo, 0},
+    {"x.mid", JobOutcome::Written, 0},          {"a.mi", JobOutcome::NothingToDo, 0},
+    {"notes.txt", JobOutcome::NothingToDo, 0},  {"folder", JobOutcome::ReadmeOpened, 1},
+    {"song.midi", JobOutcome::ReadmeOpened, 1}, {"a.kar", JobOutcome::NothingToDo, 0},
+    {"a.rmi", JobOutcome::NothingToDo, 0},      {"a.bin", JobOutcome::Written, 0},
+    {"x.MId", JobOutcome::Written, 0},          {"\"", JobOutcome::NothingToDo, 0},
 };
 
 TEST_F(Job, TheNameRules) {
@@ -123,7 +123,7 @@ TEST_F(Job, TheNameRules) {
 
 TEST_F(Job, BinGoesToMidAndAsksOnlyWhenThatExists) {
     writeFile(folder + "/a.bin", kSong);
-    EXPECT_EQ(run(folder + "/a.bin").outcome, JobWritten);
+    EXPECT_EQ(run(folder + "/a.bin").outcome, JobOutcome::Written);
     EXPECT_EQ(readFile(folder + "/a.MID"), kMirrored);
     EXPECT_TRUE(dialogScript.questions.empty());
     EXPECT_EQ(readFile(folder + "/a.bin"), kSong);
@@ -131,7 +131,7 @@ TEST_F(Job, BinGoesToMidAndAsksOnlyWhenThatExists) {
 
 TEST_F(Job, AnEmptyArgumentAsksForTheFile) {
     dialogScript.chooserCancels = true;
-    EXPECT_EQ(run("").outcome, JobCancelled);
+    EXPECT_EQ(run("").outcome, JobOutcome::Cancelled);
     EXPECT_EQ(dialogScript.chooserCalls, 1);
     EXPECT_EQ(dialogScript.readmeCalls, 0);
 
@@ -140,7 +140,7 @@ TEST_F(Job, AnEmptyArgumentAsksForTheFile) {
     dialogScript.chooserCancels = false;
     dialogScript.chosenPath = folder + "/picked.mid";
     dialogScript.answers = {true};
-    EXPECT_EQ(run("").outcome, JobWritten);
+    EXPECT_EQ(run("").outcome, JobOutcome::Written);
     EXPECT_EQ(readFile(folder + "/picked.MID"), kMirrored);
 }
 
@@ -152,14 +152,14 @@ TEST_F(Job, AFailedLoadNeverWrites) {
         writeFile(folder + "/bad.mid", file);
         writeFile(folder + "/other.bin", file);
         dialogScript.answers = {true};
-        EXPECT_EQ(run(folder + "/bad.mid").outcome, JobLoadFailed);
+        EXPECT_EQ(run(folder + "/bad.mid").outcome, JobOutcome::LoadFailed);
         EXPECT_EQ(readFile(folder + "/bad.mid"), file); // the output may be the input itself
-        EXPECT_EQ(run(folder + "/other.bin").outcome, JobLoadFailed);
+        EXPECT_EQ(run(folder + "/other.bin").outcome, JobOutcome::LoadFailed);
         EXPECT_FALSE(fileExists(folder + "/other.MID"));
         EXPECT_TRUE(dialogScript.questions.empty());
     }
     SetUp();
-    EXPECT_EQ(run(folder + "/missing.mid").outcome, JobLoadFailed);
+    EXPECT_EQ(run(folder + "/missing.mid").outcome, JobOutcome::LoadFailed);
     EXPECT_FALSE(fileExists(folder + "/missing.MID"));
 }
 
@@ -173,7 +173,7 @@ TEST_F(Job, NoteMapBesideTheExecutable) {
 
 TEST_F(Job, ATooLongArgumentIsRefused) {
     std::string path = folder + "/" + std::string(kMaxPath, 'x') + ".mid";
-    EXPECT_EQ(run(path).outcome, JobPathTooLong);
+    EXPECT_EQ(run(path).outcome, JobOutcome::PathTooLong);
 }
 
 TEST_F(Job, ReportsWhatTheMirrorDidAndTheNotesLeftAlone) {
@@ -183,7 +183,7 @@ TEST_F(Job, ReportsWhatTheMirrorDidAndTheNotesLeftAlone) {
     Bytes bass = trackChunk(hex("00 96 30 64  60 86 30 40  00 FF 2F 00"));
     writeFile(folder + "/song.bin", headerChunk(1, 4, 96) + conductor + melody + bass + conductor);
     const JobReport &report = run(folder + "/song.bin");
-    EXPECT_EQ(report.outcome, JobWritten);
+    EXPECT_EQ(report.outcome, JobOutcome::Written);
     EXPECT_EQ(report.tracks, 4);
     EXPECT_EQ(report.tracksMirrored, 1);
     EXPECT_EQ(report.notes, 0);
@@ -208,7 +208,7 @@ TEST_F(Job, ReportsATrackThatCouldNotBeReadToItsEnd) {
     Bytes song = headerChunk(1, 3, 96) + whole + cut + cutAgain;
     writeFile(folder + "/song.bin", song);
     const JobReport &plain = run(folder + "/song.bin");
-    EXPECT_EQ(plain.outcome, JobWritten);
+    EXPECT_EQ(plain.outcome, JobOutcome::Written);
     EXPECT_EQ(plain.shortTracks, 0); // only track 1 was walked, and it is whole
     EXPECT_EQ(plain.otherNoteTracks, 2);
     EXPECT_EQ(plain.otherNotes, 3); // the notes ahead of where the walks stop
@@ -216,7 +216,7 @@ TEST_F(Job, ReportsATrackThatCouldNotBeReadToItsEnd) {
     flip.options.allTracks = true;
     const JobReport &all = run(folder + "/song.bin");
     flip.options.allTracks = false;
-    EXPECT_EQ(all.outcome, JobWritten);
+    EXPECT_EQ(all.outcome, JobOutcome::Written);
     EXPECT_EQ(all.shortTracks, 2);
     EXPECT_EQ(all.shortTrack, 1);
     EXPECT_EQ(all.readUpTo, 8);
@@ -234,7 +234,7 @@ TEST_F(Job, ASongOfMoreThan32TracksIsRefusedAndNothingIsWritten) {
         song = song + trackChunk(hex("00 90 3C 64  00 FF 2F 00"));
     writeFile(folder + "/big.bin", song);
     const JobReport &report = run(folder + "/big.bin");
-    EXPECT_EQ(report.outcome, JobLoadFailed);
+    EXPECT_EQ(report.outcome, JobOutcome::LoadFailed);
     EXPECT_FALSE(fileExists(folder + "/big.MID"));
     char text[kJobMessageMax];
     ASSERT_TRUE(formatJobFailure(report, text, sizeof text));

@@ -37,7 +37,7 @@ TEST(TrackWalks, EveryWalkReadsATrackAlike) {
         flip.options.allTracks = true;
         const JobReport &report = flipSongBytes(flip, "walks.mid", song.data(),
                                                 static_cast<int64_t>(song.size()), nullptr, 0);
-        ASSERT_EQ(report.outcome, JobWritten) << shape.events;
+        ASSERT_EQ(report.outcome, JobOutcome::Written) << shape.events;
         bool cut = shape.readTo >= 0;
 
         const TrackWalk &aligned = store.trackWalks[1];

@@ -46,7 +46,7 @@ TEST_F(JobWithMap, ATextMapIsCompiledForTheRun) {
     mapPath = folder + "/map.txt";
     writeFile(mapPath, Bytes(kMapText, kMapText + sizeof kMapText - 1));
     flip.options.mapPath = mapPath.c_str();
-    EXPECT_EQ(run().outcome, JobWritten);
+    EXPECT_EQ(run().outcome, JobOutcome::Written);
     EXPECT_EQ(readFile(folder + "/song.MID"), kThroughMap);
 }
 
@@ -62,12 +62,12 @@ TEST_F(JobWithMap, ATextMapsBendsLineDecidesUnlessBendsAreChosen) {
         flip.options.mapPath = mapPath.c_str();
         flip.options.bendsGiven = false;
         std::filesystem::remove(folder + "/song.MID");
-        EXPECT_EQ(run().outcome, JobWritten);
+        EXPECT_EQ(run().outcome, JobOutcome::Written);
         EXPECT_EQ(readFile(folder + "/song.MID"), bendKept) << bendsLine;
         flip.options.bends = BendsChoice::Mirror;
         flip.options.bendsGiven = true; // --bends=mirror wins over the map
         std::filesystem::remove(folder + "/song.MID");
-        EXPECT_EQ(run().outcome, JobWritten);
+        EXPECT_EQ(run().outcome, JobOutcome::Written);
         EXPECT_EQ(readFile(folder + "/song.MID"), kThroughMap) << bendsLine;
     }
 }
@@ -81,12 +81,12 @@ TEST_F(JobWithMap, ABinaryMapIsReadAsNoteMapDatIs) {
     mapPath = folder + "/map.dat";
     writeFile(mapPath, rows);
     flip.options.mapPath = mapPath.c_str();
-    EXPECT_EQ(run().outcome, JobWritten);
+    EXPECT_EQ(run().outcome, JobOutcome::Written);
     EXPECT_EQ(readFile(folder + "/song.MID"), kThroughMap);
 }
 
 TEST_F(JobWithMap, WithoutAChosenMapNoteMapDatCounts) {
-    EXPECT_EQ(run().outcome, JobWritten);
+    EXPECT_EQ(run().outcome, JobOutcome::Written);
     Bytes kept = kSong;
     kept[14 + 8 + 11] = 0x20; // only the bend changes: its high byte, 60 -> 20
     EXPECT_EQ(readFile(folder + "/song.MID"), kept);
@@ -94,7 +94,7 @@ TEST_F(JobWithMap, WithoutAChosenMapNoteMapDatCounts) {
 
 TEST_F(JobWithMap, ATextMapSavedAsNoteMapDatIsThatTextMap) {
     writeFile(folder + "/program/NOTEMAP.DAT", Bytes(kMapText, kMapText + sizeof kMapText - 1));
-    EXPECT_EQ(run().outcome, JobWritten);
+    EXPECT_EQ(run().outcome, JobOutcome::Written);
     EXPECT_EQ(readFile(folder + "/song.MID"), kThroughMap);
 }
 
@@ -115,7 +115,7 @@ TEST_F(JobWithMap, AMapThatCannotBeUsedWritesNothing) {
         writeFile(folder + "/song.MID", hex("01 02 03"));
         dialogScript.answers = {true};
         flip.options.mapPath = mapPath.c_str();
-        EXPECT_EQ(run().outcome, JobMapFailed) << c.name;
+        EXPECT_EQ(run().outcome, JobOutcome::MapFailed) << c.name;
         EXPECT_EQ(readFile(folder + "/song.MID"), hex("01 02 03")) << c.name;
         EXPECT_TRUE(dialogScript.questions.empty()) << c.name;
         EXPECT_EQ(maps.problems.list[0].error, c.error) << c.name;
@@ -140,7 +140,7 @@ TEST_F(JobWithMap, AMapFailureCountsTheRestAndTheShellSaysWhereTheyAreListed) {
     for (const auto &c : cases) {
         flip.options.mapProblemsListed = c.listed;
         const JobReport &report = run();
-        ASSERT_EQ(report.outcome, JobMapFailed);
+        ASSERT_EQ(report.outcome, JobOutcome::MapFailed);
         char line[kJobMessageMax];
         ASSERT_TRUE(formatJobFailure(report, line, sizeof line));
         std::string told = line;
