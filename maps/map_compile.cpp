@@ -187,7 +187,7 @@ bool readPairs(Reader &r, MapPairs &pairs) {
 
 // The rule after the colon. Returns true with either rule or pairs filled.
 bool readRule(Reader &r, MapRule &rule, bool &isMap, MapPairs &pairs) {
-    rule = MapRule{RuleKeep, 0, 0, 0, 0, 0};
+    rule = MapRule{RuleKeep, 0, 0, 0, MapMode{}, 0};
     isMap = false;
     int from;
     int to;

@@ -46,10 +46,10 @@ constexpr int kFoldLow = -320;
 constexpr int kFoldCount = 720;
 
 struct ScaleTables {
-    int degrees[ModeCount][kAboveCount];
-    signed char degreeClasses[ModeCount][kAboveCount];
-    int degreeNotes[ModeCount][kDegreeCount];
-    unsigned scaleMasks[ModeCount][12]; // bit p for each pitch class p of the key's scale
+    int degrees[kModeCount][kAboveCount];
+    signed char degreeClasses[kModeCount][kAboveCount];
+    int degreeNotes[kModeCount][kDegreeCount];
+    unsigned scaleMasks[kModeCount][12]; // bit p for each pitch class p of the key's scale
     unsigned char folded[kFoldCount];
 };
 
@@ -58,7 +58,7 @@ struct ScaleTables {
 struct RowSearch {
     int row[kNotesPerChannel];
     RowMatch best;
-    unsigned scalesMet[ModeCount * 12];
+    unsigned scalesMet[kModeCount * 12];
     int scalesMetCount;
     ScaleTables scales;
     bool scalesFilled; // false until the first search of a started context fills them

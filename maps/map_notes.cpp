@@ -16,8 +16,8 @@ constexpr char kSharpNames[12][3] = {"C",  "C#", "D",  "D#", "E",  "F",
 
 constexpr char kKeyNames[12][3] = {"C", "Db", "D", "Eb", "E", "F", "F#", "G", "Ab", "A", "Bb", "B"};
 
-constexpr char kModeNames[ModeCount][16] = {"major",  "minor",      "dorian",  "phrygian",
-                                            "lydian", "mixolydian", "locrian", "harmonic-minor"};
+constexpr char kModeNames[kModeCount][16] = {"major",  "minor",      "dorian",  "phrygian",
+                                             "lydian", "mixolydian", "locrian", "harmonic-minor"};
 
 // A letter and an optional # or b: the pitch class, and how many bytes it took.
 bool parsePitchClass(const char *text, int length, int &pitch, int &used) {
@@ -92,14 +92,15 @@ const char *keyName(int tonic) {
     return kKeyNames[positiveMod(tonic, 12)];
 }
 
-int parseMode(const char *text, int length) {
-    for (int m = 0; m < ModeCount; ++m)
-        if (sameWord(text, length, kModeNames[m])) return m;
-    if (sameWord(text, length, "ionian")) return ModeMajor;
-    if (sameWord(text, length, "aeolian")) return ModeMinor;
-    return -1;
+std::optional<MapMode> parseMode(const char *text, int length) {
+    for (int m = 0; m < kModeCount; ++m)
+        if (sameWord(text, length, kModeNames[m])) return modeAt(m);
+    if (sameWord(text, length, "ionian")) return MapMode::Major;
+    if (sameWord(text, length, "aeolian")) return MapMode::Minor;
+    return std::nullopt;
 }
 
-const char *modeName(int mode) {
-    return mode >= 0 && mode < ModeCount ? kModeNames[mode] : "?";
+const char *modeName(MapMode mode) {
+    int m = modeIndex(mode);
+    return m < kModeCount ? kModeNames[m] : "?";
 }

@@ -4,6 +4,8 @@
 
 #include "maps/map_chars.h"
 
+#include <optional>
+
 // Room for the longest note name, "C#-1", and its NUL.
 constexpr int kNoteNameSize = 6;
 
@@ -23,17 +25,25 @@ constexpr int foldNote(int value) {
 }
 
 // The modes of scale-mirror, in the order show prefers them.
-enum MapMode {
-    ModeMajor,
-    ModeMinor,
-    ModeDorian,
-    ModePhrygian,
-    ModeLydian,
-    ModeMixolydian,
-    ModeLocrian,
-    ModeHarmonicMinor,
-    ModeCount
+enum class MapMode : unsigned char {
+    Major,
+    Minor,
+    Dorian,
+    Phrygian,
+    Lydian,
+    Mixolydian,
+    Locrian,
+    HarmonicMinor,
 };
+constexpr int kModeCount = 8;
+
+// A mode's place in the tables kept by mode, and the mode at a place.
+constexpr int modeIndex(MapMode mode) {
+    return static_cast<int>(mode);
+}
+constexpr MapMode modeAt(int index) {
+    return static_cast<MapMode>(index);
+}
 
 // A key: a letter, an optional # or b, and a trailing m for minor where
 // allowed, into its tonic's pitch class (0 = C ... 11 = B). The minor key's
@@ -44,18 +54,18 @@ bool parseKey(const char *text, int length, bool minorAllowed, int &tonic);
 // one in between.
 const char *keyName(int tonic);
 
-// A mode by its name (ionian and aeolian too), or -1.
-int parseMode(const char *text, int length);
+// A mode by its name (ionian and aeolian too), or nothing.
+std::optional<MapMode> parseMode(const char *text, int length);
 
 // The mode's name, such as "harmonic-minor".
-const char *modeName(int mode);
+const char *modeName(MapMode mode);
 
 // Scale degrees of a note in a key's mode, counted from the tonic nearest
 // above C-1 (degree 0); kNotInScale for a note outside the scale.
 constexpr int kNotInScale = -100000;
 
 // Each mode's notes, in half steps above the tonic.
-constexpr int kModeSteps[ModeCount][7] = {
+constexpr int kModeSteps[kModeCount][7] = {
     {0, 2, 4, 5, 7, 9, 11}, // major (ionian)
     {0, 2, 3, 5, 7, 8, 10}, // natural minor (aeolian)
     {0, 2, 3, 5, 7, 9, 10}, // dorian
@@ -67,15 +77,15 @@ constexpr int kModeSteps[ModeCount][7] = {
 };
 
 // Worked out at compile time too, for the tables of the map search.
-constexpr int scaleDegree(int note, int tonic, int mode) {
+constexpr int scaleDegree(int note, int tonic, MapMode mode) {
     int above = note - tonic;
     int step = positiveMod(above, 12);
     for (int i = 0; i < 7; ++i)
-        if (kModeSteps[mode][i] == step) return 7 * floorDiv(above, 12) + i;
+        if (kModeSteps[modeIndex(mode)][i] == step) return 7 * floorDiv(above, 12) + i;
     return kNotInScale;
 }
 
 // The note of a scale degree, below 0 and above 127 too.
-constexpr int scaleNote(int degree, int tonic, int mode) {
-    return tonic + 12 * floorDiv(degree, 7) + kModeSteps[mode][positiveMod(degree, 7)];
+constexpr int scaleNote(int degree, int tonic, MapMode mode) {
+    return tonic + 12 * floorDiv(degree, 7) + kModeSteps[modeIndex(mode)][positiveMod(degree, 7)];
 }

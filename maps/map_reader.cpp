@@ -123,13 +123,17 @@ bool readKey(Reader &r, bool minorAllowed, int &tonic) {
     return true;
 }
 
-bool readMode(Reader &r, int &mode) {
+bool readMode(Reader &r, MapMode &mode) {
     int from;
     int to;
     if (!nextArgument(r, "", from, to)) return false;
-    mode = parseMode(r.text + from, to - from);
-    if (mode < 0) problemAt(r, MapUnknownMode, from, to);
-    return mode >= 0;
+    std::optional<MapMode> named = parseMode(r.text + from, to - from);
+    if (!named) {
+        problemAt(r, MapUnknownMode, from, to);
+        return false;
+    }
+    mode = *named;
+    return true;
 }
 
 bool readTranspose(Reader &r, int &amount) {

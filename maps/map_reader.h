@@ -2,6 +2,7 @@
 // line and column. For the compiler in maps/ only.
 #pragma once
 
+#include "maps/map_notes.h"
 #include "maps/map_problems.h"
 
 // The part of a line being read, up to its comment.
@@ -33,5 +34,5 @@ void problemAtWord(Reader &r, int error, int from);
 bool readNote(Reader &r, const char *stops, int &note);
 bool readAxis(Reader &r, int &low, int &high); // N, N.5, N.0, A/B in either order
 bool readKey(Reader &r, bool minorAllowed, int &tonic);
-bool readMode(Reader &r, int &mode);
+bool readMode(Reader &r, MapMode &mode);
 bool readTranspose(Reader &r, int &amount);

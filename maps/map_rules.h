@@ -20,7 +20,7 @@ struct MapRule {
     int axisLow;  // mirror, scale-mirror: the axis note, or the lower of two
     int axisHigh; // the upper of two, or axisLow again for a single note
     int tonic;    // negative, scale-mirror: the key's pitch class, 0 = C ... 11 = B
-    int mode;     // scale-mirror: a MapMode
+    MapMode mode; // scale-mirror
     int amount;   // transpose: half steps, -127 to 127
 };
 

@@ -45,16 +45,17 @@ void tryMirrors(RowSearch &search) {
     if (pitch < 0) return;
     for (int twice = 0; twice <= 254; ++twice)
         if (twice % 12 == pitch)
-            tryRule(search, MapRule{RuleMirror, twice / 2, twice - twice / 2, 0, 0, 0});
+            tryRule(search, MapRule{RuleMirror, twice / 2, twice - twice / 2, 0, MapMode{}, 0});
 }
 
 void tryTranspositions(RowSearch &search) {
     int pitch = sharedPitchClass(search, -1);
     if (pitch < 0) return;
     for (int amount = 1; amount <= 127; ++amount) {
-        if (amount % 12 == pitch) tryRule(search, MapRule{RuleTranspose, 0, 0, 0, 0, amount});
+        if (amount % 12 == pitch)
+            tryRule(search, MapRule{RuleTranspose, 0, 0, 0, MapMode{}, amount});
         if (positiveMod(-amount, 12) == pitch)
-            tryRule(search, MapRule{RuleTranspose, 0, 0, 0, 0, -amount});
+            tryRule(search, MapRule{RuleTranspose, 0, 0, 0, MapMode{}, -amount});
     }
 }
 
@@ -64,36 +65,37 @@ void tryTranspositions(RowSearch &search) {
 void fillScaleTables(ScaleTables &t) {
     for (int value = kFoldLow; value < kFoldLow + kFoldCount; ++value)
         t.folded[value - kFoldLow] = static_cast<unsigned char>(foldNote(value));
-    for (int mode = 0; mode < ModeCount; ++mode) {
+    for (int m = 0; m < kModeCount; ++m) {
+        MapMode mode = modeAt(m);
         for (int above = kAboveLow; above < kNotesPerChannel; ++above) {
             int degree = scaleDegree(above, 0, mode);
-            t.degrees[mode][above - kAboveLow] = degree;
-            t.degreeClasses[mode][above - kAboveLow] =
+            t.degrees[m][above - kAboveLow] = degree;
+            t.degreeClasses[m][above - kAboveLow] =
                 static_cast<signed char>(degree == kNotInScale ? -1 : positiveMod(degree, 7));
         }
         for (int degree = kDegreeLow; degree < kDegreeLow + kDegreeCount; ++degree)
-            t.degreeNotes[mode][degree - kDegreeLow] = scaleNote(degree, 0, mode);
+            t.degreeNotes[m][degree - kDegreeLow] = scaleNote(degree, 0, mode);
         for (int tonic = 0; tonic < 12; ++tonic) {
-            t.scaleMasks[mode][tonic] = 0;
+            t.scaleMasks[m][tonic] = 0;
             for (int step = 0; step < 7; ++step)
-                t.scaleMasks[mode][tonic] |= 1u << ((tonic + scaleNote(step, 0, mode)) % 12);
+                t.scaleMasks[m][tonic] |= 1u << ((tonic + scaleNote(step, 0, mode)) % 12);
         }
     }
 }
 
-int degreeOf(const ScaleTables &t, int note, int tonic, int mode) {
-    return t.degrees[mode][note - tonic - kAboveLow];
+int degreeOf(const ScaleTables &t, int note, int tonic, MapMode mode) {
+    return t.degrees[modeIndex(mode)][note - tonic - kAboveLow];
 }
 
-int degreeClassOf(const ScaleTables &t, int note, int tonic, int mode) {
-    return t.degreeClasses[mode][note - tonic - kAboveLow];
+int degreeClassOf(const ScaleTables &t, int note, int tonic, MapMode mode) {
+    return t.degreeClasses[modeIndex(mode)][note - tonic - kAboveLow];
 }
 
 // A scale mirror sends a note of the scale to a note of the scale whose
 // degree, added to the note's, is the axis in degrees (twice the axis, up to
 // whole octaves of seven degrees). The residue every rightly given note of
 // the scale shares, or -1 when none is shared widely enough.
-int sharedAxisResidue(RowSearch &search, int tonic, int mode) {
+int sharedAxisResidue(RowSearch &search, int tonic, MapMode mode) {
     int counts[14] = {};
     int inScale = 0;
     for (int n = 0; n < kNotesPerChannel; ++n) {
@@ -112,7 +114,7 @@ int sharedAxisResidue(RowSearch &search, int tonic, int mode) {
 void tryScaleMirror(RowSearch &search, const MapRule &rule, int axisDegrees) {
     int sum = rule.axisLow + rule.axisHigh;
     const ScaleTables &t = search.scales;
-    const int *notes = t.degreeNotes[rule.mode];
+    const int *notes = t.degreeNotes[modeIndex(rule.mode)];
     int axis = axisDegrees - kDegreeLow;
     tryEntries(search, rule, [&](int n) {
         int degree = degreeOf(t, n, rule.tonic, rule.mode);
@@ -122,7 +124,7 @@ void tryScaleMirror(RowSearch &search, const MapRule &rule, int axisDegrees) {
 }
 
 // Each axis of the key's mode: a note of the scale, or it and the next.
-void tryScaleMirrors(RowSearch &search, int tonic, int mode, int residue) {
+void tryScaleMirrors(RowSearch &search, int tonic, MapMode mode, int residue) {
     for (int low = 0; low <= 127; ++low) {
         int degree = degreeOf(search.scales, low, tonic, mode);
         if (degree == kNotInScale) continue;
@@ -148,20 +150,21 @@ bool firstOfItsScale(RowSearch &search, unsigned mask) {
 // Every rule a row could be, the simplest first: the first of equals wins.
 void tryAllRules(RowSearch &search) {
     search.scalesMetCount = 0;
-    tryRule(search, MapRule{RuleKeep, 0, 0, 0, 0, 0});
+    tryRule(search, MapRule{RuleKeep, 0, 0, 0, MapMode{}, 0});
     tryMirrors(search);
-    tryRule(search, MapRule{RuleOctaveMirror, 0, 0, 0, 0, 0});
+    tryRule(search, MapRule{RuleOctaveMirror, 0, 0, 0, MapMode{}, 0});
     tryTranspositions(search);
     // Keys a tritone apart share their negative harmony: of each pair, the
     // key more often played names it.
     const int kNegativeKeys[6] = {0, 7, 2, 5, 9, 10}; // C G D F A Bb
     for (int tonic : kNegativeKeys)
-        tryRule(search, MapRule{RuleNegative, 0, 0, tonic, 0, 0});
+        tryRule(search, MapRule{RuleNegative, 0, 0, tonic, MapMode{}, 0});
     // The earlier mode names a scale's mirror, so every diatonic scale shows
     // as a major one.
-    for (int mode = 0; mode < ModeCount; ++mode)
+    for (int m = 0; m < kModeCount; ++m)
         for (int tonic = 0; tonic < 12; ++tonic)
-            if (firstOfItsScale(search, search.scales.scaleMasks[mode][tonic])) {
+            if (firstOfItsScale(search, search.scales.scaleMasks[m][tonic])) {
+                MapMode mode = modeAt(m);
                 int residue = sharedAxisResidue(search, tonic, mode);
                 if (residue >= 0) tryScaleMirrors(search, tonic, mode, residue);
             }
@@ -174,7 +177,8 @@ void tryBuiltIn(const unsigned char *row, int channel, RowMatch &match) {
     int misses = 0;
     for (int n = 0; n < kNotesPerChannel; ++n)
         if ((row[n] & 0x7F) != builtInEntry(channel, n)) ++misses;
-    if (misses < match.misses) match = RowMatch{MapRule{RuleDefault, 0, 0, 0, 0, 0}, misses};
+    if (misses < match.misses)
+        match = RowMatch{MapRule{RuleDefault, 0, 0, 0, MapMode{}, 0}, misses};
 }
 
 // The first channel before c whose row is the same, or c.
@@ -205,7 +209,7 @@ void findRowRules(RowSearch &search, const unsigned char *image, RowMatch *match
         }
         for (int n = 0; n < kNotesPerChannel; ++n)
             search.row[n] = image[c * kNotesPerChannel + n] & 0x7F;
-        search.best = RowMatch{MapRule{RuleKeep, 0, 0, 0, 0, 0}, kMaxExceptions + 1};
+        search.best = RowMatch{MapRule{RuleKeep, 0, 0, 0, MapMode{}, 0}, kMaxExceptions + 1};
         tryAllRules(search);
         matches[c] = search.best;
     }

@@ -120,19 +120,20 @@ struct PlainSearch {
     }
 
     void tryEveryRule() {
-        tryRule(MapRule{RuleKeep, 0, 0, 0, 0, 0});
+        tryRule(MapRule{RuleKeep, 0, 0, 0, MapMode{}, 0});
         for (int twice = 0; twice <= 254; ++twice)
-            tryRule(MapRule{RuleMirror, twice / 2, twice - twice / 2, 0, 0, 0});
-        tryRule(MapRule{RuleOctaveMirror, 0, 0, 0, 0, 0});
+            tryRule(MapRule{RuleMirror, twice / 2, twice - twice / 2, 0, MapMode{}, 0});
+        tryRule(MapRule{RuleOctaveMirror, 0, 0, 0, MapMode{}, 0});
         for (int amount = 1; amount <= 127; ++amount) {
-            tryRule(MapRule{RuleTranspose, 0, 0, 0, 0, amount});
-            tryRule(MapRule{RuleTranspose, 0, 0, 0, 0, -amount});
+            tryRule(MapRule{RuleTranspose, 0, 0, 0, MapMode{}, amount});
+            tryRule(MapRule{RuleTranspose, 0, 0, 0, MapMode{}, -amount});
         }
         for (int tonic : {0, 7, 2, 5, 9, 10})
-            tryRule(MapRule{RuleNegative, 0, 0, tonic, 0, 0});
-        for (int mode = 0; mode < ModeCount; ++mode)
+            tryRule(MapRule{RuleNegative, 0, 0, tonic, MapMode{}, 0});
+        for (int m = 0; m < kModeCount; ++m)
             for (int tonic = 0; tonic < 12; ++tonic)
                 for (int low = 0; low <= 127; ++low) {
+                    MapMode mode = modeAt(m);
                     int degree = scaleDegree(low, tonic, mode);
                     if (degree == kNotInScale) continue;
                     tryRule(MapRule{RuleScaleMirror, low, low, tonic, mode, 0});
@@ -143,13 +144,14 @@ struct PlainSearch {
 };
 
 RowMatch plainMatch(const unsigned char *row, int channel) {
-    PlainSearch search = {row, RowMatch{MapRule{RuleKeep, 0, 0, 0, 0, 0}, kMaxExceptions + 1}};
+    PlainSearch search = {row,
+                          RowMatch{MapRule{RuleKeep, 0, 0, 0, MapMode{}, 0}, kMaxExceptions + 1}};
     search.tryEveryRule();
     int builtInMisses = 0;
     for (int n = 0; n < kNotesPerChannel; ++n)
         if ((row[n] & 0x7F) != builtInEntry(channel, n)) ++builtInMisses;
     if (builtInMisses < search.best.misses)
-        search.best = RowMatch{MapRule{RuleDefault, 0, 0, 0, 0, 0}, builtInMisses};
+        search.best = RowMatch{MapRule{RuleDefault, 0, 0, 0, MapMode{}, 0}, builtInMisses};
     return search.best;
 }
 

@@ -16,7 +16,7 @@ inline MapRule randomRule(std::mt19937 &random, int kind) {
     MapRule rule = {};
     rule.kind = kind < 0 ? pick(RuleKeep, RuleScaleMirror) : kind;
     rule.tonic = pick(0, 11);
-    rule.mode = pick(0, ModeCount - 1);
+    rule.mode = modeAt(pick(0, kModeCount - 1));
     rule.amount = pick(-127, 127);
     rule.axisLow = pick(0, 127);
     rule.axisHigh = std::min(rule.axisLow + pick(0, 1), 127);
