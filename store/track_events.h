@@ -140,22 +140,10 @@ NOTEFLIP_WALK_INLINE int32_t scanInline(TrackCursor &c) {
     return length;
 }
 
-// The event the cursor stands at after a scan of length bytes.
-NOTEFLIP_WALK_INLINE TrackEvent eventAt(const TrackCursor &c, int32_t length) {
-    unsigned char first = c.bytes[c.pos];
-    TrackEvent e{EventKind::Channel, first, c.lastMetaType, c.pos, c.pos + 1, length, c.tick};
-    if (isDataByte(first)) {
-        e.data = c.pos;
-        e.status = c.runningStatus;
-        if (c.runningStatus == 0) e.kind = EventKind::NoStatus;
-    } else if (first == kMetaStatus) {
-        e.kind = EventKind::Meta;
-    } else if (hasLengthField(first)) {
-        e.kind = EventKind::SysEx;
-    } else if (!isChannelStatus(first)) {
-        e.kind = EventKind::System;
-    }
-    return e;
+// The kind of a system message: meta, system exclusive or another.
+NOTEFLIP_WALK_INLINE EventKind systemKind(unsigned char status) {
+    if (status == kMetaStatus) return EventKind::Meta;
+    return hasLengthField(status) ? EventKind::SysEx : EventKind::System;
 }
 
 // The one loop over a track's events: from the cursor, every event that fits
@@ -169,12 +157,24 @@ template <typename Visit> NOTEFLIP_WALK_INLINE WalkEnd walkEvents(TrackCursor &c
     for (;;) {
         int32_t length = scanInline(c);
         if (length == kNoEvent) return c.pos < c.end ? WalkEnd::Cut : WalkEnd::ChunkEnd;
-        if (c.lastMetaType == kMetaEndOfTrack) return WalkEnd::EndOfTrack;
-        const TrackEvent event = eventAt(c, length);
-        if constexpr (std::is_same_v<decltype(visit(event)), bool>) {
-            if (!visit(event)) return WalkEnd::Stopped;
+        // Most events are channel messages with their status byte: tried first.
+        unsigned char first = c.bytes[c.pos];
+        TrackEvent event{EventKind::Channel, first, 0, c.pos, c.pos + 1, length, c.tick};
+        if (isDataByte(first)) {
+            event.status = c.runningStatus;
+            event.data = c.pos;
+            if (c.runningStatus == 0) event.kind = EventKind::NoStatus;
+        } else if (!isChannelStatus(first)) {
+            // Only a meta event has a type, so only one can end the track.
+            if (c.lastMetaType == kMetaEndOfTrack) return WalkEnd::EndOfTrack;
+            event.kind = systemKind(first);
+            event.metaType = c.lastMetaType;
+        }
+        const TrackEvent &seen = event;
+        if constexpr (std::is_same_v<decltype(visit(seen)), bool>) {
+            if (!visit(seen)) return WalkEnd::Stopped;
         } else {
-            visit(event);
+            visit(seen);
         }
         c.pos += length;
     }
