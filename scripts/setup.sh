@@ -8,8 +8,8 @@
 # and emscripten and chromium for the page. Safe to run again.
 #
 #   --linux-only  the Linux build and its tests only
-#   --ardour      also Debian's Ardour (a DAW of some 400 MB with its
-#                 libraries), for tests/daw/ardour_try.sh; CI does not need it
+#   --ardour      also Debian's Ardour (70 packages, 80 MB to fetch, 226 MB on
+#                 disk), for tests/daw/ardour_try.sh; CI does not need it
 set -euo pipefail
 # .ci/run sets the machine up once for all its lanes, which then run side by
 # side: none of them may start apt again.
