@@ -112,3 +112,10 @@ end
 function nf_save()
   say("@@save", Session:save_state("", false, false, false, false, false))
 end
+
+-- Ardour's Deactivate: the plugin is not run at all while it is off.
+function nf_active(format, on)
+  local proc = nf_plugin(format)
+  if on then proc:activate() else proc:deactivate() end
+  say("@@active", format, on, proc:active())
+end

@@ -379,6 +379,25 @@ def first_run(scratch, rig, c):
                     [(0, d) for _, d in rig.since(mark, f)],
                     [(0, note_on(0, 63)), (0, note_off(0, 63)), (0, note_on(0, 64)), (0, note_off(0, 64))])
 
+        # Ardour's Deactivate, unlike its bypass, does not run the plugin: the
+        # release passes as played, and the key the note sounded on ends
+        # only when the plugin runs again, at the first frame.
+        mark = rig.mark()
+        rig.play([[(0, note_on(0, 66))]])
+        for f in FORMATS:
+            ardour.call(f"nf_active('{f}', false)")
+        rig.wait_cycles(8)
+        rig.play([[(0, note_off(0, 66))]])
+        for f in FORMATS:
+            ardour.call(f"nf_active('{f}', true)")
+        rig.wait_cycles(8)
+        rig.play([[(3, note_on(0, 70))], [(3, note_off(0, 70))]])
+        for f in FORMATS:
+            c.check(f"{f}: a note held across Ardour's Deactivate ends when the plugin runs again",
+                    rig.since(mark, f) == [(0, note_on(0, 61)), (0, note_off(0, 66)), (0, note_off(0, 61)),
+                                           (3, note_on(0, 57)), (3, note_off(0, 57))],
+                    rig.cycles_since(mark, f))
+
         # The transport stops with notes held: each ends once, on its key.
         mark = rig.mark()
         held = [(0, note_on(0, 62)), (1, note_on(6, 50))]
