@@ -238,15 +238,14 @@ void filterOne(PluginEngine &e, Writer &w, const LiveEvent &ev) {
     unsigned char rewritten[kChannelMessageMax];
     const unsigned char *sent = filterEvent(e.inPlay, e.notes, ev.bytes, ev.size, rewritten);
     if (!sent) return;
-    if (!endsSound(ev.bytes, ev.size)) {
+    // Only in a cycle whose events do not all fit do the others wait for room.
+    if (w.othersLeft != SIZE_MAX && !endsSound(ev.bytes, ev.size)) {
         size_t cost = costOf(*w.out, ev.size);
-        if (w.othersLeft != SIZE_MAX) {
-            if (cost > w.othersLeft) {
-                ++w.lost;
-                return;
-            }
-            w.othersLeft -= cost;
+        if (cost > w.othersLeft) {
+            ++w.lost;
+            return;
         }
+        w.othersLeft -= cost;
     }
     writeOne(w, ev.frame, sent, ev.size);
 }
