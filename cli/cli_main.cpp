@@ -16,6 +16,7 @@
 #include "place/map_place.h"
 #include "replace/file_open.h"
 #include "replace/file_replace.h"
+#include "replace/file_replace_posix.h"
 #include "replace/remove_on_signal.h"
 #include "shell/shell_lines.h"
 #include "shell/shown.h"
@@ -55,8 +56,8 @@ FlipContext flip;
 // the link named is not the one that changed.
 std::string writtenLine(const JobReport &report, const FileReplacement &saved) {
     char line[kJobMessageMax];
-    formatJobDone(report, kLanguageEnglish, shownCopy(report.inputPath).c_str(),
-                  shownCopy(report.outputPath).c_str(), "-a mirrors them", line, sizeof line);
+    formatJobDone(report, kLanguageEnglish, shown(report.inputPath).c_str(),
+                  shown(report.outputPath).c_str(), "-a mirrors them", line, sizeof line);
     std::string told = line;
     if (saved.replacedLink) told += kLinkReplaced;
     return told + "\n";
@@ -66,7 +67,7 @@ std::string writtenLine(const JobReport &report, const FileReplacement &saved) {
 void tellPassedOver(void (*format)(const char *, const char *, char *, int), const char *name,
                     const char *reason, JobLines &lines) {
     char line[shownRoom(kMaxPath) + 128];
-    format(shownCopy(name).c_str(), reason, line, sizeof line);
+    format(shown(name).c_str(), reason, line, sizeof line);
     lines.messages.append(line).push_back('\n');
 }
 
@@ -83,7 +84,7 @@ void tellNotASongName(const JobReport &report, JobLines &lines) {
 int tell(const JobReport &report, const FileReplacement &saved, JobLines &lines) {
     char message[kJobMessageMax];
     if (formatJobFailure(report, message, sizeof message)) {
-        lines.messages.append("noteflip: ").append(shownCopy(message)).push_back('\n');
+        lines.messages.append("noteflip: ").append(shown(message)).push_back('\n');
         return kExitFailed;
     }
     if (report.outcome == JobWritten) {
@@ -202,7 +203,7 @@ void tellNoteMap() {
     static char line[shownRoom(kMaxPath) + 96];
     const char *given = jobOptions.bendsGiven ? bendsChoiceName(jobOptions.bends) : nullptr;
     if (jobOptions.mapPath) {
-        formatMapInUse(shown(jobOptions.mapPath), given, line, sizeof line);
+        formatMapInUse(shown(jobOptions.mapPath).c_str(), given, line, sizeof line);
         if (options.verbose) std::fprintf(stderr, "noteflip: %s\n", line);
         return;
     }
@@ -220,7 +221,7 @@ void tellNoteMap() {
     // A map refused is told by each job, which then writes nothing.
     if (options.verbose && found.usable)
         std::fprintf(stderr, "noteflip: note map: %s at %s%s; bends: %s\n", kNoteMapFileName,
-                     shown(path), kind == NoteMapText ? " (a text map)" : "",
+                     shown(path).c_str(), kind == NoteMapText ? " (a text map)" : "",
                      bendsChoiceName(runBends(flip.maps, jobOptions.bends, jobOptions.bendsGiven)));
 }
 
@@ -347,8 +348,8 @@ int chooseOutput(int fileCount, char *const *files) {
         return usageError(fileCount == 0 ? kFolderNeedsFiles : kStdinNotToFolder, nullptr);
     if (options.outputKind == OutputFolder && !isFolder(output.c_str()) &&
         !makeFolders(output.c_str())) {
-        std::fprintf(stderr, "noteflip: %s: cannot make the folder: %s\n", shown(output.c_str()),
-                     std::strerror(errno));
+        std::fprintf(stderr, "noteflip: %s: cannot make the folder: %s\n",
+                     shown(output.c_str()).c_str(), std::strerror(errno));
         return kExitFailed;
     }
     if (!refuseTerminals(fromStdin, streams)) return kExitUsage;

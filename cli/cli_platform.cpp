@@ -49,7 +49,7 @@ bool isLink(const char *path) {
 
 bool askYesNo(const char *outputPath, const char *message, int language) {
     if (cliAnswer != CliAsk) return cliAnswer == CliAnswerYes;
-    std::fputs(shown(outputPath), stderr);
+    std::fputs(shown(outputPath).c_str(), stderr);
     if (isLink(outputPath)) std::fputs(linkNote(language), stderr);
     std::fputs(message, stderr);
     std::fputs(kAnswerHint, stderr);

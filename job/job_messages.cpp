@@ -6,6 +6,7 @@
 #include "smf/song_load.h"
 #include "smf/song_save.h"
 #include "store/song_store.h"
+#include "texts/numbers.h"
 
 #include <cstdio>
 #include <cstring>

@@ -217,3 +217,9 @@ int runBends(const MapContext &maps, int chosen, bool given) {
 int runMpe(const MapContext &maps, int chosen, bool given) {
     return given || maps.mpe < 0 ? chosen : maps.mpe;
 }
+
+bool noteMapPathIn(const char *folder, char *path, int size) {
+    int n = std::snprintf(path, static_cast<size_t>(size), "%s%s", folder ? folder : "",
+                          kNoteMapFileName);
+    return n > 0 && n < size;
+}

@@ -51,6 +51,10 @@ enum NoteMapFileKind {
     NoteMapRefused,
 };
 
+// The path of NOTEMAP.DAT in folder (which ends with its separator; a null
+// folder means the current directory) into path. False when it does not fit.
+bool noteMapPathIn(const char *folder, char *path, int size);
+
 // NOTEMAP.DAT at path into image (kNoteMapSize bytes): a file that is a text
 // map by the rule above and compiles without a problem is that text map (a
 // user may save one under the name); one that looks like text (mapTextLook)

@@ -13,3 +13,7 @@ int replaceOpenFolderOf(const char *path);
 // the drive to write them; where that fails (a file system that does not take
 // it) the plain fsync is made.
 int replaceSyncToDisk(int fd);
+
+// Creates the folder and the ones above it that are missing, as a save into a
+// folder of its own needs them. False with errno set when one cannot be made.
+bool makeFolders(const char *folder);

@@ -1,4 +1,5 @@
 // Map files of both kinds, files that cannot be read, and the example maps.
+#include "job/job_messages.h"
 #include "map_testing.h"
 #include "testing/song_bytes.h"
 
@@ -247,6 +248,15 @@ TEST_F(MapFiles, ANoteMapDatThatIsNoFileIsRefusedAndSaysWhy) {
     }
 }
 #endif
+
+TEST(NoteMapPath, JoinsTheFolderAndTheNameOrRefusesWhatDoesNotFit) {
+    char path[32];
+    ASSERT_TRUE(noteMapPathIn("/opt/nf/", path, sizeof path));
+    EXPECT_STREQ(path, "/opt/nf/NOTEMAP.DAT");
+    ASSERT_TRUE(noteMapPathIn(nullptr, path, sizeof path));
+    EXPECT_STREQ(path, "NOTEMAP.DAT");
+    EXPECT_FALSE(noteMapPathIn("/a/folder/much/too/long/", path, sizeof path));
+}
 
 TEST(NoteMapFileNote, TellsALengthThatIsNoBinaryMapsInGroupedNumbers) {
     const struct {
