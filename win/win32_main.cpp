@@ -5,6 +5,7 @@
 #include "job/job_messages.h"
 #include "res/resource.h"
 #include "shell/shell_lines.h"
+#include "texts/languages.h"
 #include "win/win32_arguments.h"
 #include "win/win32_dialogs.h"
 
@@ -102,8 +103,11 @@ void runJobScene() {
         // Each file on a context started afresh: nothing keeps what the
         // file before left in it.
         startFlipContext(flip);
-        flip.options.mapProblemsListed = kNotemapListsProblems;
         prepareJob(flip);
+        // A map's box says where all its problems are listed in its own language.
+        flip.options.mapProblemsListed = flip.language == kLanguageJapanese
+                                             ? kNotemapListsProblemsJapanese
+                                             : kNotemapListsProblems;
         drawImage(bannerSlot);
         if (tellDroppedFolder(jobArgument(i), flip.language)) continue;
         showJobFailure(runJob(flip, jobArgument(i)), flip.language);

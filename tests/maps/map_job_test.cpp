@@ -5,6 +5,7 @@
 #include "maps/map_text.h"
 #include "testing/scripted_platform.h"
 #include "testing/song_bytes.h"
+#include "texts/languages.h"
 
 #include <cstring>
 #include <filesystem>
@@ -147,6 +148,41 @@ TEST_F(JobWithMap, AMapFailureCountsTheRestAndTheShellSaysWhereTheyAreListed) {
         EXPECT_EQ(told.rfind(mapPath + ":1:", 0), 0u) << told;
         ASSERT_GE(told.size(), std::strlen(c.ending));
         EXPECT_EQ(told.substr(told.size() - std::strlen(c.ending)), c.ending);
+    }
+    flip.options.mapProblemsListed = nullptr;
+}
+
+// A dialog's sentences count the rest in the dialog's own language, with the
+// shell's words for where they are listed.
+TEST_F(JobWithMap, AMapFailuresDialogCountsTheRestInItsLanguage) {
+    mapPath = folder + "/bad.txt";
+    const char text[] = "1: mirrror C4\n17: keep\n2: negative H\n";
+    writeFile(mapPath, Bytes(text, text + sizeof text - 1));
+    flip.options.mapPath = mapPath.c_str();
+    const struct {
+        int language;
+        const char *listed;
+        const char *ending;
+    } cases[] = {
+        {kLanguageEnglish, nullptr, " (and 2 more)\nNothing was written."},
+        {kLanguageEnglish, "a checker lists them",
+         " (and 2 more: a checker lists them)\nNothing was written."},
+        {kLanguageJapanese, nullptr, "（ほか 2 件）\n何も書き込みませんでした。"},
+        {kLanguageJapanese, "チェッカーで確認できます",
+         "（ほか 2 件：チェッカーで確認できます）\n何も書き込みませんでした。"},
+    };
+    for (const auto &c : cases) {
+        flip.options.mapProblemsListed = c.listed;
+        const JobReport &report = run();
+        ASSERT_EQ(report.outcome, JobMapFailed);
+        char sentence[kJobMessageMax];
+        ASSERT_TRUE(formatFailureSentence(report, c.language, nullptr, sentence, sizeof sentence));
+        std::string told = sentence;
+        ASSERT_GE(told.size(), std::strlen(c.ending)) << told;
+        EXPECT_EQ(told.substr(told.size() - std::strlen(c.ending)), c.ending) << told;
+        // Only the count and the listing come after the one problem told.
+        EXPECT_EQ(told.find("more", 0) == std::string::npos, c.language == kLanguageJapanese)
+            << told;
     }
     flip.options.mapProblemsListed = nullptr;
 }

@@ -295,12 +295,12 @@ expect_box_after_save() { # expect_box_after_save FOLDER SENTENCE [SHOT]
 # readme's example with "bends: kep", CR LF as Notepad saves it): nothing is
 # flipped, and the error box names the map and says where the mistake is and
 # what, then that nothing was written, in sentence $2; exit status 0.
-expect_map_box() { # expect_map_box FOLDER SENTENCE
-    local dir=$1 sentence=$2 box before
+expect_map_box() { # expect_map_box FOLDER SENTENCE [MAP]
+    local dir=$1 sentence=$2 map=${3:-'# mine\r\n1-5: mirror 63.5\r\nbends: kep\r\n'} box before
     mkdir -p "$dir/songs" "$dir/program"
     cp "$tune" "$dir/songs/song.mid"
     cp "$exe" "$dir/program/"
-    printf '# mine\r\n1-5: mirror 63.5\r\nbends: kep\r\n' >"$dir/program/NOTEMAP.DAT"
+    printf "$map" >"$dir/program/NOTEMAP.DAT"
     before=$(listing "$dir")
     (cd "$dir/songs" && exec wine "$dir/program/NOTEFLIP.EXE" "$(winpath "$dir/songs/song.mid")") >/dev/null 2>&1 &
     app_pid=$!
@@ -669,6 +669,25 @@ case_japanese_text_map_mistake() {
     echo "-- Japanese system, a text map with a mistake saved as NOTEMAP.DAT"
     expect_map_box "$work/ja-badmap" \
         '3 行目、8 桁目：ピッチベンドの指定ではありません（bends: mirror, keep, follow のいずれか）：「kep」\n何も書き込みませんでした。'
+}
+
+# A map with more than one mistake: the box tells the first, and how many
+# more there are and where they are all listed, in the system's language.
+many_mistakes='# mine\r\n1-5: mirror 63.5\r\nbends: kep\r\n17: keep\r\n'
+case_english_text_map_mistakes() {
+    use_language en
+    echo "-- A text map with two mistakes saved as NOTEMAP.DAT"
+    expect_map_box "$work/en-badmaps" \
+        'Line 3, column 8: not a pitch-bend choice (bends: mirror, keep or follow): "kep" (and 1 more: notemap check lists them)\nNothing was written.' \
+        "$many_mistakes"
+}
+
+case_japanese_text_map_mistakes() {
+    use_language ja
+    echo "-- Japanese system, a text map with two mistakes saved as NOTEMAP.DAT"
+    expect_map_box "$work/ja-badmaps" \
+        '3 行目、8 桁目：ピッチベンドの指定ではありません（bends: mirror, keep, follow のいずれか）：「kep」（ほか 1 件：notemap check ですべて確認できます）\n何も書き込みませんでした。' \
+        "$many_mistakes"
 }
 
 # The Japanese system's question and its words for a failed save or open.
