@@ -427,7 +427,7 @@ TEST_F(FailureSentence, ARefusedNoteMapDatIsNamedAndItsFirstProblemTold) {
          "Line 1, column 4: unknown rule (keep, default, mirror, octave-mirror, negative, "
          "transpose, scale-mirror, map): \"transpoze\" (and 1 more)\nNothing was written.",
          "1 行目、4 桁目：不明なルールです（keep, default, mirror, octave-mirror, negative, "
-         "transpose, scale-mirror, map）：「transpoze」 (and 1 more)\n何も書き込みませんでした。"},
+         "transpose, scale-mirror, map）：「transpoze」（ほか 1 件）\n何も書き込みませんでした。"},
         {"UTF-16",
          std::string("\xFF\xFE"
                      "1\0:\0\n\0",
