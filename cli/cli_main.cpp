@@ -47,6 +47,10 @@ CliOptions options = {false, false, false, 0, OutputBeside, std::string()};
 // The choices the command line made for every job.
 JobOptions jobOptions = {};
 
+// The note map of the run, resolved once: every job plays it, on whichever
+// thread it runs.
+RunNoteMap runMap;
+
 // The context of the program's own thread: the jobs run on it one after
 // another, each started afresh; a batch's worker threads have their own.
 FlipContext flip;
@@ -196,10 +200,13 @@ int runOne(FlipContext &ctx, const CliJob &job, bool deferring, JobLines &lines)
     return cliInputHeldSong ? kExitFailed : status;
 }
 
-// The note map the jobs use, as they will read it: a NOTEMAP.DAT that is
-// neither 4,096 bytes long nor a text map is told, even under -q, since it
-// is likely not what its maker meant; -v names the map.
-void tellNoteMap() {
+// The note map the jobs use, resolved once for all of them: a NOTEMAP.DAT
+// that is neither 4,096 bytes long nor a text map is told, even under -q,
+// since it is likely not what its maker meant; -v names the map.
+void resolveAndTellNoteMap() {
+    flip.options = jobOptions;
+    resolveRunNoteMap(flip, runMap);
+    jobOptions.runMap = &runMap;
     static char line[shownRoom(kMaxPath) + 96];
     const char *given = jobOptions.bendsGiven ? bendsChoiceName(jobOptions.bends) : nullptr;
     if (jobOptions.mapPath) {
@@ -213,7 +220,7 @@ void tellNoteMap() {
         if (options.verbose) std::fprintf(stderr, "noteflip: %s\n", line);
         return;
     }
-    ResolvedNoteMap found = resolveNoteMap(flip.maps, flip.noteMap, nullptr, path);
+    const ResolvedNoteMap &found = runMap.found;
     int kind = found.kind;
     char note[160];
     if (formatNoteMapFileNote(kind, found.length, note, sizeof note))
@@ -371,7 +378,7 @@ int main(int argc, char **argv) {
     setJobPlatform(flip, &cliPlatform());
     jobOptions.mapProblemsListed = kNotemapListsProblems;
     removeTemporaryFileOnSignals();
-    tellNoteMap();
+    resolveAndTellNoteMap();
     if (fileCount == 0) {
         bool named = options.outputKind == OutputFile || options.outputKind == OutputStream;
         CliJob asked = {"",

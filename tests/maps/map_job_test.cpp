@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -95,6 +96,42 @@ TEST_F(JobWithMap, WithoutAChosenMapNoteMapDatCounts) {
 
 TEST_F(JobWithMap, ATextMapSavedAsNoteMapDatIsThatTextMap) {
     writeFile(folder + "/program/NOTEMAP.DAT", Bytes(kMapText, kMapText + sizeof kMapText - 1));
+    EXPECT_EQ(run().outcome, JobWritten);
+    EXPECT_EQ(readFile(folder + "/song.MID"), kThroughMap);
+}
+
+// A map resolved for the run is what each of its jobs plays, whatever
+// becomes of the file after it was read: one map per run.
+TEST_F(JobWithMap, AMapResolvedForTheRunOutlastsAChangeToItsFile) {
+    const std::string noteMapDat = folder + "/program/NOTEMAP.DAT";
+    Bytes kept = kSong;
+    kept[14 + 8 + 11] = 0x20; // the keeping NOTEMAP.DAT: only the bend changes
+    auto runMap = std::make_unique<RunNoteMap>();
+    resolveRunNoteMap(flip, *runMap);
+    ASSERT_TRUE(runMap->found.usable);
+    writeFile(noteMapDat, Bytes(kMapText, kMapText + sizeof kMapText - 1));
+    flip.options.runMap = runMap.get();
+    for (int job = 0; job < 2; ++job) {
+        std::filesystem::remove(folder + "/song.MID");
+        ASSERT_EQ(run().outcome, JobWritten);
+        EXPECT_EQ(readFile(folder + "/song.MID"), kept) << "job " << job;
+    }
+    // A refused one stays refused for the run, named and with its problem,
+    // though the file is mended.
+    writeFile(noteMapDat, Bytes{'1', ':', ' ', 'k', 'e', 'e', 'q', '\n'});
+    flip.options.runMap = nullptr;
+    resolveRunNoteMap(flip, *runMap);
+    ASSERT_FALSE(runMap->found.usable);
+    writeFile(noteMapDat, Bytes(kMapText, kMapText + sizeof kMapText - 1));
+    flip.options.runMap = runMap.get();
+    std::filesystem::remove(folder + "/song.MID");
+    const JobReport &report = run();
+    ASSERT_EQ(report.outcome, JobMapFailed);
+    EXPECT_EQ(std::string(report.mapPath), noteMapDat);
+    EXPECT_EQ(report.mapProblem.error, MapUnknownRule);
+    EXPECT_FALSE(std::filesystem::exists(folder + "/song.MID"));
+    // Without it, the job reads the file as it is now.
+    flip.options.runMap = nullptr;
     EXPECT_EQ(run().outcome, JobWritten);
     EXPECT_EQ(readFile(folder + "/song.MID"), kThroughMap);
 }
