@@ -3,7 +3,6 @@
 #include "cli/cli_batch.h"
 #include "cli/cli_files.h"
 #include "cli/cli_platform.h"
-#include "cli/cli_words.h"
 #include "job/job.h"
 #include "job/job_messages.h"
 #include "job/job_texts.h"
@@ -19,6 +18,7 @@
 #include "replace/file_replace_posix.h"
 #include "replace/remove_on_signal.h"
 #include "shell/shell_lines.h"
+#include "shell/shell_words.h"
 #include "shell/shown.h"
 
 #include <cerrno>

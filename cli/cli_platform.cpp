@@ -6,13 +6,13 @@
 
 #include <sys/mman.h>
 
-#include "cli/cli_words.h"
 #include "job/job.h"
 #include "job/job_texts.h"
 #include "mirror/note_map.h"
 #include "place/map_place.h"
 #include "shell/locale_posix.h"
 #include "shell/shell_lines.h"
+#include "shell/shell_words.h"
 #include "shell/shown.h"
 
 #include <cerrno>
