@@ -198,7 +198,7 @@ int loadNoteMapFile(MapContext &maps, unsigned char *image, const char *path, lo
         }
     }
     std::fclose(file);
-    // Not a text map: its leading bytes over the built-in rows, as ever.
+    // Not a text map: its leading bytes over the built-in rows.
     startMapContext(maps);
     overlayBinaryMap(image, head, static_cast<int>(got));
     length = static_cast<long>(got);

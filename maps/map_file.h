@@ -59,9 +59,9 @@ bool noteMapPathIn(const char *folder, char *path, int size);
 // map by the rule above and compiles without a problem is that text map (a
 // user may save one under the name); one that looks like text (mapTextLook)
 // and has a problem is refused (NoteMapRefused), as is anything there that
-// is no regular file; any other file is read as it always was, its leading
+// is no regular file; any other file is read byte by byte, its leading
 // bytes over the built-in rows and bit 7 of the rows cleared. A file not
-// there, or one whose read fails, leaves the built-in map as ever
+// there, or one whose read fails, leaves the built-in map
 // (maps.problems then says why it could not be opened or read). length is
 // the file's length as read (for NoteMapLong, only that it passed 4,096);
 // maps.bends is a text map's bends line, else -1. Returns a NoteMapFileKind.

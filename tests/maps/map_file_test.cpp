@@ -171,7 +171,7 @@ TEST_F(MapFiles, NoteMapDatIsATextMapWhenItReadsAsOneElseItsBytesCount) {
         {"text with a mistake, CR LF", bytesOf("bends: kep\r\n"), false, NoteMapRefused, 12, 1, 60,
          67},
         {"UTF-16 text", hex("FF FE 31 00 3A 00 0A 00"), false, NoteMapRefused, 0, 1, 0, 127},
-        // Without a line end it may be a short binary of notes 32 to 126, as ever.
+        // Without a line end it may be a short binary of notes 32 to 126, and is read as one.
         {"one line, no line end", bytesOf("1: transpoze"), false, NoteMapShort, 12, 1, 0, '1'},
         {"short binary with a 0x0A", hex("BC 0A 3C"), false, NoteMapShort, 3, 1, 1, 10},
         {"empty", {}, false, NoteMapText, 0, 1, 60, 67},

@@ -334,7 +334,7 @@ lacks() { [[ $1 != *"$2"* ]]; }
 listing() { (cd "$1" && find . -print0 | sort -z | xargs -0 md5sum 2>/dev/null; find . | sort); }
 
 # Names outside the system's code page, each beside the name the ANSI command
-# line used to turn it into: the file dropped is the file flipped, and the
+# line turns it into: the file dropped is the file flipped, and the
 # near name is untouched. Run on the system of the current prefix.
 unicode_names() { # unicode_names LANGUAGE
     local lang=$1 name near dir question texts shot
