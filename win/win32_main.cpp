@@ -96,6 +96,9 @@ void releaseImagesAndClose() {
 // The context every file's job runs on, in static storage: it is far too
 // large for the stack.
 FlipContext flip;
+// The note map of the run, resolved for its first file and played for every
+// one: the files of one run are flipped by one map.
+RunNoteMap runMap;
 
 void runJobScene() {
     bannerSlot = loadImage(IDB_BANNER);
@@ -108,6 +111,8 @@ void runJobScene() {
         flip.options.mapProblemsListed = flip.language == kLanguageJapanese
                                              ? kNotemapListsProblemsJapanese
                                              : kNotemapListsProblems;
+        if (i == 0) resolveRunNoteMap(flip, runMap);
+        flip.options.runMap = &runMap;
         drawImage(bannerSlot);
         if (tellDroppedFolder(jobArgument(i), flip.language)) continue;
         showJobFailure(runJob(flip, jobArgument(i)), flip.language);

@@ -656,6 +656,40 @@ case_english_text_map() {
     check "which is not the built-in map" not_same_file "$dir/songs/song.mid" "$dir/songs.want"
 }
 
+# Two files, NOTEMAP.DAT replaced while the first one's question is up: the
+# map read for the first file flips the second too, one map for the run.
+case_english_one_map_per_run() {
+    use_language en
+    echo "-- Two files, NOTEMAP.DAT replaced between them"
+    dir=$work/en-onemap
+    mkdir -p "$dir/songs" "$dir/program" "$work/oracle"
+    cp "$tune" "$dir/songs/one.mid"
+    cp "$tune" "$dir/songs/two.mid"
+    cp "$exe" "$dir/program/"
+    printf 'all: transpose 12\r\n10: keep\r\n' >"$dir/program/NOTEMAP.DAT"
+    cp "$tune" "$work/oracle/in.mid"
+    rm -f "$work/oracle/in.MID"
+    "$oracle" -y -m "$dir/program/NOTEMAP.DAT" "$work/oracle/in.mid" >/dev/null 2>&1
+    (cd "$dir/songs" && exec wine "$dir/program/NOTEFLIP.EXE" "$(winpath "$dir/songs/one.mid")" \
+        "$(winpath "$dir/songs/two.mid")") >/dev/null 2>&1 &
+    app_pid=$!
+    local question
+    if question=$(find_window "メッセージ"); then
+        printf 'all: keep\r\n' >"$dir/program/NOTEMAP.DAT"
+        press "$question" y
+        for _ in $(seq 50); do
+            xdotool search --onlyvisible --name "^メッセージ\$" >/dev/null 2>&1 || break
+            sleep 0.1
+        done
+    else
+        fail "the first file's question appears"
+    fi
+    answer_yes "the second file's question appears"
+    check "the process exits with 0" exits_zero
+    check "the first is flipped by the map" same_file "$dir/songs/one.mid" "$work/oracle/in.MID"
+    check "and so is the second" same_file "$dir/songs/two.mid" "$work/oracle/in.MID"
+}
+
 # A text map with a mistake beside the program, in each language.
 case_english_text_map_mistake() {
     use_language en
