@@ -68,26 +68,26 @@ case_one_map_per_run() {
   command -v strace > /dev/null || fail "no strace (scripts/setup.sh installs it)"
   mkdir -p "$XDG_CONFIG_HOME/noteflip" songs
   for name in a b c d; do song songs/$name.mid; done
-  # opens NAME LOG: how many times the traced run opened a file named NAME.
-  opens() { grep -cE "open(at)?\(.*$1\"" "$2"; }
+  # A run traced into trace.log (LeakSanitizer cannot work under a tracer),
+  # and how many times it opened a file named NAME.
+  traced() { ASAN_OPTIONS=detect_leaks=0 strace -f -qq -e trace=open,openat -o trace.log "$@"; }
+  opens() { grep -cE "open(at)?\(.*$1\"" trace.log; }
   # 100 bytes over the built-in rows: told, and read once.
   printf '%0100d' 0 > "$XDG_CONFIG_HOME/noteflip/NOTEMAP.DAT"
   for jobs in "-j 1" "-j 4" ""; do
     rm -f songs/*.MID
     # shellcheck disable=SC2086 # the option's words
-    strace -f -qq -e trace=open,openat -o trace.log "$noteflip" $jobs songs/*.mid 2> err < /dev/null \
-      || fail "'$jobs': $(cat err)"
-    [ "$(opens NOTEMAP.DAT trace.log)" = 1 ] || fail "'$jobs': NOTEMAP.DAT opened $(opens NOTEMAP.DAT trace.log) times"
+    traced "$noteflip" $jobs songs/*.mid 2> err < /dev/null || fail "'$jobs': $(cat err)"
+    [ "$(opens NOTEMAP.DAT)" = 1 ] || fail "'$jobs': NOTEMAP.DAT opened $(opens NOTEMAP.DAT) times"
     [ "$(grep -c 'NOTEMAP.DAT is 100 bytes' err)" = 1 ] || fail "'$jobs': $(cat err)"
     for name in b c d; do same songs/a.MID songs/$name.MID; done
   done
   # A map named with -m: read once too, and every song flipped by it.
   printf '1: transpose 2\n' > up2.txt
   rm -f songs/*.MID
-  strace -f -qq -e trace=open,openat -o trace.log "$noteflip" -j 4 -m up2.txt songs/*.mid 2> err \
-    < /dev/null || fail "-m: $(cat err)"
-  [ "$(opens up2.txt trace.log)" = 1 ] || fail "-m: up2.txt opened $(opens up2.txt trace.log) times"
-  [ "$(opens NOTEMAP.DAT trace.log)" = 0 ] || fail "-m: NOTEMAP.DAT opened too"
+  traced "$noteflip" -j 4 -m up2.txt songs/*.mid 2> err < /dev/null || fail "-m: $(cat err)"
+  [ "$(opens up2.txt)" = 1 ] || fail "-m: up2.txt opened $(opens up2.txt) times"
+  [ "$(opens NOTEMAP.DAT)" = 0 ] || fail "-m: NOTEMAP.DAT opened too"
   "$noteflip" -m up2.txt -o want.mid songs/a.mid 2> /dev/null || fail "-m -o: no flip"
   for name in a b c d; do same want.mid songs/$name.MID; done
   # One that cannot be used fails each song that loads, as it is told, and
