@@ -77,8 +77,8 @@ struct RunNoteMap {
     MapProblems problems; // why the map cannot be used, when it cannot
     int bends;            // the map's bends and mpe lines, as its MapContext has them
     int mpe;
-    char
-        noteMapFile[kMaxPath + sizeof kNoteMapFileName]; // the NOTEMAP.DAT read, when none is named
+    // The NOTEMAP.DAT read, when no map is named.
+    char noteMapFile[kMaxPath + sizeof kNoteMapFileName];
 };
 
 // Choices a program may offer for its jobs; all off by default, which is the
@@ -108,7 +108,9 @@ struct JobOptions {
     FileReplacement *replacement;
     // Where the shell's user finds every problem of a note map, such as "a
     // map checker lists them", said after the count of those a map failure
-    // leaves untold: "(and 2 more: WHERE)". Null gives the count alone.
+    // leaves untold: "(and 2 more: WHERE)". In the language of the lines the
+    // shell shows: a dialog in Japanese takes Japanese words. Null gives the
+    // count alone.
     const char *mapProblemsListed;
     // The note map resolved for the run, which the job plays instead of
     // resolving one itself; null: the job resolves its own.
