@@ -1,7 +1,6 @@
 #include "place/map_place.h"
 
 #include "maps/map_file.h"
-#include "mirror/note_map.h"
 
 bool noteMapInUse(char *path, int size) {
     char folder[kPlaceMax];

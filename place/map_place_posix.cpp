@@ -4,7 +4,6 @@
 #include "mirror/note_map.h"
 #include "replace/file_replace_posix.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

@@ -1,7 +1,7 @@
-// What the POSIX file replacement offers beyond the core's seam, for the
+// What the POSIX file replacement offers beyond the core's seam: for the
 // batch's group commits, which sync and rename the files their replacements
-// left behind (ReplaceOptions::deferCommit). The cleanup on signals is in
-// remove_on_signal.h.
+// left behind (ReplaceOptions::deferCommit), and the folders a save into a
+// new folder needs. The cleanup on signals is in remove_on_signal.h.
 #pragma once
 
 // Opens the folder that holds path, the current one for a bare name, to
