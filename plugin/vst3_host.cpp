@@ -24,8 +24,7 @@ constexpr v3_result kInvalidArgument = asResult(V3_INVALID_ARG);
 constexpr v3_result kNoInterface = asResult(V3_NO_INTERFACE);
 constexpr v3_result kNoMemory = asResult(V3_NOMEM);
 
-#define HOST_V3_ID(ids) V3_ID(ids)
-const v3_tuid kClassId = HOST_V3_ID(NOTEFLIP_VST3_CLASS);
+const v3_tuid kClassId = {NOTEFLIP_VST3_CLASS_BYTES};
 
 bool same(const v3_tuid a, const v3_tuid b) {
     return std::memcmp(a, b, sizeof(v3_tuid)) == 0;
@@ -262,8 +261,9 @@ bool Vst3Host::open(const char *path) {
     auto f = table<v3_plugin_factory_cpp>(factory);
     if (f->v1.num_classes(factory) != 1) return error = "not one class", false;
     v3_class_info info;
-    if (f->v1.get_class_info(factory, 0, &info) != V3_OK || !same(info.class_id, kClassId))
-        return error = "another class", false;
+    if (f->v1.get_class_info(factory, 0, &info) != V3_OK) return error = "no class info", false;
+    classId.assign(info.class_id, info.class_id + sizeof(v3_tuid));
+    if (!same(info.class_id, kClassId)) return error = "another class", false;
     if (f->v1.create_instance(factory, kClassId, v3_component_iid,
                               reinterpret_cast<void **>(&p.component)) != V3_OK)
         return error = "create_instance failed", false;

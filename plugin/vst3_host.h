@@ -51,6 +51,7 @@ class Vst3Host {
     bool loadState(const std::string &data);
 
     std::string error;
+    std::vector<unsigned char> classId; // the factory's one class, as open found it
 
   private:
     struct Parts;

@@ -46,8 +46,7 @@ constexpr v3_result kInternalError = asResult(V3_INTERNAL_ERR);
 constexpr v3_result kNoInterface = asResult(V3_NO_INTERFACE);
 constexpr v3_result kNoMemory = asResult(V3_NOMEM);
 
-#define NOTEFLIP_V3_ID(ids) V3_ID(ids)
-const v3_tuid kClassId = NOTEFLIP_V3_ID(NOTEFLIP_VST3_CLASS);
+const v3_tuid kClassId = {NOTEFLIP_VST3_CLASS_BYTES};
 
 // The mapped MIDI parameters: 131 a channel (controllers 0-127, channel
 // pressure 128, pitch bend 129, program change 130), from kMidiBase on.

@@ -66,6 +66,12 @@ TEST_F(Vst3, TheParametersAreTheSevenItNames) {
     EXPECT_EQ(list[ParameterMpe].stepCount, 3);
 }
 
+// The bytes the framework-built module of 0.9.4 gave as its class id, by
+// which a host finds the plugin of a project saved with it.
+TEST_F(Vst3, TheClassIdIsTheEarlierReleasesOwn) {
+    EXPECT_EQ(host.classId, hex("20 46 50 44  73 61 6C 63  70 6C 46 4E  00 00 00 00"));
+}
+
 TEST_F(Vst3, EveryCycleOfTheTableComesOutAsItMust) {
     int index = 0;
     for (const Cycle &c : pluginCycles()) {
