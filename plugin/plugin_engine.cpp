@@ -6,6 +6,7 @@
 #include "maps/map_resolve.h"
 #include "mirror/mirror_track.h"
 #include "place/map_place.h"
+#include "plugin/earlier_state.h"
 #include "plugin/plugin_maps.h"
 #include "plugin/plugin_place.h"
 #include "texts/languages.h"
@@ -367,11 +368,29 @@ int writePluginState(const PluginEngine &e, char *text, size_t size) {
     return static_cast<int>(used + n);
 }
 
-// "SYMBOL N" lines up to "usermap", then the map's text to the end. A state
-// of another program, or cut short before its map, changes nothing.
+namespace {
+
+// A project saved with the framework-built releases: their map, and the
+// parameters they had (Map, Key, Bends); the others keep their values.
+bool readEarlierPluginState(PluginEngine &e, const char *text, size_t length) {
+    EarlierState earlier;
+    if (!parseEarlierState(text, length, earlier)) return false;
+    const char *map = earlier.userMap ? earlier.userMap : "";
+    if (!setUserMapText(e, map, earlier.userMapLength)) return false;
+    for (int i = 0; i < kPluginControls; ++i)
+        if (earlier.given[i]) e.parameters[i].store(clampChoice(i, earlier.values[i]));
+    return true;
+}
+
+} // namespace
+
+// "SYMBOL N" lines up to "usermap", then the map's text to the end; or the
+// layout of the earlier releases. A state of another program, or cut short
+// before its map, changes nothing.
 bool readPluginState(PluginEngine &e, const char *text, size_t length) {
     size_t header = sizeof kStateHeader - 1;
-    if (length < header || std::memcmp(text, kStateHeader, header) != 0) return false;
+    if (length < header || std::memcmp(text, kStateHeader, header) != 0)
+        return readEarlierPluginState(e, text, length);
     int values[kPluginControls];
     for (int i = 0; i < kPluginControls; ++i)
         values[i] = e.parameters[i].load();

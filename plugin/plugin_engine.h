@@ -100,7 +100,9 @@ double pluginParameter(const PluginEngine &engine, int parameter);
 bool setUserMapText(PluginEngine &engine, const char *text, size_t length);
 
 // The whole state as text ("map 5" lines, then "usermap" and the map's text),
-// and back. writePluginState returns the length, or -1 when size is too small.
+// and back; readPluginState also takes the state the framework-built
+// releases saved in CLAP and VST3 (plugin/earlier_state.h). writePluginState
+// returns the length, or -1 when size is too small.
 int writePluginState(const PluginEngine &engine, char *text, size_t size);
 bool readPluginState(PluginEngine &engine, const char *text, size_t length);
 

@@ -154,6 +154,43 @@ TEST(ClapState, EveryParameterAndTheUsersMapRestore) {
     }
 }
 
+// A project saved with the framework-built CLAP plugin of 0.9.4, opened on a
+// machine without NOTEMAP.DAT: its Map, Key, Bends and map as saved (MPE,
+// which it did not have, at Auto); saved again, today's state keeps them.
+TEST(ClapState, AProjectOfTheFrameworkBuildReopensAsSaved) {
+    UserFolder folder("");
+    folder.empty();
+    for (const StateCase &c : stateCases()) {
+        std::string state = edited(frameworkState(), c);
+        for (int round = 0; round < 2; ++round) {
+            ClapHost opened;
+            ASSERT_TRUE(opened.open(NOTEFLIP_CLAP_PATH, NOTEFLIP_CLAP_ID)) << opened.error;
+            ASSERT_TRUE(opened.loadState(state)) << c.what << ", round " << round;
+            ASSERT_TRUE(opened.activate(kCycleFrames));
+            const std::pair<int, int> saved[] = {{ParameterMap, MapUser},
+                                                 {ParameterKey, KeyD},
+                                                 {ParameterBends, 1},
+                                                 {ParameterMpe, 0}};
+            for (auto [parameter, value] : saved) {
+                double got = -1;
+                ASSERT_TRUE(opened.parameter(parameter, got));
+                EXPECT_EQ(got, value)
+                    << c.what << ", round " << round << ": parameter " << parameter;
+            }
+            opened.addMidi(1, hex("90 3C 64"));
+            ASSERT_TRUE(opened.process(kCycleFrames, false, 100));
+            EXPECT_EQ(played(opened), (std::vector<TimedBytes>{{1, c.played}}))
+                << c.what << ", round " << round;
+            double status = -1;
+            ASSERT_TRUE(opened.parameter(ParameterUserMap, status));
+            EXPECT_EQ(status, c.status) << c.what << ", round " << round;
+            EXPECT_NE(opened.parameterText(ParameterUserMap).find(c.told), std::string::npos)
+                << c.what << ": " << opened.parameterText(ParameterUserMap);
+            ASSERT_TRUE(opened.saveState(state));
+        }
+    }
+}
+
 TEST(ClapState, AStateOfAnotherKindChangesNothing) {
     ClapHost opened;
     ASSERT_TRUE(opened.open(NOTEFLIP_CLAP_PATH, NOTEFLIP_CLAP_ID)) << opened.error;

@@ -2,6 +2,7 @@
 // come out of each: every event's bytes and frame, in its own cycle.
 #pragma once
 
+#include "framework_state.h"
 #include "testing/song_bytes.h"
 
 #include <cstddef>
@@ -126,6 +127,14 @@ inline std::vector<RefusedMapCase> refusedMapCases() {
     cases.push_back({"a FIFO", "", true, "NOTEMAP.DAT: not a regular file"});
 #endif
     return cases;
+}
+
+// The state the framework-built releases saved, from the same project as
+// stateCases' (Map Your map, Key D, Bends kept, the user's map "1: transpose
+// 12"), but without MPE, which they did not have.
+inline std::string frameworkState() {
+    Bytes b = hex(kFrameworkStateHex);
+    return std::string(b.begin(), b.end());
 }
 
 // text with its first from replaced by to.
