@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct ClapMidi {
@@ -48,6 +49,15 @@ class ClapHost {
 
     bool saveState(std::string &data);
     bool loadState(const std::string &data);
+
+    // The plugin's on_main_thread, when it asked for it (request_callback);
+    // whether it had. The host's main thread is the test's.
+    bool runMainThread();
+    // A flush outside process, as a host does where it is asked to.
+    void flush();
+    // The parameter values the plugin told in the last process or flush.
+    std::vector<std::pair<uint32_t, double>> told;
+    int callbacksAsked = 0, flushesAsked = 0, markedDirty = 0;
 
     std::string error;
     const clap_plugin_descriptor_t *descriptor = nullptr;

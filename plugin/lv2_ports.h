@@ -12,7 +12,11 @@ constexpr unsigned kLv2PortFirstControl = 2;
 constexpr int kLv2ControlPorts = kPluginControls;
 // The events lost and what Your map plays, told to the host.
 constexpr unsigned kLv2PortFirstTold = kLv2PortFirstControl + kLv2ControlPorts;
-constexpr int kLv2ToldPorts = kPluginParameterCount - kPluginControls;
+constexpr int kLv2ToldPorts = PluginParameterUserMap + 1 - kPluginControls;
+// Reload map, a trigger the host sets for one cycle.
+constexpr unsigned kLv2PortReload = kLv2PortFirstTold + kLv2ToldPorts;
+static_assert(kLv2PortReload == kLv2PortFirstControl + PluginParameterReload,
+              "each parameter's port at its index past the first control");
 
 // The smallest atom buffers the ports take: a cycle of 2,000 three-byte
 // events (24 bytes each in a sequence) and a long sysex beside them.

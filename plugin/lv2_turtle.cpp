@@ -120,7 +120,7 @@ bool writePlugin(const std::string &path, const char *binary) {
                  binary);
     atomPort(f, kLv2PortEventsIn, true, "lv2_events_in", "Events Input");
     atomPort(f, kLv2PortEventsOut, false, "lv2_events_out", "Events Output");
-    for (int i = 0; i < kPluginParameterCount; ++i)
+    for (int i = 0; i <= PluginParameterUserMap; ++i)
         controlPort(f, kLv2PortFirstControl + static_cast<unsigned>(i), i);
     std::fputs("    .\n", f);
     return std::fclose(f) == 0;

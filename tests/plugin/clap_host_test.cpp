@@ -227,4 +227,71 @@ TEST(ClapUserMap, ANoteMapDatRefusedPlaysTheBuiltInMapAndSaysWhy) {
     }
 }
 
+// Reload map set by the host: the plugin asks for the main thread and reads
+// NOTEMAP.DAT there, never in process; the held note ends on its key, the
+// trigger goes back to Ready, and the host hears the project changed.
+TEST(ClapUserMap, ReloadMapReadsNoteMapDatAgainOnTheMainThread) {
+    for (const ReloadCase &c : reloadCases()) {
+        UserFolder folder("1: transpose 12\n");
+        ClapHost host;
+        ASSERT_TRUE(host.open(NOTEFLIP_CLAP_PATH, NOTEFLIP_CLAP_ID)) << host.error;
+        ASSERT_TRUE(host.activate(kCycleFrames));
+        host.addParameter(0, ParameterMap, MapUser);
+        host.addMidi(1, hex("90 3C 64"));
+        ASSERT_TRUE(host.process(kCycleFrames, false, 100));
+        ASSERT_EQ(played(host), (std::vector<TimedBytes>{{1, hex("90 48 64")}})) << c.what;
+        if (c.gone) {
+            folder.empty();
+        } else if (c.fifo) {
+            ASSERT_TRUE(folder.fifo()) << c.what;
+        } else {
+            folder.write(c.map);
+        }
+        host.clearInput();
+        host.addParameter(0, ParameterReload, 1);
+        ASSERT_TRUE(host.process(kCycleFrames, false, 100));
+        std::string before;
+        ASSERT_TRUE(host.saveState(before));
+        EXPECT_NE(before.find("usermap\n1: transpose 12\n"), std::string::npos)
+            << c.what << ": read in process";
+        ASSERT_TRUE(host.runMainThread()) << c.what << ": no main thread asked for";
+        EXPECT_EQ(host.markedDirty, 1) << c.what;
+        EXPECT_EQ(host.flushesAsked, 1) << c.what;
+        host.clearInput();
+        host.addMidi(2, hex("80 3C 40"));
+        host.addMidi(3, hex("90 3C 64"));
+        ASSERT_TRUE(host.process(kCycleFrames, false, 100));
+        Bytes struck = {0x90, c.key, 0x64};
+        EXPECT_EQ(played(host), (std::vector<TimedBytes>{{2, hex("80 48 40")}, {3, struck}}))
+            << c.what;
+        bool ready = false;
+        for (auto [id, value] : host.told)
+            if (id == ParameterReload) ready = value == 0;
+        EXPECT_TRUE(ready) << c.what << ": the trigger not told back at Ready";
+        double status = -1;
+        ASSERT_TRUE(host.parameter(ParameterUserMap, status));
+        EXPECT_EQ(status, c.status) << c.what;
+        EXPECT_NE(host.parameterText(ParameterUserMap).find(c.told), std::string::npos)
+            << c.what << ": " << host.parameterText(ParameterUserMap);
+        EXPECT_FALSE(host.runMainThread()) << c.what << ": asked again";
+    }
+}
+
+// Outside process (the plugin not active) the host's flush takes the trigger.
+TEST(ClapUserMap, ReloadMapSetInAFlushIsReadOnTheMainThreadToo) {
+    UserFolder folder("1: transpose 12\n");
+    ClapHost host;
+    ASSERT_TRUE(host.open(NOTEFLIP_CLAP_PATH, NOTEFLIP_CLAP_ID)) << host.error;
+    folder.write("1: transpose 5\n");
+    host.addParameter(0, ParameterReload, 1);
+    host.flush();
+    ASSERT_TRUE(host.runMainThread());
+    std::string state;
+    ASSERT_TRUE(host.saveState(state));
+    EXPECT_NE(state.find("transpose 5"), std::string::npos) << state;
+    double reload = -1;
+    ASSERT_TRUE(host.parameter(ParameterReload, reload));
+    EXPECT_EQ(reload, 0);
+}
+
 } // namespace

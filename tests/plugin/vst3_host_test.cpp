@@ -47,19 +47,22 @@ class Vst3 : public ::testing::Test {
 };
 
 // Map, Key, Bends, the bypass and MPE automatable, what the plugin tells
-// read only, and nothing else: the controllers' parameters are the mapping's.
-TEST_F(Vst3, TheParametersAreTheSevenItNames) {
+// read only, the Reload map trigger neither, and nothing else: the
+// controllers' parameters are the mapping's.
+TEST_F(Vst3, TheParametersAreTheEightItNames) {
     std::vector<Vst3Parameter> list = host.parameters();
-    ASSERT_EQ(list.size(), 7u);
-    const char *titles[] = {"Map", "Key", "Bends", "Bypass", "MPE", "Events lost", "Your map"};
+    ASSERT_EQ(list.size(), 8u);
+    const char *titles[] = {"Map", "Key",         "Bends",    "Bypass",
+                            "MPE", "Events lost", "Your map", "Reload map"};
     for (size_t i = 0; i < list.size(); ++i) {
         EXPECT_EQ(list[i].id, i);
         EXPECT_EQ(list[i].title, titles[i]);
         bool automatable = list[i].flags & V3_PARAM_CAN_AUTOMATE;
         bool readOnly = list[i].flags & V3_PARAM_READ_ONLY;
         EXPECT_EQ(automatable, i < 5) << titles[i];
-        EXPECT_EQ(readOnly, i >= 5) << titles[i];
+        EXPECT_EQ(readOnly, i == ParameterLost || i == ParameterUserMap) << titles[i];
     }
+    EXPECT_EQ(list[ParameterReload].stepCount, 1); // a trigger: Ready, Reload
     EXPECT_TRUE(list[ParameterBypass].flags & V3_PARAM_IS_BYPASS);
     EXPECT_EQ(list[ParameterMap].stepCount, 5);
     EXPECT_EQ(list[ParameterKey].stepCount, 12);
@@ -199,6 +202,49 @@ TEST(Vst3UserMap, ANoteMapDatRefusedPlaysTheBuiltInMapAndSaysWhy) {
         EXPECT_EQ(status, UserMapMistake) << c.what;
         EXPECT_NE(host.parameterText(ParameterUserMap).find(c.told), std::string::npos)
             << c.what << ": " << host.parameterText(ParameterUserMap);
+    }
+}
+
+// Reload map set in the host's editor: the controller reads NOTEMAP.DAT on
+// the main thread it is called on; the held note ends on its key, and the
+// host is asked to read the values again (the trigger back at Ready).
+TEST(Vst3UserMap, ReloadMapReadsNoteMapDatAgainOnTheMainThread) {
+    for (const ReloadCase &c : reloadCases()) {
+        UserFolder folder("1: transpose 12\n");
+        Vst3Host host;
+        ASSERT_TRUE(host.open(NOTEFLIP_VST3_PATH)) << host.error;
+        ASSERT_TRUE(host.activate(kCycleFrames));
+        host.addParameter(0, ParameterMap, MapUser);
+        host.addMidi(1, hex("90 3C 64"));
+        ASSERT_TRUE(host.process(kCycleFrames, false, false, 100));
+        ASSERT_EQ(played(host), (std::vector<TimedBytes>{{1, hex("90 48 64")}})) << c.what;
+        if (c.gone) {
+            folder.empty();
+        } else if (c.fifo) {
+            ASSERT_TRUE(folder.fifo()) << c.what;
+        } else {
+            folder.write(c.map);
+        }
+        ASSERT_TRUE(host.setParameter(ParameterReload, 1)) << c.what;
+        EXPECT_EQ(host.restarts, 1) << c.what;
+        double reload = -1;
+        ASSERT_TRUE(host.parameter(ParameterReload, reload));
+        EXPECT_EQ(reload, 0) << c.what;
+        host.clearInput();
+        // The same change in the processor's input, as hosts also send it: no second read.
+        host.addParameter(0, ParameterReload, 1);
+        host.addMidi(2, hex("80 3C 40"));
+        host.addMidi(3, hex("90 3C 64"));
+        ASSERT_TRUE(host.process(kCycleFrames, false, false, 100));
+        Bytes struck = {0x90, c.key, 0x64};
+        EXPECT_EQ(played(host), (std::vector<TimedBytes>{{2, hex("80 48 40")}, {3, struck}}))
+            << c.what;
+        double status = -1;
+        ASSERT_TRUE(host.parameter(ParameterUserMap, status));
+        EXPECT_EQ(status, c.status) << c.what;
+        EXPECT_NE(host.parameterText(ParameterUserMap).find(c.told), std::string::npos)
+            << c.what << ": " << host.parameterText(ParameterUserMap);
+        EXPECT_EQ(host.restarts, 1) << c.what;
     }
 }
 
