@@ -394,16 +394,19 @@ void restoreMapFile(Instance &in, LV2_State_Retrieve_Function retrieve, LV2_Stat
     std::free(absolute);
 }
 
-// A state without a map, or with a mistake in it, restores too: the
-// built-in map plays, and the Your map port says why.
+// A state saved with no map ("usermap" empty), or with a mistake in it,
+// restores too: the built-in map plays, and the Your map port says why. A
+// state without the key at all (a preset of port values, or the default
+// state jalv applies as it starts) leaves the user's map and the Map file as
+// they are, so that NOTEMAP.DAT's map still plays.
 LV2_State_Status restore(LV2_Handle handle, LV2_State_Retrieve_Function retrieve,
                          LV2_State_Handle state, uint32_t, const LV2_Feature *const *features) {
     Instance &in = *static_cast<Instance *>(handle);
     size_t size = 0;
     uint32_t type = 0, flags = 0;
     const void *value = retrieve(state, in.urids.userMap, &size, &type, &flags);
-    const char *text = value ? static_cast<const char *>(value) : "";
-    if (!value) size = 0;
+    if (!value) return LV2_STATE_SUCCESS;
+    const char *text = static_cast<const char *>(value);
     while (size > 0 && text[size - 1] == '\0')
         --size;
     if (!setUserMapText(in.engine, text, size)) return LV2_STATE_ERR_UNKNOWN;

@@ -429,6 +429,24 @@ TEST(Lv2State, EveryParameterAndTheUsersMapRestore) {
     }
 }
 
+// A state with the port values only (a preset, or the default state jalv
+// applies when it starts) leaves the user's map as it was: only a saved
+// "usermap", empty or not, replaces it.
+TEST(Lv2State, PortValuesAloneKeepTheUsersMap) {
+    UserFolder folder("1: transpose 12\n");
+    Lv2Plugin p;
+    ASSERT_TRUE(p.open());
+    const std::string preset = "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+                               "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
+                               "<urn:noteflip:test-preset> a pset:Preset ;\n"
+                               "    lv2:appliesTo <" NOTEFLIP_LV2_URI "> ;\n"
+                               "    lv2:port [ lv2:symbol \"map\" ; pset:value 5.0 ] .\n";
+    ASSERT_TRUE(restoreState(p, preset));
+    EXPECT_EQ(p.controls[ParameterMap], MapUser);
+    EXPECT_EQ(p.run({{1, hex("90 3C 64")}}, 100), (std::vector<TimedBytes>{{1, hex("90 48 64")}}));
+    EXPECT_EQ(p.told[1], UserMapPlays);
+}
+
 // A project made where the user's NOTEMAP.DAT says "1: transpose 12", its
 // state kept as a host keeps it, opened on a machine without one.
 TEST(Lv2State, AProjectPlaysTheUsersMapOnAMachineWithoutIt) {
