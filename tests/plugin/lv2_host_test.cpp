@@ -429,6 +429,28 @@ TEST(Lv2State, EveryParameterAndTheUsersMapRestore) {
     }
 }
 
+// A project saved with the framework-built LV2 plugin of 0.9.4 (its state as
+// lilv wrote it), opened on a machine without NOTEMAP.DAT: the same URIs and
+// symbols, so Map, Key, Bends and the map restore as saved, MPE and the
+// bypass, which it did not have, as they were.
+TEST(Lv2State, AProjectOfTheFrameworkBuildReopensAsSaved) {
+    UserFolder folder("");
+    folder.empty();
+    for (const StateCase &c : stateCases()) {
+        Lv2Plugin opened;
+        ASSERT_TRUE(opened.open());
+        ASSERT_TRUE(restoreState(opened, edited(kFrameworkLv2State, c))) << c.what;
+        EXPECT_EQ(opened.controls[ParameterMap], MapUser) << c.what;
+        EXPECT_EQ(opened.controls[ParameterKey], KeyD) << c.what;
+        EXPECT_EQ(opened.controls[ParameterBends], 1) << c.what;
+        EXPECT_EQ(opened.controls[ParameterMpe], 0) << c.what;
+        EXPECT_EQ(opened.controls[ParameterBypass], 1) << c.what; // Enabled
+        EXPECT_EQ(opened.run({{1, hex("90 3C 64")}}, 100), (std::vector<TimedBytes>{{1, c.played}}))
+            << c.what;
+        EXPECT_EQ(opened.told[1], c.status) << c.what;
+    }
+}
+
 // A state with the port values only (a preset, or the default state jalv
 // applies when it starts) leaves the user's map as it was: only a saved
 // "usermap", empty or not, replaces it.
