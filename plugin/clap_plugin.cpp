@@ -259,7 +259,7 @@ void flush(const clap_plugin_t *plugin, const clap_input_events_t *in,
            const clap_output_events_t *out) {
     takeParameters(of(plugin), in);
     askMainThread(of(plugin));
-    tellChanges(of(plugin), out, 0);
+    if (out) tellChanges(of(plugin), out, 0);
 }
 
 const clap_plugin_params_t kParams = {parameterCount, parameterInfo, parameterValue,
