@@ -212,8 +212,7 @@ bool ClapHost::process(uint32_t frames, bool playing, size_t outputRoom) {
 }
 
 bool ClapHost::runMainThread() {
-    if (callbacksAsked == 0) return false;
-    callbacksAsked = 0;
+    if (callbacksAsked.exchange(0) == 0) return false;
     plugin->on_main_thread(plugin);
     return true;
 }

@@ -10,6 +10,7 @@
 #include "clap/plugin-factory.h"
 #include "clap/process.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -57,7 +58,8 @@ class ClapHost {
     void flush();
     // The parameter values the plugin told in the last process or flush.
     std::vector<std::pair<uint32_t, double>> told;
-    int callbacksAsked = 0, flushesAsked = 0, markedDirty = 0;
+    // Asked from whichever thread the plugin calls on.
+    std::atomic<int> callbacksAsked{0}, flushesAsked{0}, markedDirty{0};
 
     std::string error;
     const clap_plugin_descriptor_t *descriptor = nullptr;

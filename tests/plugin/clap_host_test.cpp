@@ -8,7 +8,10 @@
 
 #include "user_folder.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -292,6 +295,70 @@ TEST(ClapUserMap, ReloadMapSetInAFlushIsReadOnTheMainThreadToo) {
     double reload = -1;
     ASSERT_TRUE(host.parameter(ParameterReload, reload));
     EXPECT_EQ(reload, 0);
+}
+
+// Maps reloaded on the main thread again and again while the audio thread
+// plays, each note let go a cycle after it was struck: every note-off
+// leaves on the key its note-on went to, whichever map came in between, and
+// the last map read is the one that plays at the end.
+TEST(ClapUserMap, ReloadsWhileTheAudioThreadPlaysKeepEveryNoteOnItsKey) {
+    UserFolder folder("1: transpose 12\n");
+    ClapHost host;
+    ASSERT_TRUE(host.open(NOTEFLIP_CLAP_PATH, NOTEFLIP_CLAP_ID)) << host.error;
+    ASSERT_TRUE(host.activate(kCycleFrames));
+    host.addParameter(0, ParameterMap, MapUser);
+    ASSERT_TRUE(host.process(kCycleFrames, false, 100));
+    constexpr int kCycles = 400, kEvery = 20;
+    std::atomic<int> reloads{0};
+    std::atomic<bool> playing{true};
+    std::vector<std::vector<TimedBytes>> heard(kCycles);
+    auto key = [](int cycle) { return static_cast<unsigned char>(48 + cycle % 24); };
+    std::thread audio([&] {
+        for (int i = 0; i < kCycles; ++i) {
+            if (i % kEvery == 0) {
+                // The reload asked last is read before another is asked,
+                // while the cycles in between play.
+                auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                while (reloads.load() < i / kEvery && std::chrono::steady_clock::now() < deadline)
+                    std::this_thread::yield();
+            }
+            host.clearInput();
+            if (i % kEvery == 0) host.addParameter(0, ParameterReload, 1);
+            if (i > 0) host.addMidi(1, {0x80, key(i - 1), 0x40});
+            host.addMidi(2, {0x90, key(i), 0x64});
+            host.process(kCycleFrames, false, 100);
+            for (const ClapMidi &m : host.output)
+                heard[i].push_back({m.frame, m.bytes});
+        }
+        playing.store(false);
+    });
+    folder.write("1: transpose 7\n");
+    while (playing.load()) {
+        if (!host.runMainThread()) {
+            std::this_thread::yield();
+            continue;
+        }
+        folder.write(++reloads % 2 ? "1: transpose 5\n" : "1: transpose 7\n");
+    }
+    audio.join();
+    if (host.runMainThread()) ++reloads; // the last one asked, when the cycles ended first
+    EXPECT_EQ(reloads.load(), kCycles / kEvery);
+    ASSERT_EQ(heard[0].size(), 1u);
+    for (int i = 1; i < kCycles; ++i) {
+        ASSERT_EQ(heard[i].size(), 2u) << "cycle " << i;
+        const Bytes &struck = heard[i - 1].back().bytes;
+        EXPECT_EQ(heard[i][0].bytes, (Bytes{0x80, struck[1], 0x40})) << "cycle " << i;
+    }
+    folder.write("1: transpose 2\n");
+    host.clearInput();
+    host.addParameter(0, ParameterReload, 1);
+    host.addMidi(1, {0x80, key(kCycles - 1), 0x40});
+    ASSERT_TRUE(host.process(kCycleFrames, false, 100));
+    ASSERT_TRUE(host.runMainThread());
+    host.clearInput();
+    host.addMidi(1, hex("90 3C 64"));
+    ASSERT_TRUE(host.process(kCycleFrames, false, 100));
+    EXPECT_EQ(played(host), (std::vector<TimedBytes>{{1, hex("90 3E 64")}}));
 }
 
 } // namespace
