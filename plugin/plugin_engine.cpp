@@ -93,8 +93,8 @@ enum MapFileRead {
     MapFileTaken,   // in e.scratch, its text in e.textScratch
     MapFileAbsent,  // NOTEMAP.DAT not there, or not read
     MapFileRefused, // a mistake, or no file a map can be in
-    MapFileTooLong, // more text than the state keeps
-    MapFileEmpty,
+    MapFileTooLong, // more text than the state keeps, or not read again whole
+    MapFileEmpty,   // no bytes, as an editor leaves a file for a moment while it saves
 };
 
 // The name a problem gives the file: NOTEMAP.DAT, or a named file's own name.
@@ -125,7 +125,8 @@ int readMapFile(PluginEngine &e, const char *path, bool named, char *problem, in
     bool kept = binary ? writeMapRowsAsText(e.scratch, e.textScratch, sizeof e.textScratch) >= 0
                        : readMapText(path, e.textScratch, sizeof e.textScratch);
     if (!kept) {
-        std::snprintf(problem, size, "%s: longer than a state keeps", shownName(path, named));
+        std::snprintf(problem, size, "%s: not read whole, or longer than a state keeps",
+                      shownName(path, named));
         return MapFileTooLong;
     }
     if ((!named && found.length == 0) || e.textScratch[0] == '\0') {
