@@ -187,9 +187,10 @@ void takeMessages(Instance &in) {
     in.reloadHeld = reload;
 }
 
-// patch:Set of the Map file on the notify port, when it moved or was asked.
+// patch:Set of the Map file on the notify port, when it moved or was asked;
+// in a port with no room for it, at a later cycle.
 void tellMapFile(Instance &in) {
-    if (!in.notify) return;
+    if (!in.notify || in.notify->atom.size < sizeof(LV2_Atom_Sequence)) return;
     uint32_t capacity = in.notify->atom.size;
     lv2_atom_forge_set_buffer(&in.forge, reinterpret_cast<uint8_t *>(in.notify), capacity);
     LV2_Atom_Forge_Frame sequence;
@@ -200,7 +201,9 @@ void tellMapFile(Instance &in) {
         in.mapFileLock.unlock();
         in.tellMapFile = true;
     }
-    if (in.tellMapFile) {
+    // The event's time, the object's head, two keys, a URID and the path.
+    size_t room = 128 + lv2_atom_pad_size(static_cast<uint32_t>(std::strlen(in.mapFileTold) + 1));
+    if (in.tellMapFile && capacity >= room) {
         const Urids &u = in.urids;
         LV2_Atom_Forge_Frame object;
         lv2_atom_forge_frame_time(&in.forge, 0);

@@ -104,6 +104,7 @@ struct Lv2Plugin {
     bool askMapFile = false;
     std::string mapFileTold;
     int mapFileTellings = 0;
+    uint32_t notifyRoom = sizeof notify - sizeof(LV2_Atom); // the notify port's size as given
 
     bool open() {
         startOptions();
@@ -262,7 +263,7 @@ struct Lv2Plugin {
                                                         kSequenceBytes - sizeof(LV2_Atom)));
         got->atom.type = mapUri(nullptr, LV2_ATOM__Chunk);
         auto *toTell = reinterpret_cast<LV2_Atom_Sequence *>(notify);
-        toTell->atom.size = sizeof notify - sizeof(LV2_Atom);
+        toTell->atom.size = notifyRoom;
         toTell->atom.type = mapUri(nullptr, LV2_ATOM__Chunk);
         lilv_instance_run(instance, kCycleFrames);
         readNotify();
@@ -610,6 +611,29 @@ TEST(Lv2UserMap, AMapFileChosenInTheHostPlaysAndIsKept) {
     // The C4 struck before ends on its key; the next plays the file's new map.
     EXPECT_EQ(opened.run({{1, hex("80 3C 40")}, {2, hex("90 3C 64")}}, 100),
               (std::vector<TimedBytes>{{1, hex("80 41 40")}, {2, hex("90 3E 64")}}));
+}
+
+// A notify port with too little room for the path gets a sequence with
+// nothing in it, and the path at the first cycle with room.
+TEST(Lv2UserMap, AMapFileIsToldWhenTheNotifyPortHasRoom) {
+    UserFolder folder("");
+    std::string chosen = testFolder() + "/" + std::string(200, 'm') + ".txt";
+    writeFile(chosen, hex("31 3A 20 6B 65 65 70 0A")); // "1: keep\n"
+    Lv2Plugin p;
+    ASSERT_TRUE(p.open());
+    p.mapFileToSet = chosen;
+    p.run({}, 100);
+    ASSERT_EQ(p.work(), 1);
+    p.notifyRoom = 200;
+    p.run({}, 100);
+    auto *told = reinterpret_cast<const LV2_Atom_Sequence *>(p.notify);
+    EXPECT_EQ(told->atom.type, mapUri(nullptr, LV2_ATOM__Sequence));
+    EXPECT_EQ(told->atom.size, sizeof(LV2_Atom_Sequence_Body));
+    EXPECT_EQ(p.mapFileTellings, 0);
+    p.notifyRoom = sizeof p.notify - sizeof(LV2_Atom);
+    p.run({}, 100);
+    EXPECT_EQ(p.mapFileTellings, 1);
+    EXPECT_EQ(p.mapFileTold, chosen);
 }
 
 // A chosen file that is no map the programs take leaves the map in play;
