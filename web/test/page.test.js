@@ -395,13 +395,15 @@ test('the roll names the C of every octave, has a ruler of bars, and tells a not
     });
     assert.match(pointed, /^After: [A-G]#?-?\d, channel \d+, bar \d+:\d+$/);
     // Zoomed in, the ruler shows fewer bars and the scroll moves along.
+    // The rolls redraw at the next frame, which a loaded machine may give
+    // late: the ruler is waited for, not read at once.
+    const marks = axes.ruler.split(' ').length;
     await fresh.$eval('#results > li .zoom', (z) => { z.value = '3'; z.dispatchEvent(new Event('input')); });
-    const zoomed = await fresh.$eval('#results > li canvas.before', (c) => c.dataset.ruler.split(' ').length);
-    assert.ok(zoomed < axes.ruler.split(' ').length, `${zoomed} marks zoomed in`);
+    await fresh.waitForFunction((marks) => document.querySelector('#results > li canvas.before').dataset.ruler.split(' ').length < marks, {}, marks);
     assert.equal(await fresh.$eval('#results > li .scroll', (s) => s.disabled), false);
     await fresh.$eval('#results > li .scroll', (s) => { s.value = '1000'; s.dispatchEvent(new Event('input')); });
-    const last = await fresh.$eval('#results > li canvas.before', (c) => c.dataset.ruler.split(' ')[0]);
-    assert.notEqual(last, '1', 'the view did not move');
+    // The view moved along: the first bar shown is no longer bar 1.
+    await fresh.waitForFunction(() => document.querySelector('#results > li canvas.before').dataset.ruler.split(' ')[0] !== '1');
   } finally {
     await close();
   }
