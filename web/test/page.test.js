@@ -90,6 +90,13 @@ async function dropFile(name) {
 
 async function waitForSongs(n) {
   await page.waitForFunction((n) => document.querySelectorAll('#results > li').length === n, {}, n);
+  await settled(page);
+}
+
+// The page at rest: every flip asked for answered and drawn. The flips run
+// in a worker, so a choice changed is only seen once the results say so.
+async function settled(on) {
+  await on.waitForFunction(() => document.querySelector('#results').getAttribute('aria-busy') !== 'true');
 }
 
 async function download(index) {
@@ -118,6 +125,7 @@ test('dropped and chosen songs download as the native program writes them, both 
   await waitForSongs(files.length);
   for (const [choice, args] of [['first', []], ['all', ['-a']]]) {
     await page.click(`input[name=tracks][value=${choice}]`);
+    await settled(page);
     const states = await songStates();
     for (const [i, state] of states.entries()) {
       const want = nativeRun(state.name, args);
@@ -134,12 +142,14 @@ test('dropped and chosen songs download as the native program writes them, both 
   const format1 = (await songStates()).find((s) => s.name === 'format1.mid');
   assert.match(format1.line, /all 4 tracks mirrored/);
   await page.click('input[name=tracks][value=first]');
+  await settled(page);
   const hinted = (await songStates()).find((s) => s.name === 'format1.mid');
   assert.match(hinted.line, /track 1 mirrored \(0 notes, 0 bends\); 3 other tracks \([\d,]+ notes\) left as they are/);
 });
 
 test('all songs as one ZIP, each with the native program\'s bytes', async () => {
   await page.click('input[name=tracks][value=all]');
+  await settled(page);
   const file = path.join(downloads, 'noteflip.zip');
   fs.rmSync(file, { force: true });
   await page.click('#zip');
@@ -151,6 +161,7 @@ test('all songs as one ZIP, each with the native program\'s bytes', async () => 
   for (const s of written)
     assert.ok(Buffer.from(entries[s.name.replace(/\.mid$/, '.MID')]).equals(nativeRun(s.name, ['-a']).bytes), s.name);
   await page.click('input[name=tracks][value=first]');
+  await settled(page);
 });
 
 test('the choices are reached and changed from the keyboard, and the rolls redraw', async () => {
@@ -160,10 +171,12 @@ test('the choices are reached and changed from the keyboard, and the rolls redra
   });
   await page.focus('input[name=tracks][value=first]');
   await page.keyboard.press('ArrowDown'); // to "All tracks", as radio buttons go
+  await settled(page);
   assert.equal(await page.$eval('input[name=tracks]:checked', (i) => i.value), 'all');
   const line = (await songStates()).find((s) => s.name === 'format1.mid').line;
   assert.match(line, /all 4 tracks mirrored/);
   await page.keyboard.press('ArrowUp');
+  await settled(page);
   assert.match((await songStates()).find((s) => s.name === 'format1.mid').line, /other tracks \([\d,]+ notes\) left as they are/);
   assert.ok((await drawnAfter()) > 0);
   // Every control has a name a screen reader can say.
@@ -233,11 +246,13 @@ test('a typo in the text map keeps the last good rolls, marked as not current, u
   const shown = await page.$eval('#map-show', (e) => e.textContent);
   assert.match(shown, /1-5: mirror C4/);
   await page.waitForFunction(() => !document.querySelector('#results > li').classList.contains('stale'));
+  await settled(page);
   assert.ok(await page.$eval('#results > li .download', (a) => a.hasAttribute('href')));
 });
 
 test('play starts and stops', async () => {
   await page.select('#map-choice', 'built-in');
+  await settled(page);
   const position = () => page.evaluate(() => Number(document.querySelector('#results > li').dataset.position ?? -1));
   await page.click('#results > li .play-after');
   await page.waitForFunction(() => document.querySelector('#results > li').classList.contains('playing'));
@@ -317,6 +332,7 @@ async function upload(on, ...names) {
   const count = await on.$$eval('#results > li', (l) => l.length);
   await (await on.$('#files')).uploadFile(...names.map((n) => path.join(songsFolder, n)));
   await on.waitForFunction((n) => document.querySelectorAll('#results > li').length === n, {}, count + names.length);
+  await settled(on);
 }
 
 test('a new visitor gets the whole song: a format 1 song downloads as noteflip -a writes it, and no console error', async () => {
@@ -466,6 +482,7 @@ test('a browser that prefers Japanese gets the page in Japanese, the job\'s reas
     ]);
     await fresh.select('#map-choice', 'built-in');
     await fresh.waitForFunction(() => !document.querySelector('#results > li').classList.contains('stale'));
+    await settled(fresh);
     assert.equal(await fresh.$eval('#songs-heading', (e) => e.textContent), 'Songs');
     assert.equal(await fresh.$eval('#results > li .line', (e) => e.textContent), 'tune.mid -> tune.MID: track 1 mirrored (48 notes, 5 bends)');
     assert.deepEqual(errors, []);
@@ -766,7 +783,7 @@ test('the MPE choice reaches the flip: a lower zone flips as channel 1, off chan
     const line = () => fresh.$eval('#results > li .line', (e) => e.textContent);
     assert.equal(await line(), 'zone.mid -> zone.MID: track 1 mirrored (1 note, 0 bends) (MPE lower zone: channels 2-16 as channel 1)');
     await fresh.click('input[name=mpe][value=off]');
-    await fresh.waitForFunction(() => !document.querySelector('#results > li .line').textContent.includes('MPE'));
+    await settled(fresh);
     assert.equal(await line(), 'zone.mid -> zone.MID: track 1 mirrored (1 note, 0 bends)');
     assert.deepEqual(errors, []);
   } finally {
