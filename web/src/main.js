@@ -88,6 +88,19 @@ function settled() {
   return flipping === 0 ? Promise.resolve() : new Promise((resolve) => whenSettled.push(resolve));
 }
 
+// The download link offers url, or nothing (null), and says so: a link
+// without an address is shown, and told, as a control that does nothing now.
+function offer(item, url) {
+  const download = $('.download', item);
+  if (url) {
+    download.href = url;
+    download.removeAttribute('aria-disabled');
+  } else {
+    download.removeAttribute('href');
+    download.setAttribute('aria-disabled', 'true');
+  }
+}
+
 // The song's controls, named for it in the page's language.
 function nameSong(song) {
   $('.remove', song.item).setAttribute('aria-label', t('removeSong', song.name));
@@ -127,7 +140,7 @@ async function flipSong(song) {
   if (song.stale) {
     if (song.url) URL.revokeObjectURL(song.url);
     song.url = null;
-    $('.download', item).removeAttribute('href');
+    offer(item, null);
     // A song come in since the map broke has no results yet to keep, but
     // is read, so that one that cannot be read says why.
     if (!song.result) {
@@ -147,8 +160,11 @@ async function flipSong(song) {
     updateSongs();
     return;
   }
-  // Nothing of the last choice is offered while the new one is worked on.
-  $('.download', item).removeAttribute('href');
+  // Nothing of the last choice is offered or played while the new one is
+  // worked on; a song not yet drawn shows only that it is at work.
+  offer(item, null);
+  for (const play of item.querySelectorAll('.play-before, .play-after')) play.disabled = true;
+  if (!song.drawn) $('.body', item).hidden = true;
   item.setAttribute('aria-busy', 'true');
   $('.line', item).textContent = t('flipping');
   countFlipping(1);
@@ -224,7 +240,7 @@ async function showOutcome(song, failure, current = () => true) {
   const line = $('.line', item);
   if (failure) {
     line.textContent = failure;
-    download.removeAttribute('href');
+    offer(item, null);
     item.classList.remove('warning');
     return;
   }
@@ -236,9 +252,10 @@ async function showOutcome(song, failure, current = () => true) {
   item.classList.toggle('warning', inPart);
   line.textContent = doneLine(song);
   if (inPart) line.prepend(Object.assign(document.createElement('strong'), { textContent: t('warning') }));
+  for (const play of item.querySelectorAll('.play-before, .play-after')) play.disabled = false;
   song.range = pitchRange(song.before, song.after);
   song.url = URL.createObjectURL(new Blob([song.result.bytes], { type: 'audio/midi' }));
-  download.href = song.url;
+  offer(item, song.url);
   download.download = downloadName(song);
   download.textContent = t('download', download.download);
   const from = $('.from', item);
@@ -476,7 +493,10 @@ function updateSongs() {
   $('#clear').disabled = songs.length === 0;
   const failed = songs.filter((s) => s.error).length;
   let status = songs.length ? t('status', songs.length, failed) : t('noSongs');
-  if (flipping > 0) status = t('flipping', flipping);
+  // The songs at work, not the flips asked for: a choice changed twice
+  // over one song is one song still flipping.
+  const busy = songs.filter((s) => s.item.hasAttribute('aria-busy')).length;
+  if (busy > 0) status = t('flipping', busy);
   // The live region is told only what changed, so that it is not read again.
   if ($('#status').textContent !== status) $('#status').textContent = status;
 }

@@ -70,7 +70,8 @@ const en = {
   andMore: (n) => `and ${n} more`,
   pause: 'Pause',
   resume: 'Resume',
-  playSong: (name, when) => `Play ${name} ${when === 'before' ? 'before' : 'after'}`,
+  // The button's own words first, so that one who says them reaches it.
+  playSong: (name, when) => `Play ${when === 'before' ? 'before' : 'after'}: ${name}`,
   middleC: (name) => `${name} is middle C.`,
   flipping: (n = 1) => (n > 1 ? `Flipping ${n.toLocaleString('en-US')} songs…` : 'Flipping…'),
   preparing: 'readying the song to play…',
@@ -145,7 +146,7 @@ const ja = {
   andMore: (n) => `ほか ${n} 件`,
   pause: '一時停止',
   resume: '再開',
-  playSong: (name, when) => `${name} の${when === 'before' ? '反転前' : '反転後'}を再生`,
+  playSong: (name, when) => `${when === 'before' ? '反転前' : '反転後'}を再生：${name}`,
   middleC: (name) => `${name} が中央のドです。`,
   flipping: (n = 1) => (n > 1 ? `${n.toLocaleString('ja-JP')} 曲を反転中…` : '反転中…'),
   preparing: '再生の準備中…',

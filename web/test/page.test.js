@@ -307,8 +307,10 @@ test('the same page from a static web server: ready, a song flipped, no request 
 });
 
 // A page of its own, in a fresh browser context (nothing remembered), with
-// the browser's languages as given; the console's errors are kept.
-async function openPage({ languages } = {}) {
+// the browser's languages as given; the console's errors are kept. With
+// holdFlips, the page's requests to flip wait until the test lets them go
+// (window.letFlipsGo(newestFirst)), so that the page can be seen at work.
+async function openPage({ languages, holdFlips } = {}) {
   const context = await browser.createBrowserContext();
   const fresh = await context.newPage();
   const errors = [];
@@ -319,6 +321,21 @@ async function openPage({ languages } = {}) {
       Object.defineProperty(navigator, 'languages', { get: () => list });
       Object.defineProperty(navigator, 'language', { get: () => list[0] });
     }, languages);
+  }
+  if (holdFlips) {
+    await fresh.evaluateOnNewDocument(() => {
+      const held = [];
+      const send = Worker.prototype.postMessage;
+      Worker.prototype.postMessage = function (message, transfer) {
+        if (message?.kind === 'flip') held.push(() => send.call(this, message, transfer));
+        else send.call(this, message, transfer);
+      };
+      window.flipsHeld = () => held.length;
+      window.letFlipsGo = (newestFirst) => {
+        Worker.prototype.postMessage = send;
+        for (const go of newestFirst ? held.reverse() : held) go();
+      };
+    });
   }
   const cdp = await browser.target().createCDPSession();
   await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads, browserContextId: context.id });
@@ -596,7 +613,7 @@ test('Space plays and stops; after Stop, Remove and Remove all the focus is on a
   try {
     await upload(fresh, 'tune.mid', 'format1.mid');
     const labels = await fresh.$$eval('#results > li', (items) => items.map((li) => [li.querySelector('.play-before'), li.querySelector('.play-after')].map((b) => b.getAttribute('aria-label'))));
-    assert.deepEqual(labels, [['Play tune.mid before', 'Play tune.mid after'], ['Play format1.mid before', 'Play format1.mid after']]);
+    assert.deepEqual(labels, [['Play before: tune.mid', 'Play after: tune.mid'], ['Play before: format1.mid', 'Play after: format1.mid']]);
     await fresh.focus('#results > li canvas.before');
     await fresh.keyboard.press('Space');
     await fresh.waitForFunction(() => document.querySelector('#results > li').classList.contains('playing'));
@@ -608,7 +625,7 @@ test('Space plays and stops; after Stop, Remove and Remove all the focus is on a
     await fresh.waitForFunction(() => document.querySelector('#results > li').classList.contains('playing'));
     await fresh.focus('#results > li .stop');
     await fresh.keyboard.press('Enter');
-    assert.equal(await fresh.evaluate(() => document.activeElement.getAttribute('aria-label')), 'Play tune.mid before');
+    assert.equal(await fresh.evaluate(() => document.activeElement.getAttribute('aria-label')), 'Play before: tune.mid');
     // Remove: the next song's Remove; the last one's: the chooser.
     await fresh.focus('#results > li .remove');
     await fresh.keyboard.press('Enter');
@@ -815,6 +832,134 @@ test('only what the visitor chose is remembered: not the browser\'s language, no
     await fresh.waitForSelector('body[data-ready]');
     assert.equal(await fresh.$eval('#map-choice', (s) => s.value), 'built-in');
     assert.equal(await fresh.$eval('#map-problems', (e) => e.hidden), true);
+  } finally {
+    await close();
+  }
+});
+
+// --- At work, and to everyone --------------------------------------------
+
+const axeSource = fs.readFileSync(path.join(root, 'web', 'node_modules', 'axe-core', 'axe.min.js'), 'utf8');
+
+// What axe-core finds on the page as it is, as "rule: element" lines. It
+// fetches no style sheet (preload off): the page allows no request.
+async function axeFindings(on) {
+  if (!(await on.evaluate(() => Boolean(window.axe)))) await on.evaluate(axeSource);
+  return on.evaluate(async () => {
+    const { violations } = await window.axe.run(document, { resultTypes: ['violations'], preload: false });
+    return violations.flatMap((v) => v.nodes.map((n) => `${v.id}: ${n.target.join(' ')}: ${n.failureSummary.split('\n')[1] ?? ''}`.trim()));
+  });
+}
+
+// Screenshots of the page's states, for people to look at.
+async function shoot(on, name) {
+  await on.screenshot({ path: path.join(shots, `state-${name}.png`), fullPage: true });
+}
+
+const busyState = (on) => on.evaluate(() => ({
+  results: document.querySelector('#results').getAttribute('aria-busy'),
+  status: document.querySelector('#status').textContent,
+  songs: [...document.querySelectorAll('#results > li')].map((li) => ({
+    busy: li.getAttribute('aria-busy'), line: li.querySelector('.line').textContent,
+    href: li.querySelector('.download').hasAttribute('href'), shown: !li.querySelector('.body').hidden,
+    play: [...li.querySelectorAll('.play-before, .play-after')].map((b) => !b.disabled),
+  })),
+  zip: document.querySelector('#zip').disabled,
+}));
+
+test('while songs are flipped the page says so in its language, is marked busy, and takes the choices made meanwhile', async () => {
+  for (const { languages, one, two, done } of [
+    { languages: ['en'], one: 'Flipping…', two: 'Flipping 2 songs…', done: '2 songs.' },
+    { languages: ['ja'], one: '反転中…', two: '2 曲を反転中…', done: '2 曲。' },
+  ]) {
+    const { page: fresh, errors, close } = await openPage({ languages, holdFlips: true });
+    try {
+      await (await fresh.$('#files')).uploadFile(path.join(songsFolder, 'format1.mid'));
+      await fresh.waitForFunction(() => window.flipsHeld() === 1);
+      // Nothing to download, play or look at yet but the word that it is at work.
+      const first = { busy: 'true', line: one, href: false, shown: false, play: [false, false] };
+      assert.deepEqual(await busyState(fresh), { results: 'true', status: one, songs: [first], zip: true });
+      // Still answering: a choice changed and a song dropped are taken.
+      await fresh.click('input[name=tracks][value=first]');
+      await dropIn(fresh, 'tune.mid');
+      await fresh.waitForFunction(() => window.flipsHeld() === 3);
+      const busy = await busyState(fresh);
+      assert.equal(busy.status, two);
+      assert.deepEqual(busy.songs.map((s) => s.busy), ['true', 'true']);
+      assert.equal(await fresh.evaluate(() => document.querySelector('input[name=tracks]:checked').value), 'first');
+      if (languages[0] === 'en') {
+        await shoot(fresh, 'busy');
+        assert.deepEqual(await axeFindings(fresh), [], 'axe, while busy');
+      }
+      // The answer to the older choice comes last and is dropped: format1.mid
+      // shows and offers what the first track only gives.
+      await fresh.evaluate(() => window.letFlipsGo(true));
+      await settled(fresh);
+      const after = await busyState(fresh);
+      assert.equal(after.status, done);
+      assert.deepEqual(after.songs.map((s) => [s.busy, s.href, s.shown, s.play]), [[null, true, true, [true, true]], [null, true, true, [true, true]]]);
+      assert.equal(after.zip, false);
+      assert.match(after.songs[0].line, /^format1\.mid (->|→) format1\.MID(: |：)/);
+      const file = path.join(downloads, 'format1.MID');
+      fs.rmSync(file, { force: true });
+      await fresh.click('#results > li .download');
+      for (let tries = 0; tries < 100 && !fs.existsSync(file); tries++) await pause(50);
+      await pause(100);
+      assert.ok(fs.readFileSync(file).equals(nativeRun('format1.mid', []).bytes), 'format1.mid: not the first track only');
+      assert.deepEqual(errors, []);
+    } finally {
+      await close();
+    }
+  }
+});
+
+// A drop of a file of the songs folder on the page.
+async function dropIn(on, name) {
+  const bytes = [...fs.readFileSync(path.join(songsFolder, name))];
+  await on.evaluate((name, bytes) => {
+    const data = new DataTransfer();
+    data.items.add(new File([new Uint8Array(bytes)], name, { type: 'audio/midi' }));
+    document.querySelector('#drop').dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true }));
+  }, name, bytes);
+}
+
+test('axe-core finds nothing in any state of the page: empty, done, a song that failed, a map with a problem, playing, dark, Japanese', async () => {
+  const { page: fresh, errors, close } = await openPage();
+  const found = {};
+  const look = async (state) => {
+    found[state] = await axeFindings(fresh);
+    await shoot(fresh, state);
+  };
+  try {
+    await look('empty');
+    await upload(fresh, 'tune.mid', 'format1.mid');
+    await look('done');
+    await upload(fresh, 'broken.mid');
+    await look('error');
+    await fresh.select('#map-choice', 'own');
+    await fresh.$eval('#map-text', (e) => { e.value = '1: mirror C4\n6: mirrr 60\n'; e.dispatchEvent(new Event('input')); });
+    await fresh.waitForFunction(() => document.querySelector('#results > li').classList.contains('stale'));
+    await look('map-problem');
+    await fresh.select('#map-choice', 'built-in');
+    await settled(fresh);
+    // The problems of a text map no longer in use are not shown.
+    assert.deepEqual(await fresh.$eval('#map-problems', (e) => [e.hidden, document.querySelector('#map-text').getAttribute('aria-invalid')]), [true, 'false']);
+    await fresh.click('#results > li .play-after');
+    await fresh.waitForFunction(() => document.querySelector('#results > li').classList.contains('playing'));
+    await fresh.focus('#results > li canvas.before'); // a note told in the tip
+    await look('playing');
+    await fresh.click('#results > li .stop');
+    await fresh.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'dark' }]);
+    await fresh.evaluate(() => window.noteflipPage.songs.forEach(window.noteflipPage.draw));
+    await look('dark');
+    await fresh.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'light' }]);
+    await fresh.select('#language', 'ja');
+    await settled(fresh);
+    await look('japanese');
+    await fresh.setViewport({ width: 320, height: 900 });
+    await look('japanese-320');
+    for (const [state, findings] of Object.entries(found)) assert.deepEqual(findings, [], `axe, ${state}`);
+    assert.deepEqual(errors, []);
   } finally {
     await close();
   }
