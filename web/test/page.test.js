@@ -307,10 +307,11 @@ test('the same page from a static web server: ready, a song flipped, no request 
 });
 
 // A page of its own, in a fresh browser context (nothing remembered), with
-// the browser's languages as given; the console's errors are kept. With
-// holdFlips, the page's requests to flip wait until the test lets them go
+// the browser's languages as given; the console's errors are kept. before
+// runs in the page ahead of its own script. With holdFlips, the page's
+// requests to flip wait until the test lets them go
 // (window.letFlipsGo(newestFirst)), so that the page can be seen at work.
-async function openPage({ languages, holdFlips } = {}) {
+async function openPage({ languages, holdFlips, before } = {}) {
   const context = await browser.createBrowserContext();
   const fresh = await context.newPage();
   const errors = [];
@@ -322,6 +323,7 @@ async function openPage({ languages, holdFlips } = {}) {
       Object.defineProperty(navigator, 'language', { get: () => list[0] });
     }, languages);
   }
+  if (before) await fresh.evaluateOnNewDocument(before);
   if (holdFlips) {
     await fresh.evaluateOnNewDocument(() => {
       const held = [];
@@ -962,5 +964,35 @@ test('axe-core finds nothing in any state of the page: empty, done, a song that 
     assert.deepEqual(errors, []);
   } finally {
     await close();
+  }
+});
+
+test('where no worker starts, or one fails, the songs are flipped in the page itself, byte for byte the same', async () => {
+  for (const [how, before] of [
+    ['no Worker', () => { delete window.Worker; }],
+    ['a worker that cannot run', () => {
+      const Real = window.Worker;
+      window.Worker = class extends Real {
+        constructor(url, options) { super(URL.createObjectURL(new Blob(['throw new Error("no room")'])), options); }
+      };
+    }],
+  ]) {
+    const { page: fresh, errors, close } = await openPage({ before });
+    try {
+      await upload(fresh, 'format1.mid', 'broken.mid');
+      const lines = await fresh.$$eval('#results > li .line', (l) => l.map((e) => e.textContent));
+      assert.match(lines[0], /^format1\.mid -> format1\.MID: all 4 tracks mirrored/, how);
+      assert.equal(lines[1], sentenceOf(nativeRun('broken.mid', []).failure), how);
+      const file = path.join(downloads, 'format1.MID');
+      fs.rmSync(file, { force: true });
+      await fresh.click('#results > li .download');
+      for (let tries = 0; tries < 100 && !fs.existsSync(file); tries++) await pause(50);
+      await pause(100);
+      assert.ok(fs.readFileSync(file).equals(nativeRun('format1.mid', ['-a']).bytes), how);
+      // The failing worker's own error is reported; nothing else is.
+      assert.deepEqual(errors.filter((e) => !e.includes('no room')), [], how);
+    } finally {
+      await close();
+    }
   }
 });
