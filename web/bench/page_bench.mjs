@@ -83,7 +83,7 @@ const timings = await page.evaluate(async (bytes, runs) => {
   for (let i = 0; i < runs; i++) {
     const t = performance.now();
     document.querySelector(`input[name=tracks][value=${i % 2 ? 'all' : 'first'}]`).click();
-    await settled();
+    await settled?.();
     changes.push(performance.now() - t);
   }
   // Play: how long the click holds the page, how long until it plays, and

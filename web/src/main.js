@@ -599,12 +599,13 @@ async function start() {
   fillOutputs();
   player.outputNames().then((names) => { outputNames = names; fillOutputs(); });
   $('#status').textContent = t('ready');
-  // The worker's module made now, so that the first song does not wait for it.
-  flips('ready', {}).catch(() => {});
   // Milliseconds from the start of navigation, and of the module's start.
   document.body.dataset.ready = String(performance.now());
   document.body.dataset.coreStart = String(performance.now() - began);
   window.noteflipPage = { core, songs, flipAll, draw, takeFiles, settled }; // for the tests and the benchmark
+  // The worker and its module made once the page is ready, so that the
+  // first song does not wait for them.
+  (window.requestIdleCallback ?? setTimeout)(() => flips('ready', {}).catch(() => {}));
 }
 
 // The same script runs the page's workers (worker.js): the flips, with a
