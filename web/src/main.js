@@ -6,7 +6,7 @@ import { choices, remember, remembered, restoreChoices } from './choices.js';
 import { placeOverlays, setZoom, wireRoll } from './rollview.js';
 import { eventsAnswer, prepare } from './playlist.js';
 import { flipJob } from './flipjob.js';
-import { serve, workerFor } from './worker.js';
+import { cannotServe, serve, workerFor } from './worker.js';
 import { setUpMapEditor } from './mapeditor.js';
 import { language, preferredLanguage, setLanguage, t } from './texts.js';
 import * as player from './player.js';
@@ -612,7 +612,7 @@ async function start() {
 // module of their own, and the songs read for playing.
 if (typeof document === 'undefined') {
   let workerCore;
-  const coreHere = () => (workerCore ??= loadCore());
+  const coreHere = () => (workerCore ??= loadCore().catch((error) => { throw cannotServe(error); }));
   serve({
     flip: async (request) => flipJob(await coreHere(), request),
     ready: async () => { await coreHere(); return { answer: true }; },

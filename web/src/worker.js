@@ -7,16 +7,23 @@
 
 /** In a worker: answers each { id, kind, request } with { id, answer } or
  * { id, error }; a handler returns { answer, transfer } (transfer: the
- * buffers handed over rather than copied). */
+ * buffers handed over rather than copied). A handler that throws
+ * cannotServe(error) says the worker cannot answer at all: { id, cannot }. */
 export function serve(handlers) {
   self.onmessage = async ({ data }) => {
     try {
       const { answer, transfer = [] } = await handlers[data.kind](data.request);
       self.postMessage({ id: data.id, answer }, transfer);
     } catch (error) {
-      self.postMessage({ id: data.id, error: { message: error.message, reason: error.reason } });
+      if (error.cannotServe) self.postMessage({ id: data.id, cannot: error.message });
+      else self.postMessage({ id: data.id, error: { message: error.message, reason: error.reason } });
     }
   };
+}
+
+/** The error, marked as one that leaves the worker unable to answer. */
+export function cannotServe(error) {
+  return Object.assign(error, { cannotServe: true });
 }
 
 const errorOf = ({ message, reason }) => Object.assign(new Error(message), reason ? { reason } : {});
@@ -43,20 +50,26 @@ export function workerFor(handlers) {
       return worker;
     }
     worker.onmessage = ({ data }) => {
+      if (data.cannot !== undefined) { giveUp(); return; }
       const asking = waiting.get(data.id);
       waiting.delete(data.id);
       if (data.error !== undefined) asking.reject(errorOf(data.error)); else asking.resolve(data.answer);
     };
-    // A worker that cannot run (a policy, no memory): what it was asked is
-    // answered here, and so is all that follows.
     worker.onerror = (event) => {
       event.preventDefault();
-      worker.terminate();
-      worker = null;
-      for (const asking of waiting.values()) here(asking.kind, asking.request).then(asking.resolve, asking.reject);
-      waiting.clear();
+      giveUp();
     };
     return worker;
+  }
+
+  // A worker that cannot run (a policy, no memory, a module that does not
+  // start): what it was asked is answered here, and so is all that follows.
+  function giveUp() {
+    if (!worker) return;
+    worker.terminate();
+    worker = null;
+    for (const asking of waiting.values()) here(asking.kind, asking.request).then(asking.resolve, asking.reject);
+    waiting.clear();
   }
 
   return function ask(kind, request) {

@@ -976,6 +976,14 @@ test('where no worker starts, or one fails, the songs are flipped in the page it
         constructor(url, options) { super(URL.createObjectURL(new Blob(['throw new Error("no room")'])), options); }
       };
     }],
+    ['a worker whose module does not start', () => {
+      // The workers run the page's own script: here, with no WebAssembly.
+      let code;
+      Object.defineProperty(window, 'noteflipCode', {
+        set(f) { code = f; },
+        get() { return code && `function () { WebAssembly.instantiate = () => Promise.reject(new Error('no room')); (${code})(); }`; },
+      });
+    }],
   ]) {
     const { page: fresh, errors, close } = await openPage({ before });
     try {
