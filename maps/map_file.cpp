@@ -198,7 +198,7 @@ int loadNoteMapFile(MapContext &maps, unsigned char *image, const char *path, lo
         }
     }
     std::fclose(file);
-    // Not a text map: its leading bytes over the built-in rows, as ever.
+    // Not a text map: its leading bytes over the built-in rows.
     startMapContext(maps);
     overlayBinaryMap(image, head, static_cast<int>(got));
     length = static_cast<long>(got);
@@ -216,4 +216,10 @@ BendsChoice runBends(const MapContext &maps, BendsChoice chosen, bool given) {
 
 MpeChoice runMpe(const MapContext &maps, MpeChoice chosen, bool given) {
     return given || !maps.mpe ? chosen : *maps.mpe;
+}
+
+bool noteMapPathIn(const char *folder, char *path, int size) {
+    int n = std::snprintf(path, static_cast<size_t>(size), "%s%s", folder ? folder : "",
+                          kNoteMapFileName);
+    return n > 0 && n < size;
 }
