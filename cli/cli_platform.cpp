@@ -47,7 +47,7 @@ bool isLink(const char *path) {
     return lstat(path, &info) == 0 && S_ISLNK(info.st_mode);
 }
 
-bool askYesNo(const char *outputPath, const char *message, int language) {
+bool askYesNo(void *, const char *outputPath, const char *message, int language) {
     if (cliAnswer != CliAsk) return cliAnswer == CliAnswerYes;
     std::fputs(shown(outputPath), stderr);
     if (isLink(outputPath)) std::fputs(linkNote(language), stderr);
@@ -78,7 +78,7 @@ bool noInputFile(char *, int) {
     return false;
 }
 
-bool answerLater(const char *, const char *, int) {
+bool answerLater(void *, const char *, const char *, int) {
     return cliAnswer == CliAnswerYes;
 }
 

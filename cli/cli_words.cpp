@@ -11,16 +11,7 @@
 const char kAnswerHint[] = " [y/N] ";
 const char kSkippedFolder[] = "a folder; -r flips the .mid files below it";
 const char kSkippedOwnOutput[] = "its output would be the song itself; -o names another file";
-const char kKeptAnsweredNo[] = "answered No";
 const char kKeptNoClobber[] = "--no-clobber";
-
-void formatSkipped(const char *name, const char *reason, char *text, int size) {
-    std::snprintf(text, static_cast<size_t>(size), "%s: skipped (%s)", name, reason);
-}
-
-void formatKept(const char *name, const char *reason, char *text, int size) {
-    std::snprintf(text, static_cast<size_t>(size), "%s: kept (%s)", name, reason);
-}
 const char kStreamTakesOneFile[] = "standard output takes one FILE";
 const char kFileTakesOneFile[] = "-o FILE takes one FILE; -o DIR/ takes many";
 const char kStdinNotToFolder[] = "a song from standard input needs -o FILE or -o -, not -o DIR/";
@@ -49,8 +40,6 @@ const char kLinkNoteJapanese[] =
 const char *linkNote(int language) {
     return language == kLanguageJapanese ? kLinkNoteJapanese : kLinkNoteEnglish;
 }
-
-const char kLinkReplaced[] = "; a symbolic link was replaced, not the file it named";
 
 const char kCliUsage[] =
     "Usage: noteflip [OPTIONS] [FILE...]\n"

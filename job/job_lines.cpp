@@ -1,0 +1,25 @@
+#include "job/job_lines.h"
+
+#include <cstdio>
+#include <cstring>
+
+const char kKeptAnsweredNo[] = "answered No";
+const char kLinkReplaced[] = "; a symbolic link was replaced, not the file it named";
+
+void formatSkipped(const char *name, const char *reason, char *text, int size) {
+    std::snprintf(text, static_cast<size_t>(size), "%s: skipped (%s)", name, reason);
+}
+
+void formatKept(const char *name, const char *reason, char *text, int size) {
+    std::snprintf(text, static_cast<size_t>(size), "%s: kept (%s)", name, reason);
+}
+
+void formatFolderNotSynced(const char *output, int error, char *text, int size) {
+    if (size <= 0) return;
+    text[0] = '\0';
+    if (error == 0) return;
+    std::snprintf(text, static_cast<size_t>(size),
+                  "%s: saved, but its folder could not be synced: %s (until it is, a crash may "
+                  "bring the old file back)",
+                  output, std::strerror(error));
+}
