@@ -1,7 +1,7 @@
 // The Python extension: the C library's calls, each on a context of the
-// calling thread's own, with the GIL released while the library works so
-// that threads flip at once. Everything Python-shaped (the Result, the
-// errors, the bends' names) lives in the package's __init__.py.
+// calling thread's own, with the GIL released while the library works (on
+// a song large enough to be worth it) so that threads flip at once. Everything Python-shaped (the
+// Result, the errors, the bends' names) lives in the package's __init__.py.
 #include "lib/noteflip.h"
 
 #include <pybind11/pybind11.h>
@@ -57,6 +57,14 @@ py::list problems(noteflip_context *ctx, const std::string &mapName) {
     return listed;
 }
 
+// The songs whose flip releases the GIL. Releasing and taking it back costs
+// a hand-over between the waiting threads (a wake-up, a switch), which for a
+// small song takes longer than the flip: 15 threads flipping 5 KB songs each
+// gave fewer songs a second than one thread. A song of 16 KiB and more is
+// flipped for long enough (some 100 us and up) to be worth it; many small
+// songs go faster through flip_files, which releases the GIL once for all.
+constexpr size_t kReleaseFrom = 16 * 1024;
+
 // One flip: the outcome, the counts, the line, the flipped bytes (None
 // unless flipped) and, for a map that failed, its problems.
 py::dict flip(const py::buffer &song, py::object map, const std::string &mapName, bool allTracks,
@@ -79,10 +87,15 @@ py::dict flip(const py::buffer &song, py::object map, const std::string &mapName
 
     noteflip_context *ctx = threadContext();
     noteflip_result result;
-    {
-        py::gil_scoped_release unlocked;
+    auto run = [&] {
         noteflip_set_language(ctx, language);
         noteflip_flip(ctx, songBytes.data(), songBytes.size(), &options, &result);
+    };
+    if (songBytes.size() >= kReleaseFrom) {
+        py::gil_scoped_release unlocked;
+        run();
+    } else {
+        run();
     }
 
     py::dict out;
@@ -235,6 +248,10 @@ py::dict flipFile(const py::bytes &path, py::object out, py::object map, const s
     return fileJobDict(job);
 }
 
+// The most file jobs under way at once, as noteflip -j takes: each holds a
+// temporary file on the list a signal cleans up, which has room for so many.
+constexpr int kMostWorkers = 64;
+
 // A job that could not be run for want of memory: the package raises
 // MemoryError for it.
 constexpr int kOutOfMemory = -1;
@@ -266,7 +283,8 @@ py::list flipFiles(const py::list &paths, int jobs, py::object map, const std::s
                 }
             }
         };
-        size_t workers = std::min(songPaths.size(), static_cast<size_t>(std::max(jobs, 1)));
+        size_t workers = std::min({songPaths.size(), static_cast<size_t>(std::max(jobs, 1)),
+                                   static_cast<size_t>(kMostWorkers)});
         std::vector<noteflip_context *> contexts;
         std::vector<std::thread> threads;
         try {
