@@ -24,7 +24,7 @@ const char *skipReason(int shape) {
     switch (shape) {
     case SongNameNoExtension: return "no three-letter extension such as .mid; see noteflip --help";
     case SongNameSong: return nullptr;
-    default: return "not a .mid name";
+    default: return kSkippedNotSong;
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 const char kKeptAnsweredNo[] = "answered No";
+const char kSkippedNotSong[] = "not a .mid name";
 const char kLinkReplaced[] = "; a symbolic link was replaced, not the file it named";
 
 void formatSkipped(const char *name, const char *reason, char *text, int size) {

@@ -8,6 +8,8 @@
 void formatSkipped(const char *name, const char *reason, char *text, int size);
 void formatKept(const char *name, const char *reason, char *text, int size);
 extern const char kKeptAnsweredNo[]; // "answered No"
+// Why a name whose extension is no song's is passed over.
+extern const char kSkippedNotSong[]; // "not a .mid name"
 
 // After the line for a song saved over a symbolic link.
 extern const char kLinkReplaced[]; // "; a symbolic link was replaced, not the file it named"

@@ -63,9 +63,8 @@ constexpr char kUnnamedSong[] = "standard input";
 constexpr char kUnnamedOutput[] = "standard output";
 constexpr char kUnnamedMap[] = "note map";
 constexpr char kCommandLineRemedy[] = "-a mirrors them";
-// Why a file job passed a name over or kept an output, in the library's
-// words: the command line's name its own options.
-constexpr char kSkippedNotSong[] = "not a .mid name";
+// Why a file job passed a name over or kept an output, where the command
+// line's words name its own options.
 constexpr char kSkippedNoExtension[] = "no three-letter extension such as .mid";
 constexpr char kSkippedOwnOutput[] = "its output would be the song itself";
 constexpr char kKeptUnasked[] = "not replaced without a yes";
