@@ -161,10 +161,11 @@ typedef struct noteflip_file_result {
     const char *output;
     /* Every line the command line prints for the file, each ended by "\n",
      * names shown as in line: the done line (and, where the output's name
-     * was a symbolic link, that it was replaced), a save whose folder could
-     * not be synced, "OUTPUT: kept (answered No)", "NAME: skipped
-     * (REASON)", or the failure (which the command line starts with
-     * "noteflip: "). */
+     * was a symbolic link, that it was replaced) and, when the output's
+     * folder could not be synced, a second line that says so;
+     * "OUTPUT: kept (answered No)"; "NAME: skipped (REASON)"; or the
+     * failure. The command line starts a failure's line and the folder's
+     * with "noteflip: ". */
     const char *lines;
     int system_error;   /* the errno of a failed open, read or save; else 0 */
     int output_existed; /* something was at the output's name before */

@@ -83,7 +83,14 @@ int main(int argc, char **argv) {
                                          keep ? NULL : askOnStandardError, &questions, &result);
         if (outcome != result.flip.outcome) status = 2;
         if (failed(outcome)) fputs("noteflip: ", stderr);
-        fputs(result.lines, stderr);
+        /* The line of a folder not synced follows the done line. */
+        const char *second = result.folder_sync_error ? strchr(result.lines, '\n') : NULL;
+        if (second) {
+            fwrite(result.lines, 1, (size_t)(second + 1 - result.lines), stderr);
+            fprintf(stderr, "noteflip: %s", second + 1);
+        } else {
+            fputs(result.lines, stderr);
+        }
         if (failed(outcome) || result.flip.short_tracks > 0 || result.folder_sync_error != 0)
             status = status ? status : 1;
     }
