@@ -11,6 +11,7 @@
 #include "job/job_texts.h"
 #include "mirror/note_map.h"
 #include "place/map_place.h"
+#include "replace/file_open.h"
 #include "shell/locale_posix.h"
 #include "shell/shell_lines.h"
 #include "shell/shown.h"
@@ -42,15 +43,10 @@ bool chooseInputFile(char *path, int size) {
     return path[0] != '\0';
 }
 
-bool isLink(const char *path) {
-    struct stat info;
-    return lstat(path, &info) == 0 && S_ISLNK(info.st_mode);
-}
-
 bool askYesNo(void *, const char *outputPath, const char *message, int language) {
     if (cliAnswer != CliAsk) return cliAnswer == CliAnswerYes;
     std::fputs(shown(outputPath), stderr);
-    if (isLink(outputPath)) std::fputs(linkNote(language), stderr);
+    if (isSymbolicLink(outputPath)) std::fputs(linkNote(language), stderr);
     std::fputs(message, stderr);
     std::fputs(kAnswerHint, stderr);
     return readYesNo();

@@ -28,19 +28,6 @@ const char *skipReason(int shape) {
     }
 }
 
-// Said after the output's name when it is a symbolic link, so that the
-// question names what will be replaced: the link, not the file it names.
-const char kLinkNoteEnglish[] =
-    " (a symbolic link: the link is replaced, the file it names is left as it is)";
-// "A symbolic link. What is replaced is the link; the file it points to stays
-// as it is."
-const char kLinkNoteJapanese[] =
-    "（シンボリックリンクです。置き換えるのはリンクで、リンク先のファイルはそのまま残ります）";
-
-const char *linkNote(int language) {
-    return language == kLanguageJapanese ? kLinkNoteJapanese : kLinkNoteEnglish;
-}
-
 const char kCliUsage[] =
     "Usage: noteflip [OPTIONS] [FILE...]\n"
     "Turns each Standard MIDI File upside down and saves it as FILE with the\n"

@@ -30,13 +30,6 @@ extern const char kStdinNotToFolder[];   // a song from standard input with -o D
 extern const char kStdinIsTerminal[];
 extern const char kStdoutIsTerminal[];
 
-// Said after the output's name in the question when it is a symbolic link:
-// what will be replaced is the link, not the file it names.
-extern const char kLinkNoteEnglish[];
-extern const char kLinkNoteJapanese[];
-// The note in language (a kLanguage... of job_texts.h).
-const char *linkNote(int language);
-
 // --help's text, and the options as getopt_long takes them; the long-only
 // options' values are LongOnly's.
 extern const char kCliUsage[];

@@ -11,6 +11,13 @@ extern const char kKeptAnsweredNo[]; // "answered No"
 // Why a name whose extension is no song's is passed over.
 extern const char kSkippedNotSong[]; // "not a .mid name"
 
+// Said after the output's name in the question when it is a symbolic link:
+// what will be replaced is the link, not the file it names.
+extern const char kLinkNoteEnglish[];
+extern const char kLinkNoteJapanese[];
+// The note in language (a kLanguage... of texts/languages.h).
+const char *linkNote(int language);
+
 // After the line for a song saved over a symbolic link.
 extern const char kLinkReplaced[]; // "; a symbolic link was replaced, not the file it named"
 

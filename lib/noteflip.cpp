@@ -10,6 +10,7 @@
 #include "job/song_name.h"
 #include "maps/map_file.h"
 #include "noteflip_version.h"
+#include "replace/file_open.h"
 #include "smf/song_save.h"
 #include "texts/languages.h"
 
@@ -54,7 +55,9 @@ bool askCaller(void *user, const char *output, const char *message, int) {
     noteflip_context &ctx = *question.ctx;
     char text[shownRoom(kMaxPath)];
     formatShownName(output, ShownUtf8, text, sizeof text);
-    std::snprintf(ctx.question, sizeof ctx.question, "%s%s", text, message);
+    // As the command line asks: a link at the output's name is what goes.
+    const char *note = isSymbolicLink(output) ? linkNote(ctx.language) : "";
+    std::snprintf(ctx.question, sizeof ctx.question, "%s%s%s", text, note, message);
     return question.ask(question.user, output, ctx.question) != 0;
 }
 const JobPlatform kFilePlatform = {noDialog, askCaller, noReadme, english, noFolder};

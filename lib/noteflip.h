@@ -147,7 +147,8 @@ NOTEFLIP_API int noteflip_flip_to(noteflip_context *ctx, const void *song, size_
  *
  * When something is at the output's name, ask(user, output, question) is
  * called with the question in the context's language ("OUTPUT\n\nReplace
- * file ?"), and a non-zero answer replaces it. With options.replace set the
+ * file ?", with a note after OUTPUT when it is a symbolic link, which is
+ * replaced itself), and a non-zero answer replaces it. With options.replace set the
  * output is replaced without asking; with ask NULL and no replace, it is
  * kept (NOTEFLIP_KEPT). ask is called on the calling thread, within the call. */
 typedef int (*noteflip_question)(void *user, const char *output, const char *question);

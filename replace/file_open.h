@@ -39,6 +39,10 @@ constexpr char kStandardInputName[] = "/dev/stdin";
 // case (win32_paths.h). False when either is not there.
 bool sameFile(const char *path, const char *other);
 
+// Whether a symbolic link is at path, which a save replaces itself (POSIX;
+// on Windows, whose seam does not tell links apart, false).
+bool isSymbolicLink(const char *path);
+
 // The system's own code for the last failed openForReading: errno on POSIX,
 // the GetLastError code on Windows, which its message boxes put into words.
 int openFailureCode();

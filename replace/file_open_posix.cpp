@@ -80,3 +80,8 @@ bool sameFile(const char *path, const char *other) {
     return stat(path, &song) == 0 && lstat(other, &there) == 0 && song.st_dev == there.st_dev &&
            song.st_ino == there.st_ino;
 }
+
+bool isSymbolicLink(const char *path) {
+    struct stat info;
+    return lstat(path, &info) == 0 && S_ISLNK(info.st_mode);
+}

@@ -125,6 +125,8 @@ file_cases=(
   "exists|tune.mid|n"
   "exists|-y tune.mid|"
   "link|-y tune.mid|"
+  "link|tune.mid|y"
+  "link|tune.mid|n"
   "folder|-y tune.mid|"
 )
 
