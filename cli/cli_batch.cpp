@@ -71,7 +71,7 @@ void tellFailedRename(const Held &entry, int step, int error) {
     std::snprintf(failed.outputPath, sizeof failed.outputPath, "%s", entry.outputName.c_str());
     char line[kJobMessageMax];
     formatJobFailure(failed, line, sizeof line);
-    std::fprintf(stderr, "noteflip: %s\n", shown(line));
+    std::fprintf(stderr, "noteflip: %s\n", shown(line).c_str());
 }
 
 // Tells every held job of the group in turn, once a sync has put its renames
@@ -132,7 +132,7 @@ int settle(const CliJob &job, size_t index, JobRecord &record, RunJobFunction ru
     Held entry = {std::move(record.lines.messages), -1, std::string(), std::string()};
     int result = record.status == 0 ? 0 : 1;
     if (!record.lines.deferred.empty() && !takeDeferred(record.lines.deferred, index, entry)) {
-        entry.messages += std::string("noteflip: ") + shown(job.argument.c_str()) +
+        entry.messages += std::string("noteflip: ") + shown(job.argument.c_str()).c_str() +
                           ": out of memory; nothing was changed\n";
         result = 1;
     }
@@ -219,7 +219,7 @@ int defaultWorkers() {
 std::string folderNotSyncedLine(const char *outputName, int error) {
     if (error == 0) return std::string();
     char line[shownRoom(kMaxPath) + 256];
-    formatFolderNotSynced(shownCopy(outputName).c_str(), error, line, sizeof line);
+    formatFolderNotSynced(shown(outputName).c_str(), error, line, sizeof line);
     return std::string("noteflip: ") + line + "\n";
 }
 

@@ -6,7 +6,6 @@
 
 #include <sys/mman.h>
 
-#include "cli/cli_words.h"
 #include "job/job.h"
 #include "job/job_texts.h"
 #include "mirror/note_map.h"
@@ -14,6 +13,7 @@
 #include "replace/file_open.h"
 #include "shell/locale_posix.h"
 #include "shell/shell_lines.h"
+#include "shell/shell_words.h"
 #include "shell/shown.h"
 
 #include <cerrno>
@@ -45,7 +45,7 @@ bool chooseInputFile(char *path, int size) {
 
 bool askYesNo(void *, const char *outputPath, const char *message, int language) {
     if (cliAnswer != CliAsk) return cliAnswer == CliAnswerYes;
-    std::fputs(shown(outputPath), stderr);
+    std::fputs(shown(outputPath).c_str(), stderr);
     if (isSymbolicLink(outputPath)) std::fputs(linkNote(language), stderr);
     std::fputs(message, stderr);
     std::fputs(kAnswerHint, stderr);

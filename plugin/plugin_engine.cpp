@@ -188,22 +188,30 @@ bool endsSound(const unsigned char *b, size_t size) {
     return (b[1] == 64 || b[1] == 66 || b[1] == 67) && b[2] < 64;
 }
 
-// A note-off the host sends for a note the plugin has already ended.
-bool owedNoteOff(PluginEngine &e, const unsigned char *b, size_t size) {
-    if (size < 3 || b[1] > 127) return false;
+// A note-off for a key that has ended since its last note-on, by a note-off
+// of its own or by the plugin at a transport stop: swallowed, so that no
+// note ends twice (at a stop Ardour sends a note-off of its own for every
+// note held, and the player's release still follows).
+bool endedAlready(PluginEngine &e, const unsigned char *b, size_t size) {
     int kind = b[0] & 0xF0;
-    bool *owed = &e.owedByHost[b[0] & 0x0F][b[1]];
-    if (kind == 0x90 && b[2] != 0) *owed = false;
-    if (!*owed || !(kind == 0x80 || kind == 0x90)) return false;
-    *owed = false;
-    return true;
+    if (size < 3 || b[1] > 127 || (kind != 0x80 && kind != 0x90)) return false;
+    int channel = b[0] & 0x0F;
+    bool &ended = e.ended[channel][b[1]];
+    int sounding = e.notes.count[channel][b[1]];
+    if (kind == 0x90 && b[2] != 0) {
+        ended = false;
+        return false;
+    }
+    if (ended && sounding == 0) return true;
+    ended = sounding <= 1; // this note-off ends the last one of the key
+    return false;
 }
 
 void endEverySound(PluginEngine &e, Writer &w) {
     const LivePorts ending = {nullptr, nullptr, writeEnding};
     for (int c = 0; c < kNoteMapChannels; ++c)
         for (int k = 0; k < kNotesPerChannel; ++k)
-            if (e.notes.count[c][k]) e.owedByHost[c][k] = true;
+            if (e.notes.count[c][k]) e.ended[c][k] = true;
     if (endSoundingNotes(e.notes, ending, &w, 0)) e.endPending.store(false);
 }
 
@@ -226,19 +234,18 @@ size_t roomForOthers(const PluginOutput &out, size_t used) {
 }
 
 void filterOne(PluginEngine &e, Writer &w, const LiveEvent &ev) {
-    if (owedNoteOff(e, ev.bytes, ev.size)) return;
+    if (endedAlready(e, ev.bytes, ev.size)) return;
     unsigned char rewritten[kChannelMessageMax];
     const unsigned char *sent = filterEvent(e.inPlay, e.notes, ev.bytes, ev.size, rewritten);
     if (!sent) return;
-    if (!endsSound(ev.bytes, ev.size)) {
+    // Only in a cycle whose events do not all fit do the others wait for room.
+    if (w.othersLeft != SIZE_MAX && !endsSound(ev.bytes, ev.size)) {
         size_t cost = costOf(*w.out, ev.size);
-        if (w.othersLeft != SIZE_MAX) {
-            if (cost > w.othersLeft) {
-                ++w.lost;
-                return;
-            }
-            w.othersLeft -= cost;
+        if (cost > w.othersLeft) {
+            ++w.lost;
+            return;
         }
+        w.othersLeft -= cost;
     }
     writeOne(w, ev.frame, sent, ev.size);
 }
@@ -284,7 +291,7 @@ void startPluginEngine(PluginEngine &e) {
         e.applied[i] = 0;
     }
     clearSoundingNotes(e.notes);
-    std::memset(e.owedByHost, 0, sizeof e.owedByHost);
+    std::memset(e.ended, 0, sizeof e.ended);
     e.wasPlaying = false;
     e.endPending.store(false);
     e.active.store(false);

@@ -62,9 +62,10 @@ struct PluginEngine {
     int applied[kPluginControls];
     LiveMap inPlay;
     SoundingNotes notes;
-    // The note-offs the host still owes for notes this plugin has already
-    // ended (at a transport stop): swallowed, so that none sounds twice.
-    bool owedByHost[kNoteMapChannels][kNotesPerChannel];
+    // The keys ended since their last note-on, by their note-off or by this
+    // plugin at a transport stop: a further note-off for one is swallowed,
+    // so that no note ends twice.
+    bool ended[kNoteMapChannels][kNotesPerChannel];
     bool wasPlaying;
     std::atomic<bool> endPending;
     std::atomic<bool> active;

@@ -92,6 +92,7 @@ struct Input {
     MidiQueue queues[kMidiParameters];
     int queueCount;
     uint32_t total, index;
+    int32_t floor; // the frame of the last event of the merged stream
     unsigned char bytes[3];
 };
 
@@ -169,33 +170,43 @@ void rewind(Input &in) {
     for (int i = 0; i < in.queueCount; ++i)
         in.queues[i].next = 0;
     in.index = 0;
+    in.floor = 0;
 }
 
 uint32_t inputCount(void *input) {
     return static_cast<Input *>(input)->total;
 }
 
+int32_t notBefore(int32_t offset, int32_t floor) {
+    return offset < floor ? floor : offset;
+}
+
 // The next of the merged stream: the earliest head of the event list and
-// the queues, the event list first at one offset.
+// the queues, the event list first at one offset. A host may give an event
+// earlier than the one before it (Ardour 7 gives system exclusive frame 0,
+// after the cycle's other events): it goes at the frame of the last event
+// out, as the output must stay in time order.
 bool readNext(Input &in, LiveEvent &ev) {
     int32_t best = INT32_MAX;
     int from = -2; // -1: the event list
     v3_event e{};
     if (in.nextEvent < in.eventCount && eventAt(in.events, in.nextEvent, e)) {
-        best = e.sample_offset;
+        best = notBefore(e.sample_offset, in.floor);
         from = -1;
     }
     double value = 0, bestValue = 0;
     for (int i = 0; i < in.queueCount; ++i) {
         MidiQueue &q = in.queues[i];
         int32_t offset = 0;
-        if (q.next < q.points && pointAt(q.queue, q.next, offset, value) && offset < best) {
-            best = offset;
+        if (q.next < q.points && pointAt(q.queue, q.next, offset, value) &&
+            notBefore(offset, in.floor) < best) {
+            best = notBefore(offset, in.floor);
             bestValue = value;
             from = i;
         }
     }
     if (from == -2) return false;
+    in.floor = best;
     ev.frame = static_cast<uint32_t>(best < 0 ? 0 : best);
     if (from == -1) {
         ++in.nextEvent;

@@ -92,6 +92,45 @@ TEST_F(Vst3, EveryCycleOfTheTableComesOutAsItMust) {
     }
 }
 
+// A host's event list out of time order (Ardour 7 puts system exclusive
+// after the cycle's other events, at frame 0) still comes out in time order
+// and whole: an event earlier than the one before it goes at that one's
+// frame.
+TEST_F(Vst3, AnEventListOutOfTimeOrderComesOutInTimeOrder) {
+    struct Case {
+        const char *what;
+        std::vector<TimedBytes> in; // in the list's order; controllers as the mapping's
+        std::vector<TimedBytes> out;
+    };
+    const Case cases[] = {
+        {"system exclusive at frame 0 after the others",
+         {{0, hex("90 3C 64")},
+          {10, hex("B0 07 40")},
+          {20, hex("91 30 64")},
+          {0, hex("F0 7D 01 02 F7")}},
+         {{0, hex("90 43 64")},
+          {10, hex("B0 07 40")},
+          {20, hex("91 4F 64")},
+          {20, hex("F0 7D 01 02 F7")}}},
+        {"a note-off before its note-on's frame, a controller between",
+         {{30, hex("90 3C 64")},
+          {5, hex("80 3C 40")},
+          {12, hex("B0 40 7F")},
+          {40, hex("E0 7F 7F")}},
+         {{12, hex("B0 40 7F")},
+          {30, hex("90 43 64")},
+          {30, hex("80 43 40")},
+          {40, hex("E0 01 00")}}},
+    };
+    for (const Case &c : cases) {
+        host.clearInput();
+        for (const TimedBytes &e : c.in)
+            host.addMidi(e.frame, e.bytes);
+        ASSERT_TRUE(host.process(kCycleFrames, false, false, 100)) << c.what << ": " << host.error;
+        EXPECT_EQ(played(host), c.out) << c.what;
+    }
+}
+
 TEST(Vst3State, EveryParameterAndTheUsersMapRestore) {
     UserFolder folder(kSavedUserMap);
     std::string state;
