@@ -46,8 +46,7 @@ constexpr v3_result kInternalError = asResult(V3_INTERNAL_ERR);
 constexpr v3_result kNoInterface = asResult(V3_NO_INTERFACE);
 constexpr v3_result kNoMemory = asResult(V3_NOMEM);
 
-#define NOTEFLIP_V3_ID(ids) V3_ID(ids)
-const v3_tuid kClassId = NOTEFLIP_V3_ID(NOTEFLIP_VST3_CLASS);
+const v3_tuid kClassId = {NOTEFLIP_VST3_CLASS_BYTES};
 
 // The mapped MIDI parameters: 131 a channel (controllers 0-127, channel
 // pressure 128, pitch bend 129, program change 130), from kMidiBase on.
@@ -538,6 +537,8 @@ v3_result parameterInfo(void *, int32_t index, v3_param_info *info) {
     if (index < kPluginControls)
         info->flags = V3_PARAM_CAN_AUTOMATE |
                       (index == PluginParameterBypass ? V3_PARAM_IS_BYPASS : V3_PARAM_IS_LIST);
+    else if (index == PluginParameterReload) // a trigger the user sets, not automated
+        info->flags = V3_PARAM_IS_LIST;
     else
         info->flags = V3_PARAM_READ_ONLY | (index == PluginParameterUserMap ? V3_PARAM_IS_LIST : 0);
     return V3_OK;
@@ -592,7 +593,28 @@ double parameterNormalised(void *self, v3_param_id id) {
                : 0.0;
 }
 
+// The host's component handler's table, which travesty gives no C++ shape.
+struct ComponentHandler : v3_funknown {
+    v3_component_handler handler;
+};
+
+// Reload map set in the host's editor: the controller's calls come on the
+// main thread, where the file is read at once; the host then reads the
+// trigger back at Ready, and what Your map tells.
+void reloadFromMainThread(Instance &in) {
+    if (!takeUserMapReload(in.engine)) return;
+    reloadUserMap(in.engine, nullptr);
+    if (in.handler)
+        (*reinterpret_cast<ComponentHandler **>(in.handler))
+            ->handler.restart_component(in.handler, V3_RESTART_PARAM_VALUES_CHANGED);
+}
+
 v3_result setParameterNormalised(void *self, v3_param_id id, double normalised) {
+    if (id == PluginParameterReload) {
+        setPluginParameter(of(self).engine, PluginParameterReload, plainOf(id, normalised));
+        reloadFromMainThread(of(self));
+        return V3_OK;
+    }
     if (id >= static_cast<v3_param_id>(kPluginControls)) return V3_OK; // told only, or MIDI
     setPluginParameter(of(self).engine, static_cast<int>(id), plainOf(id, normalised));
     return V3_OK;

@@ -335,8 +335,10 @@ def first_run(scratch, rig, c):
             controls = [p for p in table.values() if p[0] == "in"]
             c.check(f"{f}: Ardour lists the parameters", count is not None and count <= 16,
                     f"{count} parameters: " + ", ".join(f"{p[5]} ({p[0]})" for p in table.values()))
+            # Reload map is a trigger, not a setting: it is left out of automation.
+            settings = [p for p in controls if p[5] in ("Map", "Key", "Bends", "Bypass", "Enabled", "MPE")]
             c.check(f"{f}: Map, Key, Bends, Bypass and MPE automatable",
-                    len(controls) >= 4 and all(p[3] for p in controls),
+                    len(settings) == 5 and all(p[3] for p in settings),
                     ", ".join(f"{p[5]} {'automatable' if p[3] else 'not automatable'}" for p in controls))
 
         ardour.call("nf_roll()")
