@@ -86,11 +86,13 @@ mode_t newFileMode() {
 // link replaced by the song gives nothing of the file it names.
 int takeMode(FileReplacement &r) {
     struct stat info;
+    r.targetFound = false;
     if (lstat(r.target, &info) != 0) {
         if (errno != ENOENT) return failWith(r, ReplaceResolve, errno);
         r.keptMode = newFileMode();
         return ReplaceOk;
     }
+    r.targetFound = true;
     if (S_ISLNK(info.st_mode)) {
         r.replacedLink = true;
         r.keptMode = newFileMode();
@@ -177,9 +179,19 @@ int closeAndRename(FileReplacement &r) {
 
 int replaceCheckTarget(FileReplacement &r, const char *path) {
     r.systemError = 0;
+    r.targetChecked = false;
+    r.targetFound = false;
     if (r.options.intoStandardOutput) return ReplaceOk;
     int step = resolveTarget(r, path);
-    return step == ReplaceOk ? takeMode(r) : step;
+    if (step == ReplaceOk) step = takeMode(r);
+    if (step != ReplaceOk) return step;
+    // With links followed, the look was at the file they lead to; what is
+    // there is the name itself.
+    if (r.options.followLinks)
+        r.targetFound = replaceTargetExists(path);
+    else
+        r.targetChecked = true;
+    return ReplaceOk;
 }
 
 bool replaceTargetExists(const char *path) {
@@ -196,8 +208,11 @@ int replaceBegin(FileReplacement &r, const char *path) {
         r.handle = STDOUT_FILENO;
         return ReplaceOk;
     }
-    int step = resolveTarget(r, path);
-    if (step == ReplaceOk) step = takeMode(r);
+    // Just checked (replaceCheckTarget): the target and its mode stand.
+    bool checked = r.targetChecked && std::strcmp(path, r.target) == 0;
+    r.targetChecked = false;
+    int step = checked ? ReplaceOk : resolveTarget(r, path);
+    if (step == ReplaceOk && !checked) step = takeMode(r);
     if (step == ReplaceOk) step = createTemp(r);
     return step;
 }

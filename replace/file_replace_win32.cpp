@@ -144,9 +144,12 @@ int moveIntoPlace(FileReplacement &r) {
 
 int replaceCheckTarget(FileReplacement &r, const char *path) {
     r.systemError = 0;
+    r.targetChecked = false;
     WidePath target;
     int step = takeTarget(r, path, target);
-    return step == ReplaceOk ? checkTarget(r, target) : step;
+    if (step == ReplaceOk) step = checkTarget(r, target);
+    r.targetFound = step == ReplaceOk && replaceTargetExists(path);
+    return step;
 }
 
 int replaceBegin(FileReplacement &r, const char *path) {
