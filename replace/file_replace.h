@@ -104,6 +104,18 @@ int replaceBegin(FileReplacement &replacement, const char *path);
 // Writes count bytes to the temporary file. Returns ReplaceOk or ReplaceWrite.
 int replaceWrite(FileReplacement &replacement, const unsigned char *bytes, int count);
 
+// One run of the bytes to write, where it lies in memory.
+struct ReplacePiece {
+    const unsigned char *bytes;
+    int32_t size;
+};
+
+// Writes the pieces one after the other to the temporary file, as
+// replaceWrite would each, in as few requests to the system as it takes (on
+// POSIX one for a song's pieces, however many). Returns ReplaceOk or
+// ReplaceWrite.
+int replaceWritePieces(FileReplacement &replacement, const ReplacePiece *pieces, int count);
+
 // Flushes, syncs, closes and renames the temporary file over the target.
 // Returns ReplaceOk or the failed step; on failure the temporary file is gone.
 int replaceCommit(FileReplacement &replacement);

@@ -176,6 +176,13 @@ int replaceWrite(FileReplacement &r, const unsigned char *bytes, int count) {
     return ReplaceOk;
 }
 
+int replaceWritePieces(FileReplacement &r, const ReplacePiece *pieces, int count) {
+    int step = ReplaceOk;
+    for (int i = 0; i < count && step == ReplaceOk; ++i)
+        step = replaceWrite(r, pieces[i].bytes, pieces[i].size);
+    return step;
+}
+
 int replaceCommit(FileReplacement &r) {
     if (!FlushFileBuffers(fileOf(r))) {
         int step = failWith(r, ReplaceFlush, GetLastError());

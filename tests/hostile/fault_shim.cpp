@@ -4,7 +4,7 @@
 //
 // NOTEFLIP_FAULT holds up to eight rules, separated by commas:
 //   CALL:N:WHAT[:always]
-// CALL is one of open, fopen, fread, fclose, mkstemp, write, fchmod, fsync,
+// CALL is one of open, fopen, fread, fclose, mkstemp, write (writev too), fchmod, fsync,
 // close, rename, syncfs; N counts that call's uses from 1; WHAT is ENOSPC, EIO, EFBIG
 // EACCES or ENOENT (the call fails with that error), short (a write moves
 // only half its bytes, a read delivers half of what it found), kill (the
@@ -28,6 +28,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
@@ -261,6 +262,31 @@ ssize_t write(int fd, const void *bytes, size_t count) {
         return -1;
     }
     return realWrite(fd, bytes, count);
+}
+
+// A gathered write is a write: counted and failed as one, and a short one
+// moves half of all its bytes.
+ssize_t writev(int fd, const struct iovec *runs, int count) {
+    auto realWritev = real<ssize_t (*)(int, const struct iovec *, int)>("writev");
+    int error = faultFor(Write);
+    if (error == kShort) {
+        size_t total = 0;
+        for (int i = 0; i < count; ++i)
+            total += runs[i].iov_len;
+        struct iovec half[64];
+        int n = 0;
+        for (size_t left = total / 2; n < count && n < 64 && left > 0; ++n) {
+            half[n] = runs[n];
+            if (half[n].iov_len > left) half[n].iov_len = left;
+            left -= half[n].iov_len;
+        }
+        if (n > 0) return realWritev(fd, half, n);
+    }
+    if (error > 0) {
+        errno = error;
+        return -1;
+    }
+    return realWritev(fd, runs, count);
 }
 
 int fchmod(int fd, mode_t mode) {

@@ -178,6 +178,30 @@ TEST_F(Replacing, AForgottenCheckIsMadeAgainAsTheSaveBegins) {
     EXPECT_TRUE(temporaryFiles().empty());
 }
 
+// Pieces go out in as few requests as the system takes: more pieces than
+// one request holds, empty ones among them, come out whole and in order.
+TEST_F(Replacing, PiecesAreWrittenInTheirOrderWhateverTheirNumber) {
+    for (int count : {0, 1, 3, 127, 128, 129, 300}) {
+        SCOPED_TRACE(count);
+        std::vector<Bytes> runs;
+        Bytes want;
+        for (int i = 0; i < count; ++i) {
+            runs.push_back(Bytes(static_cast<size_t>(i % 5 == 2 ? 0 : 1 + i % 7),
+                                 static_cast<unsigned char>(i)));
+            want.insert(want.end(), runs.back().begin(), runs.back().end());
+        }
+        std::vector<ReplacePiece> pieces;
+        for (const Bytes &run : runs)
+            pieces.push_back(ReplacePiece{run.data(), static_cast<int32_t>(run.size())});
+        FileReplacement r;
+        std::string target = path("pieces.MID");
+        ASSERT_EQ(replaceBegin(r, target.c_str()), ReplaceOk);
+        ASSERT_EQ(replaceWritePieces(r, pieces.data(), count), ReplaceOk);
+        ASSERT_EQ(replaceCommit(r), ReplaceOk);
+        EXPECT_EQ(readFile(target), want);
+    }
+}
+
 TEST_F(Replacing, ADeferredCommitLeavesTheClosedFileBesideItsTarget) {
     writeFile(path("song.MID"), kOld);
     ASSERT_EQ(chmod(path("song.MID").c_str(), 0604), 0);
