@@ -3,9 +3,10 @@
 // and closes its temporary file and leaves it, and the program syncs each
 // file system once for a group of files and renames them into place in turn
 // (cli/batch_commits.h). Every file is the old one or the whole new one at
-// every moment, and on the disk when its line is shown. The jobs run on the
-// program's own thread, or in worker threads (cli/batch_workers.h) whose
-// records are taken here in the order of the jobs.
+// every moment, and on the disk when its line is shown. The jobs run in
+// worker threads (cli/batch_workers.h), one at least, whose records are taken
+// here in the order of the jobs; where no worker can start, on the program's
+// own thread.
 #include "cli/cli_batch.h"
 
 #include "cli/batch_commits.h"
@@ -270,11 +271,11 @@ int runJobs(const std::vector<CliJob> &jobs, int workers, FlipContext &ctx, RunJ
     // the files kept for a group go with it.
     if (jobs.size() > 1) removeTemporaryFileOnBrokenPipe();
     int result = 0;
-    if (workers > 1 && jobs.size() > 1) {
-        size_t count = static_cast<size_t>(workers) < jobs.size() ? workers : jobs.size();
-        result = runInWorkers(jobs, count, run);
-    } else if (jobs.size() > 1) {
-        result = runGrouped(jobs, run);
+    if (jobs.size() > 1) {
+        // One worker too: the program's own thread syncs, renames and tells
+        // one group while the worker flips the next.
+        size_t wanted = workers < 1 ? 1 : static_cast<size_t>(workers);
+        result = runInWorkers(jobs, wanted < jobs.size() ? wanted : jobs.size(), run);
     } else {
         for (const CliJob &job : jobs)
             if (runHere(job, run) != 0) result = 1;

@@ -152,6 +152,29 @@ case_worker_cannot_save() {
   done
 }
 
+# Where no worker thread can be started, the program's own thread runs the
+# jobs, still grouped: the same files and the same lines, for any -j.
+case_no_thread_starts() {
+  shim=$3
+  mirrored want.mid
+  for i in 1 2 3 4 5; do song s$i.mid; done
+  printf 'junk junk junk junk junk junk' > s3.mid
+  "$noteflip" -j 4 s*.mid 2> threads.err < /dev/null
+  [ $? = 1 ] || fail "with threads: the broken song is 1"
+  for jobs in "-j 4" "-j 1"; do
+    rm -f ./*.MID calls.log
+    # shellcheck disable=SC2086 # the option's words
+    LD_PRELOAD=$shim NOTEFLIP_FAULT=pthread_create:1:EAGAIN:always NOTEFLIP_FAULT_LOG=calls.log \
+      timeout 60 "$noteflip" $jobs s*.mid 2> err < /dev/null
+    [ $? = 1 ] || fail "'$jobs': the broken song is 1"
+    grep -qx 'pthread_create [1-9][0-9]*' calls.log || fail "'$jobs': no thread was asked for: $(cat calls.log)"
+    same threads.err err
+    for i in 1 2 4 5; do same s$i.MID want.mid; done
+    [ ! -e s3.MID ] || fail "'$jobs': the broken song was written"
+    [ -z "$(find . -name '.noteflip-*')" ] || fail "'$jobs': temporary files left"
+  done
+}
+
 # A batch stopped by a signal at several moments: every output is missing or
 # whole, and no temporary file stays once its workers are gone.
 case_interrupted() {
