@@ -74,7 +74,7 @@ void tellFailedRename(const Held &entry, int step, int error) {
     std::snprintf(failed.outputPath, sizeof failed.outputPath, "%s", entry.outputName.c_str());
     char line[kJobMessageMax];
     formatJobFailure(failed, line, sizeof line);
-    std::fprintf(stderr, "noteflip: %s\n", shown(line));
+    std::fprintf(stderr, "noteflip: %s\n", shown(line).c_str());
 }
 
 // Tells every held job of the group in turn, once a sync has put its renames
@@ -135,7 +135,7 @@ int settle(const CliJob &job, size_t index, JobRecord &record, RunJobFunction ru
     Held entry = {std::move(record.lines.messages), -1, std::string(), std::string()};
     int result = record.status == 0 ? 0 : 1;
     if (!record.lines.deferred.empty() && !takeDeferred(record.lines.deferred, index, entry)) {
-        entry.messages += std::string("noteflip: ") + shown(job.argument.c_str()) +
+        entry.messages += std::string("noteflip: ") + shown(job.argument.c_str()).c_str() +
                           ": out of memory; nothing was changed\n";
         result = 1;
     }
@@ -253,7 +253,7 @@ std::string folderNotSyncedLine(const char *outputName, int error) {
     std::snprintf(line, sizeof line,
                   "noteflip: %s: saved, but its folder could not be synced: %s (until it is, a "
                   "crash may bring the old file back)\n",
-                  shownCopy(outputName).c_str(), std::strerror(error));
+                  shown(outputName).c_str(), std::strerror(error));
     return line;
 }
 

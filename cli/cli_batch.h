@@ -3,9 +3,9 @@
 #pragma once
 
 #include "cli/cli_files.h"
-#include "cli/cli_words.h"
 #include "job/job.h"
 #include "replace/file_replace.h"
+#include "shell/shell_words.h"
 
 #include <string>
 #include <vector>

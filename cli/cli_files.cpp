@@ -40,7 +40,7 @@ bool isOutputOfAnother(const std::string &name, const std::map<std::string, int>
 // An entry of a walked folder that could not be looked at, told with the
 // system's words.
 void tellUnreadable(const std::string &path) {
-    std::fprintf(stderr, "noteflip: %s: cannot read: %s\n", shown(path.c_str()),
+    std::fprintf(stderr, "noteflip: %s: cannot read: %s\n", shown(path.c_str()).c_str(),
                  std::strerror(errno));
 }
 
@@ -50,8 +50,8 @@ void tellUnreadable(const std::string &path) {
 bool walk(const std::string &folder, const std::string &relative, std::vector<std::string> &found) {
     DIR *dir = opendir(folder.c_str());
     if (!dir) {
-        std::fprintf(stderr, "noteflip: %s: cannot read the folder: %s\n", shown(folder.c_str()),
-                     std::strerror(errno));
+        std::fprintf(stderr, "noteflip: %s: cannot read the folder: %s\n",
+                     shown(folder.c_str()).c_str(), std::strerror(errno));
         return false;
     }
     std::vector<std::string> names;

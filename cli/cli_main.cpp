@@ -3,7 +3,6 @@
 #include "cli/cli_batch.h"
 #include "cli/cli_files.h"
 #include "cli/cli_platform.h"
-#include "cli/cli_words.h"
 #include "job/job.h"
 #include "job/job_messages.h"
 #include "job/job_texts.h"
@@ -16,8 +15,10 @@
 #include "place/map_place.h"
 #include "replace/file_open.h"
 #include "replace/file_replace.h"
+#include "replace/file_replace_posix.h"
 #include "replace/remove_on_signal.h"
 #include "shell/shell_lines.h"
+#include "shell/shell_words.h"
 #include "shell/shown.h"
 
 #include <cerrno>
@@ -46,6 +47,10 @@ CliOptions options = {false, false, false, 0, OutputBeside, std::string()};
 // The choices the command line made for every job.
 JobOptions jobOptions = {};
 
+// The note map of the run, resolved once: every job plays it, on whichever
+// thread it runs.
+RunNoteMap runMap;
+
 // The context of the program's own thread: the jobs run on it one after
 // another, each started afresh; a batch's worker threads have their own.
 FlipContext flip;
@@ -55,8 +60,8 @@ FlipContext flip;
 // the link named is not the one that changed.
 std::string writtenLine(const JobReport &report, const FileReplacement &saved) {
     char line[kJobMessageMax];
-    formatJobDone(report, kLanguageEnglish, shownCopy(report.inputPath).c_str(),
-                  shownCopy(report.outputPath).c_str(), "-a mirrors them", line, sizeof line);
+    formatJobDone(report, kLanguageEnglish, shown(report.inputPath).c_str(),
+                  shown(report.outputPath).c_str(), "-a mirrors them", line, sizeof line);
     std::string told = line;
     if (saved.replacedLink) told += kLinkReplaced;
     return told + "\n";
@@ -66,7 +71,7 @@ std::string writtenLine(const JobReport &report, const FileReplacement &saved) {
 void tellPassedOver(void (*format)(const char *, const char *, char *, int), const char *name,
                     const char *reason, JobLines &lines) {
     char line[shownRoom(kMaxPath) + 128];
-    format(shownCopy(name).c_str(), reason, line, sizeof line);
+    format(shown(name).c_str(), reason, line, sizeof line);
     lines.messages.append(line).push_back('\n');
 }
 
@@ -83,7 +88,7 @@ void tellNotASongName(const JobReport &report, JobLines &lines) {
 int tell(const JobReport &report, const FileReplacement &saved, JobLines &lines) {
     char message[kJobMessageMax];
     if (formatJobFailure(report, message, sizeof message)) {
-        lines.messages.append("noteflip: ").append(shownCopy(message)).push_back('\n');
+        lines.messages.append("noteflip: ").append(shown(message)).push_back('\n');
         return kExitFailed;
     }
     if (report.outcome == JobWritten) {
@@ -195,14 +200,17 @@ int runOne(FlipContext &ctx, const CliJob &job, bool deferring, JobLines &lines)
     return cliInputHeldSong ? kExitFailed : status;
 }
 
-// The note map the jobs use, as they will read it: a NOTEMAP.DAT that is
-// neither 4,096 bytes long nor a text map is told, even under -q, since it
-// is likely not what its maker meant; -v names the map.
-void tellNoteMap() {
+// The note map the jobs use, resolved once for all of them: a NOTEMAP.DAT
+// that is neither 4,096 bytes long nor a text map is told, even under -q,
+// since it is likely not what its maker meant; -v names the map.
+void resolveAndTellNoteMap() {
+    flip.options = jobOptions;
+    resolveRunNoteMap(flip, runMap);
+    jobOptions.runMap = &runMap;
     static char line[shownRoom(kMaxPath) + 96];
     const char *given = jobOptions.bendsGiven ? bendsChoiceName(jobOptions.bends) : nullptr;
     if (jobOptions.mapPath) {
-        formatMapInUse(shown(jobOptions.mapPath), given, line, sizeof line);
+        formatMapInUse(shown(jobOptions.mapPath).c_str(), given, line, sizeof line);
         if (options.verbose) std::fprintf(stderr, "noteflip: %s\n", line);
         return;
     }
@@ -212,7 +220,7 @@ void tellNoteMap() {
         if (options.verbose) std::fprintf(stderr, "noteflip: %s\n", line);
         return;
     }
-    ResolvedNoteMap found = resolveNoteMap(flip.maps, flip.noteMap, nullptr, path);
+    const ResolvedNoteMap &found = runMap.found;
     int kind = found.kind;
     char note[160];
     if (formatNoteMapFileNote(kind, found.length, note, sizeof note))
@@ -220,7 +228,7 @@ void tellNoteMap() {
     // A map refused is told by each job, which then writes nothing.
     if (options.verbose && found.usable)
         std::fprintf(stderr, "noteflip: note map: %s at %s%s; bends: %s\n", kNoteMapFileName,
-                     shown(path), kind == NoteMapText ? " (a text map)" : "",
+                     shown(path).c_str(), kind == NoteMapText ? " (a text map)" : "",
                      bendsChoiceName(runBends(flip.maps, jobOptions.bends, jobOptions.bendsGiven)));
 }
 
@@ -347,8 +355,8 @@ int chooseOutput(int fileCount, char *const *files) {
         return usageError(fileCount == 0 ? kFolderNeedsFiles : kStdinNotToFolder, nullptr);
     if (options.outputKind == OutputFolder && !isFolder(output.c_str()) &&
         !makeFolders(output.c_str())) {
-        std::fprintf(stderr, "noteflip: %s: cannot make the folder: %s\n", shown(output.c_str()),
-                     std::strerror(errno));
+        std::fprintf(stderr, "noteflip: %s: cannot make the folder: %s\n",
+                     shown(output.c_str()).c_str(), std::strerror(errno));
         return kExitFailed;
     }
     if (!refuseTerminals(fromStdin, streams)) return kExitUsage;
@@ -370,7 +378,7 @@ int main(int argc, char **argv) {
     setJobPlatform(flip, &cliPlatform());
     jobOptions.mapProblemsListed = kNotemapListsProblems;
     removeTemporaryFileOnSignals();
-    tellNoteMap();
+    resolveAndTellNoteMap();
     if (fileCount == 0) {
         bool named = options.outputKind == OutputFile || options.outputKind == OutputStream;
         CliJob asked = {"",

@@ -6,13 +6,13 @@
 
 #include <sys/mman.h>
 
-#include "cli/cli_words.h"
 #include "job/job.h"
 #include "job/job_texts.h"
 #include "mirror/note_map.h"
 #include "place/map_place.h"
 #include "shell/locale_posix.h"
 #include "shell/shell_lines.h"
+#include "shell/shell_words.h"
 #include "shell/shown.h"
 
 #include <cerrno>
@@ -49,7 +49,7 @@ bool isLink(const char *path) {
 
 bool askYesNo(const char *outputPath, const char *message, int language) {
     if (cliAnswer != CliAsk) return cliAnswer == CliAnswerYes;
-    std::fputs(shown(outputPath), stderr);
+    std::fputs(shown(outputPath).c_str(), stderr);
     if (isLink(outputPath)) std::fputs(linkNote(language), stderr);
     std::fputs(message, stderr);
     std::fputs(kAnswerHint, stderr);

@@ -65,9 +65,10 @@ static bool formOutputPath(FlipContext &ctx) {
 
 // The note map for the job: the chosen map file, text or binary, or else
 // NOTEMAP.DAT in the folder the platform names (the current one when it
-// names none). False when the chosen file, or a NOTEMAP.DAT that is there,
-// cannot be used; the map's problems say why, and the report names the map.
-static bool useNoteMap(FlipContext &ctx) {
+// names none). Not usable when the chosen file, or a NOTEMAP.DAT that is
+// there, cannot be used; the map's problems say why, and the report names
+// the map.
+static ResolvedNoteMap resolveJobNoteMap(FlipContext &ctx) {
     const char *chosen = ctx.options.mapPath;
     char *path = ctx.noteMapFile;
     path[0] = '\0';
@@ -76,9 +77,32 @@ static bool useNoteMap(FlipContext &ctx) {
         bool known = ctx.platform->noteMapFolder(folder, kMaxPath);
         noteMapPathIn(known ? folder : nullptr, path, sizeof ctx.noteMapFile);
     }
-    bool usable = resolveNoteMap(ctx.maps, ctx.noteMap, chosen, chosen ? nullptr : path).usable;
+    ResolvedNoteMap found = resolveNoteMap(ctx.maps, ctx.noteMap, chosen, chosen ? nullptr : path);
     ctx.report.mapPath = chosen ? chosen : path;
-    return usable;
+    return found;
+}
+
+void resolveRunNoteMap(FlipContext &ctx, RunNoteMap &run) {
+    run.found = resolveJobNoteMap(ctx);
+    std::memcpy(run.image, ctx.noteMap, sizeof run.image);
+    run.problems = ctx.maps.problems;
+    run.bends = ctx.maps.bends;
+    run.mpe = ctx.maps.mpe;
+    std::memcpy(run.noteMapFile, ctx.noteMapFile, sizeof run.noteMapFile);
+}
+
+// The run's map when the options hand one over, else the job's own. False
+// when it cannot be used.
+static bool useNoteMap(FlipContext &ctx) {
+    const RunNoteMap *run = ctx.options.runMap;
+    if (!run) return resolveJobNoteMap(ctx).usable;
+    std::memcpy(ctx.noteMap, run->image, sizeof ctx.noteMap);
+    ctx.maps.problems = run->problems;
+    ctx.maps.bends = run->bends;
+    ctx.maps.mpe = run->mpe;
+    std::memcpy(ctx.noteMapFile, run->noteMapFile, sizeof ctx.noteMapFile);
+    ctx.report.mapPath = ctx.options.mapPath ? ctx.options.mapPath : ctx.noteMapFile;
+    return run->found.usable;
 }
 
 // Notes in the tracks a plain run leaves alone (in a format 1 song often all

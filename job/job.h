@@ -3,6 +3,7 @@
 
 #include "job/job_platform.h"
 #include "maps/map_context.h"
+#include "maps/map_resolve.h"
 #include "mirror/mirror_track.h"
 #include "smf/song_load.h"
 #include "smf/song_notes.h"
@@ -66,6 +67,20 @@ struct JobReport {
     const char *problemsListed; // the options' mapProblemsListed
 };
 
+// A note map resolved once for a run of many jobs (resolveRunNoteMap): each
+// job takes it instead of reading the map itself, so that every song of the
+// run plays the same map and the file is read once, however many songs there
+// are.
+struct RunNoteMap {
+    ResolvedNoteMap found;
+    unsigned char image[kNoteMapSize];
+    MapProblems problems; // why the map cannot be used, when it cannot
+    int bends;            // the map's bends and mpe lines, as its MapContext has them
+    int mpe;
+    // The NOTEMAP.DAT read, when no map is named.
+    char noteMapFile[kMaxPath + sizeof kNoteMapFileName];
+};
+
 // Choices a program may offer for its jobs; all off by default, which is the
 // job's plain behaviour.
 struct JobOptions {
@@ -93,8 +108,13 @@ struct JobOptions {
     FileReplacement *replacement;
     // Where the shell's user finds every problem of a note map, such as "a
     // map checker lists them", said after the count of those a map failure
-    // leaves untold: "(and 2 more: WHERE)". Null gives the count alone.
+    // leaves untold: "(and 2 more: WHERE)". In the language of the lines the
+    // shell shows: a dialog in Japanese takes Japanese words. Null gives the
+    // count alone.
     const char *mapProblemsListed;
+    // The note map resolved for the run, which the job plays instead of
+    // resolving one itself; null: the job resolves its own.
+    const RunNoteMap *runMap;
 };
 
 // Everything one flip needs and finds, held by whoever runs the job: the
@@ -132,6 +152,12 @@ void prepareJob(FlipContext &ctx);
 // then the song at path loaded and linked. Returns the LoadResult. For a
 // shell that shows a song without flipping it.
 int loadJobSong(FlipContext &ctx, const char *path);
+
+// The note map the options name (mapPath), else NOTEMAP.DAT in the folder
+// ctx's platform names, resolved as a job resolves it, into run; ctx's map
+// context and image are its scratch. For a shell that runs many jobs on the
+// one map: the options' runMap hands it to each.
+void resolveRunNoteMap(FlipContext &ctx, RunNoteMap &run);
 
 // The job, for the program's argument (empty: ask with the open-file dialog).
 const JobReport &runJob(FlipContext &ctx, const char *argument);

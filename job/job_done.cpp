@@ -4,6 +4,7 @@
 #include "job/job_messages.h"
 
 #include "job/job_texts.h"
+#include "texts/numbers.h"
 
 #include "maps/map_text.h"
 

@@ -6,6 +6,7 @@
 #include "smf/song_load.h"
 #include "smf/song_save.h"
 #include "store/song_store.h"
+#include "texts/numbers.h"
 
 #include <cstdio>
 #include <cstring>
@@ -168,17 +169,24 @@ static void formatPathTooLong(const FailureSentences &s, char *text, int size) {
 // After a map's only problem: the song was left alone.
 static const char kMapNothingWritten[] = "%s; nothing was written";
 
+// How many problems the map has past its first, in language, after the n
+// bytes of text.
+static void putMoreMapProblems(const JobReport &report, int language, char *text, int size, int n) {
+    int more = report.mapProblemCount - 1;
+    if (more <= 0 || n < 0 || n >= size) return;
+    const char *listed = report.problemsListed;
+    const char *format = moreMapProblems(language, listed != nullptr);
+    if (listed)
+        std::snprintf(text + n, size - n, format, more, listed);
+    else
+        std::snprintf(text + n, size - n, format, more);
+}
+
 static void formatMapFailure(const JobReport &report, char *text, int size) {
     char line[kJobMessageMax];
     formatMapProblem(report.mapProblem, report.mapPath, line, sizeof line);
-    int more = report.mapProblemCount - 1;
-    if (more <= 0)
-        std::snprintf(text, size, kMapNothingWritten, line);
-    else if (report.problemsListed)
-        std::snprintf(text, size, "%s; nothing was written (and %d more: %s)", line, more,
-                      report.problemsListed);
-    else
-        std::snprintf(text, size, "%s; nothing was written (and %d more)", line, more);
+    putMoreMapProblems(report, kLanguageEnglish, text, size,
+                       std::snprintf(text, size, kMapNothingWritten, line));
 }
 
 // The same in a dialog's sentences, below the map's path (failedPath): where
@@ -193,14 +201,7 @@ static void formatMapFailureSentence(const JobReport &report, const FailureSente
                 : 0;
     if (n < 0 || n >= static_cast<int>(sizeof line)) n = 0;
     n += formatMapProblemReason(problem, language, line + n, static_cast<int>(sizeof line) - n);
-    int more = report.mapProblemCount - 1;
-    if (more > 0 && n < static_cast<int>(sizeof line)) {
-        if (report.problemsListed)
-            std::snprintf(line + n, sizeof line - n, " (and %d more: %s)", more,
-                          report.problemsListed);
-        else
-            std::snprintf(line + n, sizeof line - n, " (and %d more)", more);
-    }
+    putMoreMapProblems(report, language, line, static_cast<int>(sizeof line), n);
     std::snprintf(text, size, "%s%s", line, s.nothingWritten);
 }
 

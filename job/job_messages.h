@@ -64,6 +64,13 @@ void formatSaveStep(int step, int systemError, char *text, int size);
 // The English words for a failed ReplaceStep alone, such as "write failed".
 const char *saveStepWords(int step);
 
+// What the user should know about a NOTEMAP.DAT that loadNoteMapFile read
+// as kind (a NoteMapFileKind) of length bytes: one that is not 4,096 bytes
+// long and no text map, such as "NOTEMAP.DAT is 100 bytes, not 4,096: the
+// entries past them are the built-in ones". Returns false, with text empty,
+// when there is nothing to say.
+bool formatNoteMapFileNote(int kind, long length, char *text, int size);
+
 // The failure as a dialog tells it: the file on one line, the reason in a
 // sentence or two below it, in the question's language.
 

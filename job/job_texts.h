@@ -14,3 +14,8 @@ extern const char kQuestionCaption[];
 
 // The message for language.
 const char *replaceMessage(int language);
+
+// After a map's first problem, how many more it has, "(and 2 more)", and
+// with where the shell's user finds them all, "(and 2 more: WHERE)": a
+// format of %d the count and, when listed, %s where; in language.
+const char *moreMapProblems(int language, bool listed);

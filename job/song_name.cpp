@@ -8,8 +8,7 @@ const char *unquotedName(const char *argument, size_t &length) {
     return argument + 1;
 }
 
-// The rule is the program's oldest, and it is kept as it was first written
-// rather than made tidier: it looks at two characters only, the dot four
+// The rule is narrow on purpose, not tidied: it looks at two characters only, the dot four
 // from the end and the middle letter of the extension, so .mid in any case
 // passes, and so do .bin and .zip, which are loaded and refused by the
 // song's own header when they are not songs; .kar and .rmi are passed over,

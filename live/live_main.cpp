@@ -1,6 +1,7 @@
 // noteflip-live: a JACK MIDI filter that plays what comes in through the note
 // map, for Linux and macOS. The main thread parses the options, builds the
 // maps and waits for signals; the audio thread only filters.
+#include "job/job_messages.h"
 #include "live/live_jack.h"
 #include "maps/map_text.h"
 #include "mirror/mirror_track.h"
@@ -249,17 +250,17 @@ void reloadMap() {
     }
     if (const char *empty = emptyMapFile()) {
         std::fprintf(stderr, "noteflip-live: %s is empty; not reloaded, the map in play stays\n",
-                     shown(empty));
+                     shown(empty).c_str());
         return;
     }
     if (!buildImage()) {
         std::fprintf(stderr, "noteflip-live: %s not reloaded; the map in play stays\n",
-                     shown(mapTried));
+                     shown(mapTried).c_str());
         return;
     }
     prepareLiveMap(*spare, image, bendsInPlay(), mpeInPlay());
     publishLiveMap(liveState);
-    std::fprintf(stderr, "noteflip-live: map reloaded: %s\n", shown(mapSource));
+    std::fprintf(stderr, "noteflip-live: map reloaded: %s\n", shown(mapSource).c_str());
 }
 
 // --- Signals ---------------------------------------------------------------
@@ -320,7 +321,7 @@ int startFailure(int error, const char *port) {
         std::fprintf(stderr,
                      "noteflip-live: a JACK client named '%s' is already there; choose another "
                      "name with --name\n",
-                     shown(options.name));
+                     shown(options.name).c_str());
         break;
     case LiveJackNameTooLong:
         std::fprintf(stderr, "noteflip-live: a JACK client name has at most %d characters\n",
@@ -330,7 +331,7 @@ int startFailure(int error, const char *port) {
         std::fprintf(stderr,
                      "noteflip-live: cannot connect '%s' (is it a MIDI port of the "
                      "right direction?)\n",
-                     shown(port));
+                     shown(port).c_str());
         break;
     default: std::fprintf(stderr, "noteflip-live: the JACK server refused the client\n");
     }
@@ -344,11 +345,11 @@ bool running;
 void sayConnected(const char *port, bool input) {
     if (!running) return;
     if (input)
-        std::fprintf(stderr, "noteflip-live: connected '%s' to %s:in\n", shown(port),
-                     shown(liveClientName()));
+        std::fprintf(stderr, "noteflip-live: connected '%s' to %s:in\n", shown(port).c_str(),
+                     shown(liveClientName()).c_str());
     else
-        std::fprintf(stderr, "noteflip-live: connected %s:out to '%s'\n", shown(liveClientName()),
-                     shown(port));
+        std::fprintf(stderr, "noteflip-live: connected %s:out to '%s'\n",
+                     shown(liveClientName()).c_str(), shown(port).c_str());
 }
 
 // Every --in and --out port there now connected, those not there yet waited
@@ -364,7 +365,7 @@ int connectWanted() {
         if (error == LiveJackNoSuchPort)
             std::fprintf(stderr,
                          "noteflip-live: no JACK port '%s' yet; it is connected when it appears\n",
-                         shown(wanted.port.name));
+                         shown(wanted.port.name).c_str());
         else
             startFailure(error, wanted.port.name);
     }
@@ -390,7 +391,8 @@ int main(int argc, char **argv) {
     if (status == kExitOk) {
         running = true;
         std::fprintf(stderr, "noteflip-live: running as %s:in and %s:out, with %s\n",
-                     shown(liveClientName()), shown(liveClientName()), shown(mapSource));
+                     shown(liveClientName()).c_str(), shown(liveClientName()).c_str(),
+                     shown(mapSource).c_str());
         status = serve(set);
     }
     if (!liveServerGone.load()) endNotes();

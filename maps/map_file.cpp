@@ -198,7 +198,7 @@ int loadNoteMapFile(MapContext &maps, unsigned char *image, const char *path, lo
         }
     }
     std::fclose(file);
-    // Not a text map: its leading bytes over the built-in rows, as ever.
+    // Not a text map: its leading bytes over the built-in rows.
     startMapContext(maps);
     overlayBinaryMap(image, head, static_cast<int>(got));
     length = static_cast<long>(got);
@@ -216,4 +216,10 @@ int runBends(const MapContext &maps, int chosen, bool given) {
 
 int runMpe(const MapContext &maps, int chosen, bool given) {
     return given || maps.mpe < 0 ? chosen : maps.mpe;
+}
+
+bool noteMapPathIn(const char *folder, char *path, int size) {
+    int n = std::snprintf(path, static_cast<size_t>(size), "%s%s", folder ? folder : "",
+                          kNoteMapFileName);
+    return n > 0 && n < size;
 }

@@ -51,13 +51,17 @@ enum NoteMapFileKind {
     NoteMapRefused,
 };
 
+// The path of NOTEMAP.DAT in folder (which ends with its separator; a null
+// folder means the current directory) into path. False when it does not fit.
+bool noteMapPathIn(const char *folder, char *path, int size);
+
 // NOTEMAP.DAT at path into image (kNoteMapSize bytes): a file that is a text
 // map by the rule above and compiles without a problem is that text map (a
 // user may save one under the name); one that looks like text (mapTextLook)
 // and has a problem is refused (NoteMapRefused), as is anything there that
-// is no regular file; any other file is read as it always was, its leading
+// is no regular file; any other file is read byte by byte, its leading
 // bytes over the built-in rows and bit 7 of the rows cleared. A file not
-// there, or one whose read fails, leaves the built-in map as ever
+// there, or one whose read fails, leaves the built-in map
 // (maps.problems then says why it could not be opened or read). length is
 // the file's length as read (for NoteMapLong, only that it passed 4,096);
 // maps.bends is a text map's bends line, else -1. Returns a NoteMapFileKind.

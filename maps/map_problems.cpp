@@ -1,7 +1,5 @@
 #include "maps/map_problems.h"
 
-#include "maps/map_file.h"
-#include "mirror/note_map.h"
 #include "texts/languages.h"
 
 #include <cstdio>
@@ -182,35 +180,4 @@ void addMapFileProblem(MapProblems &problems, int error, int systemError) {
     addMapProblem(problems, error, 0, 0, "", 0);
     if (problems.count <= kMaxMapProblems)
         problems.list[problems.count - 1].systemError = systemError;
-}
-
-void groupDigits(long long number, char *grouped) {
-    char digits[32];
-    int length = std::snprintf(digits, sizeof digits, "%lld", number < 0 ? -number : number);
-    int at = 0;
-    if (number < 0) grouped[at++] = '-';
-    for (int i = 0; i < length; ++i) {
-        if (i > 0 && (length - i) % 3 == 0) grouped[at++] = ',';
-        grouped[at++] = digits[i];
-    }
-    grouped[at] = '\0';
-}
-
-bool formatNoteMapFileNote(int kind, long length, char *text, int size) {
-    char full[48];
-    groupDigits(kNoteMapSize, full);
-    if (kind == NoteMapLong) {
-        std::snprintf(text, size, "%s is longer than %s bytes: the bytes past them are ignored",
-                      kNoteMapFileName, full);
-        return true;
-    }
-    if (kind != NoteMapShort) {
-        if (size > 0) text[0] = '\0';
-        return false;
-    }
-    char read[48];
-    groupDigits(length, read);
-    std::snprintf(text, size, "%s is %s %s, not %s: the entries past them are the built-in ones",
-                  kNoteMapFileName, read, length == 1 ? "byte" : "bytes", full);
-    return true;
 }

@@ -77,17 +77,6 @@ int formatMapFileProblem(const char *path, int error, const char *systemText, ch
 // length written.
 int formatMapProblemReason(const MapProblem &problem, int language, char *text, int size);
 
-// The number grouped by commas, "2,548", into grouped (room for 48 bytes), as
-// every count the programs tell is written.
-void groupDigits(long long number, char *grouped);
-
-// What the user should know about a NOTEMAP.DAT that loadNoteMapFile read
-// as kind (a NoteMapFileKind) of length bytes: one that is not 4,096 bytes
-// long and no text map, such as "NOTEMAP.DAT is 100 bytes, not 4,096: the
-// entries past them are the built-in ones". Returns false, with text empty,
-// when there is nothing to say.
-bool formatNoteMapFileNote(int kind, long length, char *text, int size);
-
 // --- For the compiler and the loader ------------------------------------
 
 // Forgets the problems of the last compile or load.

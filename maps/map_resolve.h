@@ -20,7 +20,7 @@ struct ResolvedNoteMap {
 
 // The map named by namedPath (null: none named) or else the NOTEMAP.DAT at
 // noteMapPath into image (kNoteMapSize bytes); with neither, the built-in
-// map. A NOTEMAP.DAT that is not there, or is read byte by byte as ever,
+// map. A NOTEMAP.DAT that is not there, or is read byte by byte,
 // is no failure; one refused (NoteMapRefused) leaves the built-in image and
 // is not usable: nothing is to be flipped with it.
 ResolvedNoteMap resolveNoteMap(MapContext &maps, unsigned char *image, const char *namedPath,

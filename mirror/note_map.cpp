@@ -1,6 +1,5 @@
 #include "mirror/note_map.h"
 
-#include <cstdio>
 #include <cstring>
 
 const char kNoteMapFileName[12] = "NOTEMAP.DAT";
@@ -30,10 +29,4 @@ void overlayBinaryMap(unsigned char *image, const unsigned char *bytes, int coun
     if (count > 0) std::memcpy(image, bytes, static_cast<size_t>(count));
     for (int i = 0; i < kNoteMapEntries; ++i)
         image[i] &= 0x7F;
-}
-
-bool noteMapPathIn(const char *folder, char *path, int size) {
-    int n = std::snprintf(path, static_cast<size_t>(size), "%s%s", folder ? folder : "",
-                          kNoteMapFileName);
-    return n > 0 && n < size;
 }

@@ -31,10 +31,6 @@ void startMapImage(unsigned char *image);
 // so that any byte value is a note.
 void overlayBinaryMap(unsigned char *image, const unsigned char *bytes, int count);
 
-// The path of NOTEMAP.DAT in folder (which ends with its separator; a null
-// folder means the current directory) into path. False when it does not fit.
-bool noteMapPathIn(const char *folder, char *path, int size);
-
 // The byte of image at channel * 128 + noteByte; for a note below 128, entry
 // [channel][note].
 inline unsigned char noteMapLookup(const unsigned char *image, unsigned char noteByte,

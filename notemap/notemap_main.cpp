@@ -62,7 +62,7 @@ const char kUsage[] =
 
 // Asks on the terminal, as noteflip asks before it replaces a song.
 bool askReplace(const char *path) {
-    std::fprintf(stderr, "%s exists. Replace it? [y/N] ", shown(path));
+    std::fprintf(stderr, "%s exists. Replace it? [y/N] ", shown(path).c_str());
     return readYesNo();
 }
 
@@ -91,8 +91,8 @@ int writeMap(const unsigned char *image, const char *path) {
     if (replacement.systemError == static_cast<int>(ERROR_FILE_READ_ONLY))
         std::snprintf(reason, sizeof reason, "it is read-only");
 #endif
-    std::fprintf(stderr, "notemap: %s: could not write: %s; nothing was changed\n", shown(path),
-                 reason);
+    std::fprintf(stderr, "notemap: %s: could not write: %s; nothing was changed\n",
+                 shown(path).c_str(), reason);
     return kExitFailed;
 }
 
@@ -117,7 +117,7 @@ bool defaultMapPath(char *path, int size) {
         std::fputs("notemap: neither XDG_CONFIG_HOME nor HOME is set; -o names the file\n", stderr);
         return false;
     default:
-        std::fprintf(stderr, "notemap: %s: cannot make the folder: %s\n", shown(folder),
+        std::fprintf(stderr, "notemap: %s: cannot make the folder: %s\n", shown(folder).c_str(),
                      std::strerror(error));
         return false;
     }
@@ -132,7 +132,7 @@ void tellMapInUseInstead(const char *made) {
         std::fprintf(stderr,
                      "notemap: note: %s comes first: noteflip beside it reads that one, not "
                      "this\n",
-                     shown(path));
+                     shown(path).c_str());
 }
 
 // -o -: the map on standard output, for a pipe or a redirection.
@@ -155,12 +155,12 @@ void tellBendsNotKept(const char *target) {
                  "notemap: %s holds notes only: its \"bends: %s\" line is not kept, and "
                  "NOTEFLIP.EXE mirrors every pitch bend with it (the text map itself, saved as "
                  "NOTEMAP.DAT beside NOTEFLIP.EXE, keeps the line)\n",
-                 shown(target), bendsChoiceName(maps.bends));
+                 shown(target).c_str(), bendsChoiceName(maps.bends));
 #else
     std::fprintf(stderr,
                  "notemap: %s holds notes only: its \"bends: %s\" line is not kept (use the "
                  "text map with -m, or --bends=%s)\n",
-                 shown(target), bendsChoiceName(maps.bends), bendsChoiceName(maps.bends));
+                 shown(target).c_str(), bendsChoiceName(maps.bends), bendsChoiceName(maps.bends));
 #endif
 }
 
@@ -172,12 +172,12 @@ void tellMpeNotKept(const char *target) {
                  "notemap: %s holds notes only: its \"mpe: %s\" line is not kept, and "
                  "NOTEFLIP.EXE follows the songs' MPE messages with it (the text map itself, "
                  "saved as NOTEMAP.DAT beside NOTEFLIP.EXE, keeps the line)\n",
-                 shown(target), mpeChoiceName(maps.mpe));
+                 shown(target).c_str(), mpeChoiceName(maps.mpe));
 #else
     std::fprintf(stderr,
                  "notemap: %s holds notes only: its \"mpe: %s\" line is not kept (use the "
                  "text map with -m, or --mpe=%s)\n",
-                 shown(target), mpeChoiceName(maps.mpe), mpeChoiceName(maps.mpe));
+                 shown(target).c_str(), mpeChoiceName(maps.mpe), mpeChoiceName(maps.mpe));
 #endif
 }
 
@@ -224,12 +224,12 @@ int make(int argc, char **argv) {
     // Only the file NOTEFLIP reads by itself is asked about; -o names its file on purpose.
     // A No keeps the map that is there, as the user chose: no failure.
     if (!output && !yes && replaceTargetExists(target) && !askReplace(target)) {
-        std::fprintf(stderr, "notemap: %s: kept (not replaced)\n", shown(target));
+        std::fprintf(stderr, "notemap: %s: kept (not replaced)\n", shown(target).c_str());
         return kExitOk;
     }
     int status = writeMap(image, target);
     if (status == kExitOk)
-        std::printf("notemap: wrote %s%s\n", shown(target),
+        std::printf("notemap: wrote %s%s\n", shown(target).c_str(),
                     output ? "" : ", where noteflip reads it");
     if (status == kExitOk && !output) tellMapInUseInstead(target);
     // The binary map holds notes only; say so rather than drop the choice unseen.
@@ -277,7 +277,7 @@ int show(int argc, char **argv) {
     if (!source)
         std::puts("# the built-in note map");
     else
-        std::printf("# note map %s (%s)\n", shown(source), binary ? "binary" : "text");
+        std::printf("# note map %s (%s)\n", shown(source).c_str(), binary ? "binary" : "text");
     std::fputs(description, stdout);
     return std::fflush(stdout) == 0 ? kExitOk : kExitFailed;
 }
@@ -291,7 +291,8 @@ int check(int argc, char **argv) {
         printMapProblems(maps.problems, argv[2]);
         return kExitFailed;
     }
-    std::printf("%s: %s\n", shown(argv[2]), binary ? "a binary map, fine" : "the map is fine");
+    std::printf("%s: %s\n", shown(argv[2]).c_str(),
+                binary ? "a binary map, fine" : "the map is fine");
     return kExitOk;
 }
 

@@ -1,6 +1,6 @@
 #include "place/map_place.h"
 
-#include "mirror/note_map.h"
+#include "maps/map_file.h"
 
 bool noteMapInUse(char *path, int size) {
     char folder[kPlaceMax];

@@ -43,9 +43,3 @@ enum MapHomeResult {
 // its trailing separator: made when it is missing. Returns a MapHomeResult;
 // folder holds the folder (also when it could not be made).
 int noteMapHome(char *folder, int size);
-
-#ifndef _WIN32
-// Creates the folder and the ones above it that are missing. False with errno
-// set when one cannot be made.
-bool makeFolders(const char *folder);
-#endif

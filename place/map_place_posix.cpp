@@ -1,8 +1,9 @@
 #include "place/map_place.h"
 
+#include "maps/map_file.h"
 #include "mirror/note_map.h"
+#include "replace/file_replace_posix.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -94,23 +95,4 @@ bool userNoteMapPath(char *path, int size) {
 int noteMapHome(char *folder, int size) {
     if (!userConfigFolder(folder, size)) return MapHomeNoUser;
     return makeFolders(folder) ? MapHomeOk : MapHomeNotMade;
-}
-
-bool makeFolders(const char *folder) {
-    char path[kPlaceMax];
-    size_t length = std::strlen(folder);
-    if (length >= sizeof path) {
-        errno = ENAMETOOLONG;
-        return false;
-    }
-    std::memcpy(path, folder, length + 1);
-    for (size_t i = 1; i <= length; ++i) {
-        if (path[i] != '/' && path[i] != '\0') continue;
-        char kept = path[i];
-        path[i] = '\0';
-        struct stat info;
-        if (stat(path, &info) != 0 && (mkdir(path, 0777) != 0 && errno != EEXIST)) return false;
-        path[i] = kept;
-    }
-    return true;
 }

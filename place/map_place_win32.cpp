@@ -1,5 +1,6 @@
 #include "place/map_place.h"
 
+#include "maps/map_file.h"
 #include "mirror/note_map.h"
 #include "replace/win32_paths.h"
 

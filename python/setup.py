@@ -21,7 +21,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 
 # The core's folders: every source in them is the core's.
-CORE_FOLDERS = ["store", "smf", "mirror", "maps", "job"]
+CORE_FOLDERS = ["texts", "store", "smf", "mirror", "maps", "job"]
 # The file operations the core leaves to the platform (replace/CMakeLists.txt).
 REPLACE_POSIX = ["file_replace_posix.cpp", "file_open_posix.cpp", "remove_on_signal.cpp"]
 

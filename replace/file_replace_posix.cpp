@@ -20,6 +20,8 @@ constexpr int kLinkHops = 40; // as the kernel's own limit on a chain of links
 constexpr char kTempSuffix[] = ".noteflip-XXXXXX";
 // A target's path as the system takes one; its temporary file's name is longer.
 constexpr size_t kTargetRoom = PATH_MAX;
+// The longest folder made for a save, as long as the longest path the job takes.
+constexpr size_t kFolderRoom = 4096;
 static_assert(kTargetRoom + sizeof kTempSuffix <= static_cast<size_t>(kReplacePathRoom),
               "the temporary file's name must fit");
 
@@ -310,4 +312,23 @@ int replaceSyncToDisk(int fd) {
     if (fcntl(fd, F_FULLFSYNC) == 0) return 0;
 #endif
     return fsync(fd);
+}
+
+bool makeFolders(const char *folder) {
+    char path[kFolderRoom];
+    size_t length = std::strlen(folder);
+    if (length >= sizeof path) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    std::memcpy(path, folder, length + 1);
+    for (size_t i = 1; i <= length; ++i) {
+        if (path[i] != '/' && path[i] != '\0') continue;
+        char kept = path[i];
+        path[i] = '\0';
+        struct stat info;
+        if (stat(path, &info) != 0 && (mkdir(path, 0777) != 0 && errno != EEXIST)) return false;
+        path[i] = kept;
+    }
+    return true;
 }

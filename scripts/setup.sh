@@ -15,6 +15,8 @@ linux_packages=(cmake g++ make googletest libgtest-dev libbenchmark-dev python3 
   python3-mido valgrind clang libclang-rt-14-dev
   pkg-config jackd2 libjack-jackd2-dev python3-jack-client mandoc lintian dpkg-dev file gzip
   dpf-source lv2-dev liblilv-dev lilv-utils jalv desktop-file-utils)
+# The batch's tests count the files a run opens.
+linux_packages+=(strace)
 # The Python package (python/): built by pip from the tree, tested with pytest.
 linux_packages+=(python3-dev python3-setuptools python3-pip python3-pybind11 python3-pytest python3-dask python3-distributed)
 # The page and the npm package: the WebAssembly build and the browser its

@@ -12,7 +12,8 @@
 const char *shellProgram = "noteflip";
 
 int usageError(const char *text, const char *argument) {
-    const char *word = argument ? shown(argument) : nullptr;
+    std::string shownArgument = argument ? shown(argument) : std::string();
+    const char *word = argument ? shownArgument.c_str() : nullptr;
     // However long the argument: its line is measured, then made.
     std::string line(static_cast<size_t>(formatUsageLine(shellProgram, text, word, nullptr, 0)),
                      '\0');
@@ -62,9 +63,9 @@ void printMapProblems(const MapProblems &problems, const char *path) {
     int kept = count < kMaxMapProblems ? count : kMaxMapProblems;
     for (int i = 0; i < kept; ++i) {
         formatMapProblem(problems.list[i], path, line, sizeof line);
-        std::fprintf(stderr, "%s: %s\n", shellProgram, shown(line));
+        std::fprintf(stderr, "%s: %s\n", shellProgram, shown(line).c_str());
     }
     if (count > kept)
-        std::fprintf(stderr, "%s: %s: and %d more problems\n", shellProgram, shown(path),
+        std::fprintf(stderr, "%s: %s: and %d more problems\n", shellProgram, shown(path).c_str(),
                      count - kept);
 }

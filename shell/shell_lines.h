@@ -14,6 +14,8 @@ constexpr int kExitUsage = 2;
 // Where the users of these programs (and of NOTEFLIP.EXE, which comes with
 // notemap.exe) find every problem of a note map: the job options' mapProblemsListed.
 constexpr char kNotemapListsProblems[] = "notemap check lists them";
+// The same for a user who reads Japanese: "notemap check lists them all".
+constexpr char kNotemapListsProblemsJapanese[] = "notemap check ですべて確認できます";
 
 // The name the program's lines begin with ("noteflip"); main sets it first.
 extern const char *shellProgram;

@@ -5,24 +5,11 @@
 
 #include <cstring>
 
-namespace {
-
-// The longest line told: every name in it is in one of these.
-char shownTexts[4][shownRoom(kJobMessageMax)];
-int nextShown;
-
-} // namespace
-
-const char *shown(const char *text) {
-    char *into = shownTexts[nextShown];
-    nextShown = (nextShown + 1) % 4;
-    formatShownName(text, shownEncoding(), into, static_cast<int>(sizeof shownTexts[0]));
-    return into;
-}
-
-std::string shownCopy(const char *text) {
-    std::string into(static_cast<size_t>(shownRoom(static_cast<int>(std::strlen(text)))), '\0');
-    int length = formatShownName(text, shownEncoding(), &into[0], static_cast<int>(into.size()));
-    into.resize(static_cast<size_t>(length));
+std::string shown(const char *text) {
+    size_t length = std::strlen(text);
+    int longest = static_cast<int>(length < kJobMessageMax ? length : kJobMessageMax);
+    std::string into(static_cast<size_t>(shownRoom(longest)), '\0');
+    int written = formatShownName(text, shownEncoding(), &into[0], static_cast<int>(into.size()));
+    into.resize(static_cast<size_t>(written));
     return into;
 }

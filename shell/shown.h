@@ -8,9 +8,7 @@
 // The encoding of the programs' lines (a ShownEncoding), worked out once.
 int shownEncoding();
 
-// text as shown, in one of four buffers used in turn: it stays valid until
-// the fourth call after, so that a line can show an input and an output.
-const char *shown(const char *text);
-
-// text as shown, in a string of its own: for lines made on any thread.
-std::string shownCopy(const char *text);
+// text as shown, in a string of its own: it lives as long as the string does,
+// so a line may show as many names as it likes, on any thread. A text longer
+// than the longest line told is cut where that line would be.
+std::string shown(const char *text);

@@ -3,7 +3,6 @@
 // command line's words.
 #include "wasm/wasm_shared.h"
 
-#include "cli/cli_words.h"
 #include "job/job_texts.h"
 #include "job/shown_name.h"
 #include "job/song_name.h"
@@ -13,6 +12,7 @@
 #include "replace/file_replace.h"
 #include "shell/shell_lines.h"
 #include "shell/shell_rules.h"
+#include "shell/shell_words.h"
 #include "smf/song_load.h"
 
 #include <cstdio>

@@ -5,6 +5,7 @@
 #include "job/job_messages.h"
 #include "res/resource.h"
 #include "shell/shell_lines.h"
+#include "texts/languages.h"
 #include "win/win32_arguments.h"
 #include "win/win32_dialogs.h"
 
@@ -95,6 +96,9 @@ void releaseImagesAndClose() {
 // The context every file's job runs on, in static storage: it is far too
 // large for the stack.
 FlipContext flip;
+// The note map of the run, resolved for its first file and played for every
+// one: the files of one run are flipped by one map.
+RunNoteMap runMap;
 
 void runJobScene() {
     bannerSlot = loadImage(IDB_BANNER);
@@ -102,8 +106,13 @@ void runJobScene() {
         // Each file on a context started afresh: nothing keeps what the
         // file before left in it.
         startFlipContext(flip);
-        flip.options.mapProblemsListed = kNotemapListsProblems;
         prepareJob(flip);
+        // A map's box says where all its problems are listed in its own language.
+        flip.options.mapProblemsListed = flip.language == kLanguageJapanese
+                                             ? kNotemapListsProblemsJapanese
+                                             : kNotemapListsProblems;
+        if (i == 0) resolveRunNoteMap(flip, runMap);
+        flip.options.runMap = &runMap;
         drawImage(bannerSlot);
         if (tellDroppedFolder(jobArgument(i), flip.language)) continue;
         showJobFailure(runJob(flip, jobArgument(i)), flip.language);

@@ -92,6 +92,44 @@ PY
 
 # A batch's renames are made by the program that runs the workers: a failed
 # one keeps that file's old bytes and says so; the others go ahead.
+case_one_map_per_run() {
+  # The note map is read once for the whole run, whatever the number of
+  # songs or workers: every song plays the same map, and NOTEMAP.DAT's note
+  # is told once.
+  command -v strace > /dev/null || fail "no strace (scripts/setup.sh installs it)"
+  mkdir -p "$XDG_CONFIG_HOME/noteflip" songs
+  for name in a b c d; do song songs/$name.mid; done
+  # A run traced into trace.log (LeakSanitizer cannot work under a tracer),
+  # and how many times it opened a file named NAME.
+  traced() { ASAN_OPTIONS=detect_leaks=0 strace -f -qq -e trace=open,openat -o trace.log "$@"; }
+  opens() { grep -cE "open(at)?\(.*$1\"" trace.log; }
+  # 100 bytes over the built-in rows: told, and read once.
+  printf '%0100d' 0 > "$XDG_CONFIG_HOME/noteflip/NOTEMAP.DAT"
+  for jobs in "-j 1" "-j 4" ""; do
+    rm -f songs/*.MID
+    # shellcheck disable=SC2086 # the option's words
+    traced "$noteflip" $jobs songs/*.mid 2> err < /dev/null || fail "'$jobs': $(cat err)"
+    [ "$(opens NOTEMAP.DAT)" = 1 ] || fail "'$jobs': NOTEMAP.DAT opened $(opens NOTEMAP.DAT) times"
+    [ "$(grep -c 'NOTEMAP.DAT is 100 bytes' err)" = 1 ] || fail "'$jobs': $(cat err)"
+    for name in b c d; do same songs/a.MID songs/$name.MID; done
+  done
+  # A map named with -m: read once too, and every song flipped by it.
+  printf '1: transpose 2\n' > up2.txt
+  rm -f songs/*.MID
+  traced "$noteflip" -j 4 -m up2.txt songs/*.mid 2> err < /dev/null || fail "-m: $(cat err)"
+  [ "$(opens up2.txt)" = 1 ] || fail "-m: up2.txt opened $(opens up2.txt) times"
+  [ "$(opens NOTEMAP.DAT)" = 0 ] || fail "-m: NOTEMAP.DAT opened too"
+  "$noteflip" -m up2.txt -o want.mid songs/a.mid 2> /dev/null || fail "-m -o: no flip"
+  for name in a b c d; do same want.mid songs/$name.MID; done
+  # One that cannot be used fails each song that loads, as it is told, and
+  # writes nothing.
+  printf '1: transpoze 2\n' > bad.txt
+  rm -f songs/*.MID
+  "$noteflip" -m bad.txt songs/*.mid 2> err < /dev/null; [ $? = 1 ] || fail "bad map: $(cat err)"
+  [ "$(grep -c '^noteflip: bad.txt:1:4: unknown rule' err)" = 4 ] || fail "bad map: $(cat err)"
+  [ -z "$(ls songs/*.MID 2> /dev/null)" ] || fail "bad map: written $(ls songs)"
+}
+
 case_commit_fails() {
   shim=$3
   mirrored want.mid

@@ -141,7 +141,7 @@ case_path_from_standard_input() {
 }
 
 case_name_without_extension_points_at_help() {
-  # No document opener is started any more, even where one is on the PATH.
+  # No document opener is started, even where one is on the PATH.
   mkdir bin "some folder"
   printf '#!/bin/sh\necho "$@" > opened\n' > bin/xdg-open; chmod +x bin/xdg-open
   cp bin/xdg-open bin/open

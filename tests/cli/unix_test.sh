@@ -481,7 +481,7 @@ case_user_map_of_another_shape() {
   "$noteflip" -y in.mid 2> err < /dev/null; [ $? = 1 ] || fail "a text with a mistake: exit $?"
   line_is err "noteflip: $place:1:4: unknown rule (keep, default, mirror, octave-mirror, negative, transpose, scale-mirror, map): \"transpoze\"; nothing was written"
   same in.MID before.MID
-  # A short file that is no text (no line end) is read as ever, with its note.
+  # A short file that is no text (no line end) is read byte by byte, with its note.
   printf '1: transpoze' > "$place"
   "$noteflip" -y in.mid 2> err < /dev/null || fail "exit $?"
   line_is err "noteflip: NOTEMAP.DAT is 12 bytes, not 4,096: the entries past them are the built-in ones"

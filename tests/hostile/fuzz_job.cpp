@@ -250,7 +250,7 @@ int fuzzJobRun(const uint8_t *data, size_t size) {
             check(store.trackCount == tracks, "the output loads with another number of tracks");
             // Saved again, it is the same file: a load and a save lose nothing.
             // (A tight store may have kept the first track from being lined
-            // up, which the whole store now does.)
+            // up, which the whole store lines up.)
             if (slack < 0) checkSavedAgain(saved);
         }
     }

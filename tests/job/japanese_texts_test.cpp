@@ -1,7 +1,6 @@
-// The Japanese texts are UTF-8 and say word for word what the programs said
-// when they held them as Shift-JIS: the old bytes (japanese_texts_cp932.inc)
-// turned into UTF-8 by the system's own converter must be the texts the job
-// has now.
+// The Japanese texts are UTF-8 and say word for word what the code page 932
+// fixture (japanese_texts_cp932.inc) says: its bytes turned into UTF-8 by the
+// system's own converter must be the job's texts.
 #include "job/job_messages.h"
 #include "job/job_texts.h"
 #include "replace/file_replace.h"

@@ -7,8 +7,10 @@
 #include "smf/song_save.h"
 #include "testing/scripted_platform.h"
 #include "testing/song_bytes.h"
+#include "texts/numbers.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -427,7 +429,7 @@ TEST_F(FailureSentence, ARefusedNoteMapDatIsNamedAndItsFirstProblemTold) {
          "Line 1, column 4: unknown rule (keep, default, mirror, octave-mirror, negative, "
          "transpose, scale-mirror, map): \"transpoze\" (and 1 more)\nNothing was written.",
          "1 行目、4 桁目：不明なルールです（keep, default, mirror, octave-mirror, negative, "
-         "transpose, scale-mirror, map）：「transpoze」 (and 1 more)\n何も書き込みませんでした。"},
+         "transpose, scale-mirror, map）：「transpoze」（ほか 1 件）\n何も書き込みませんでした。"},
         {"UTF-16",
          std::string("\xFF\xFE"
                      "1\0:\0\n\0",
@@ -455,6 +457,30 @@ TEST_F(FailureSentence, AJobThatDidNotFailHasNoSentence) {
     EXPECT_FALSE(formatFailureSentence(report, kLanguageJapanese, nullptr, text, sizeof text));
     EXPECT_STREQ(text, "");
     EXPECT_STREQ(failedPath(report), "");
+}
+
+// Every count the lines tell is grouped by commas, the sign kept, to the
+// widest number there is.
+TEST(GroupDigits, GroupsThreeDigitsFromTheRight) {
+    const struct {
+        long long number;
+        const char *grouped;
+    } cases[] = {
+        {0, "0"},
+        {999, "999"},
+        {1000, "1,000"},
+        {4096, "4,096"},
+        {1234567, "1,234,567"},
+        {-1234, "-1,234"},
+        {-999, "-999"},
+        {LLONG_MAX, "9,223,372,036,854,775,807"},
+        {LLONG_MIN, "-9,223,372,036,854,775,808"},
+    };
+    for (const auto &c : cases) {
+        char grouped[kGroupedMax];
+        groupDigits(c.number, grouped);
+        EXPECT_STREQ(grouped, c.grouped) << c.number;
+    }
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 // Map files of both kinds, files that cannot be read, and the example maps.
+#include "job/job_messages.h"
 #include "map_testing.h"
 #include "testing/song_bytes.h"
 
@@ -170,7 +171,7 @@ TEST_F(MapFiles, NoteMapDatIsATextMapWhenItReadsAsOneElseItsBytesCount) {
         {"text with a mistake, CR LF", bytesOf("bends: kep\r\n"), false, NoteMapRefused, 12, 1, 60,
          67},
         {"UTF-16 text", hex("FF FE 31 00 3A 00 0A 00"), false, NoteMapRefused, 0, 1, 0, 127},
-        // Without a line end it may be a short binary of notes 32 to 126, as ever.
+        // Without a line end it may be a short binary of notes 32 to 126, and is read as one.
         {"one line, no line end", bytesOf("1: transpoze"), false, NoteMapShort, 12, 1, 0, '1'},
         {"short binary with a 0x0A", hex("BC 0A 3C"), false, NoteMapShort, 3, 1, 1, 10},
         {"empty", {}, false, NoteMapText, 0, 1, 60, 67},
@@ -247,6 +248,15 @@ TEST_F(MapFiles, ANoteMapDatThatIsNoFileIsRefusedAndSaysWhy) {
     }
 }
 #endif
+
+TEST(NoteMapPath, JoinsTheFolderAndTheNameOrRefusesWhatDoesNotFit) {
+    char path[32];
+    ASSERT_TRUE(noteMapPathIn("/opt/nf/", path, sizeof path));
+    EXPECT_STREQ(path, "/opt/nf/NOTEMAP.DAT");
+    ASSERT_TRUE(noteMapPathIn(nullptr, path, sizeof path));
+    EXPECT_STREQ(path, "NOTEMAP.DAT");
+    EXPECT_FALSE(noteMapPathIn("/a/folder/much/too/long/", path, sizeof path));
+}
 
 TEST(NoteMapFileNote, TellsALengthThatIsNoBinaryMapsInGroupedNumbers) {
     const struct {

@@ -5,10 +5,12 @@
 #include "maps/map_text.h"
 #include "testing/scripted_platform.h"
 #include "testing/song_bytes.h"
+#include "texts/languages.h"
 
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -98,6 +100,42 @@ TEST_F(JobWithMap, ATextMapSavedAsNoteMapDatIsThatTextMap) {
     EXPECT_EQ(readFile(folder + "/song.MID"), kThroughMap);
 }
 
+// A map resolved for the run is what each of its jobs plays, whatever
+// becomes of the file after it was read: one map per run.
+TEST_F(JobWithMap, AMapResolvedForTheRunOutlastsAChangeToItsFile) {
+    const std::string noteMapDat = folder + "/program/NOTEMAP.DAT";
+    Bytes kept = kSong;
+    kept[14 + 8 + 11] = 0x20; // the keeping NOTEMAP.DAT: only the bend changes
+    auto runMap = std::make_unique<RunNoteMap>();
+    resolveRunNoteMap(flip, *runMap);
+    ASSERT_TRUE(runMap->found.usable);
+    writeFile(noteMapDat, Bytes(kMapText, kMapText + sizeof kMapText - 1));
+    flip.options.runMap = runMap.get();
+    for (int job = 0; job < 2; ++job) {
+        std::filesystem::remove(folder + "/song.MID");
+        ASSERT_EQ(run().outcome, JobWritten);
+        EXPECT_EQ(readFile(folder + "/song.MID"), kept) << "job " << job;
+    }
+    // A refused one stays refused for the run, named and with its problem,
+    // though the file is mended.
+    writeFile(noteMapDat, Bytes{'1', ':', ' ', 'k', 'e', 'e', 'q', '\n'});
+    flip.options.runMap = nullptr;
+    resolveRunNoteMap(flip, *runMap);
+    ASSERT_FALSE(runMap->found.usable);
+    writeFile(noteMapDat, Bytes(kMapText, kMapText + sizeof kMapText - 1));
+    flip.options.runMap = runMap.get();
+    std::filesystem::remove(folder + "/song.MID");
+    const JobReport &report = run();
+    ASSERT_EQ(report.outcome, JobMapFailed);
+    EXPECT_EQ(std::string(report.mapPath), noteMapDat);
+    EXPECT_EQ(report.mapProblem.error, MapUnknownRule);
+    EXPECT_FALSE(std::filesystem::exists(folder + "/song.MID"));
+    // Without it, the job reads the file as it is now.
+    flip.options.runMap = nullptr;
+    EXPECT_EQ(run().outcome, JobWritten);
+    EXPECT_EQ(readFile(folder + "/song.MID"), kThroughMap);
+}
+
 TEST_F(JobWithMap, AMapThatCannotBeUsedWritesNothing) {
     const struct {
         const char *name;
@@ -147,6 +185,41 @@ TEST_F(JobWithMap, AMapFailureCountsTheRestAndTheShellSaysWhereTheyAreListed) {
         EXPECT_EQ(told.rfind(mapPath + ":1:", 0), 0u) << told;
         ASSERT_GE(told.size(), std::strlen(c.ending));
         EXPECT_EQ(told.substr(told.size() - std::strlen(c.ending)), c.ending);
+    }
+    flip.options.mapProblemsListed = nullptr;
+}
+
+// A dialog's sentences count the rest in the dialog's own language, with the
+// shell's words for where they are listed.
+TEST_F(JobWithMap, AMapFailuresDialogCountsTheRestInItsLanguage) {
+    mapPath = folder + "/bad.txt";
+    const char text[] = "1: mirrror C4\n17: keep\n2: negative H\n";
+    writeFile(mapPath, Bytes(text, text + sizeof text - 1));
+    flip.options.mapPath = mapPath.c_str();
+    const struct {
+        int language;
+        const char *listed;
+        const char *ending;
+    } cases[] = {
+        {kLanguageEnglish, nullptr, " (and 2 more)\nNothing was written."},
+        {kLanguageEnglish, "a checker lists them",
+         " (and 2 more: a checker lists them)\nNothing was written."},
+        {kLanguageJapanese, nullptr, "（ほか 2 件）\n何も書き込みませんでした。"},
+        {kLanguageJapanese, "チェッカーで確認できます",
+         "（ほか 2 件：チェッカーで確認できます）\n何も書き込みませんでした。"},
+    };
+    for (const auto &c : cases) {
+        flip.options.mapProblemsListed = c.listed;
+        const JobReport &report = run();
+        ASSERT_EQ(report.outcome, JobMapFailed);
+        char sentence[kJobMessageMax];
+        ASSERT_TRUE(formatFailureSentence(report, c.language, nullptr, sentence, sizeof sentence));
+        std::string told = sentence;
+        ASSERT_GE(told.size(), std::strlen(c.ending)) << told;
+        EXPECT_EQ(told.substr(told.size() - std::strlen(c.ending)), c.ending) << told;
+        // Only the count and the listing come after the one problem told.
+        EXPECT_EQ(told.find("more", 0) == std::string::npos, c.language == kLanguageJapanese)
+            << told;
     }
     flip.options.mapProblemsListed = nullptr;
 }

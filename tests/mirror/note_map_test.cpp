@@ -58,13 +58,4 @@ TEST(BinaryOverlay, TakesTheLeadingBytesOverAFreshBuiltInImage) {
     }
 }
 
-TEST(NoteMapPath, JoinsTheFolderAndTheNameOrRefusesWhatDoesNotFit) {
-    char path[32];
-    ASSERT_TRUE(noteMapPathIn("/opt/nf/", path, sizeof path));
-    EXPECT_STREQ(path, "/opt/nf/NOTEMAP.DAT");
-    ASSERT_TRUE(noteMapPathIn(nullptr, path, sizeof path));
-    EXPECT_STREQ(path, "NOTEMAP.DAT");
-    EXPECT_FALSE(noteMapPathIn("/a/folder/much/too/long/", path, sizeof path));
-}
-
 } // namespace

@@ -21,7 +21,7 @@ def read(path):
 
 
 # The command line's options, from its own table of them.
-words = open(source + "/cli/cli_words.cpp", encoding="utf-8").read()
+words = open(source + "/shell/shell_words.cpp", encoding="utf-8").read()
 table = words[words.index("const option kCliLongOptions[]"):]
 table = table[:table.index("};")]
 long_options = re.findall(r'\{"([a-z-]+)",', table)

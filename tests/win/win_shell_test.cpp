@@ -270,8 +270,8 @@ TEST(NoteMapFolder, RefusesABufferTooSmallForThePath) {
 }
 
 // Names outside the ANSI code page (and outside 1252 and 932 both, for the
-// Chinese and the emoji), each beside the name the ANSI command line used to
-// turn it into: the file named is the file read and the file replaced.
+// Chinese and the emoji), each beside the name the ANSI command line turns
+// it into: the file named is the file read and the file replaced.
 struct NameCase {
     const wchar_t *name;     // the song, in UTF-16 as the system has it
     const char *utf8;        // the same name as the program holds it

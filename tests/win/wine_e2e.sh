@@ -295,12 +295,12 @@ expect_box_after_save() { # expect_box_after_save FOLDER SENTENCE [SHOT]
 # readme's example with "bends: kep", CR LF as Notepad saves it): nothing is
 # flipped, and the error box names the map and says where the mistake is and
 # what, then that nothing was written, in sentence $2; exit status 0.
-expect_map_box() { # expect_map_box FOLDER SENTENCE
-    local dir=$1 sentence=$2 box before
+expect_map_box() { # expect_map_box FOLDER SENTENCE [MAP]
+    local dir=$1 sentence=$2 map=${3:-'# mine\r\n1-5: mirror 63.5\r\nbends: kep\r\n'} box before
     mkdir -p "$dir/songs" "$dir/program"
     cp "$tune" "$dir/songs/song.mid"
     cp "$exe" "$dir/program/"
-    printf '# mine\r\n1-5: mirror 63.5\r\nbends: kep\r\n' >"$dir/program/NOTEMAP.DAT"
+    printf "$map" >"$dir/program/NOTEMAP.DAT"
     before=$(listing "$dir")
     (cd "$dir/songs" && exec wine "$dir/program/NOTEFLIP.EXE" "$(winpath "$dir/songs/song.mid")") >/dev/null 2>&1 &
     app_pid=$!
@@ -334,7 +334,7 @@ lacks() { [[ $1 != *"$2"* ]]; }
 listing() { (cd "$1" && find . -print0 | sort -z | xargs -0 md5sum 2>/dev/null; find . | sort); }
 
 # Names outside the system's code page, each beside the name the ANSI command
-# line used to turn it into: the file dropped is the file flipped, and the
+# line turns it into: the file dropped is the file flipped, and the
 # near name is untouched. Run on the system of the current prefix.
 unicode_names() { # unicode_names LANGUAGE
     local lang=$1 name near dir question texts shot
@@ -656,6 +656,40 @@ case_english_text_map() {
     check "which is not the built-in map" not_same_file "$dir/songs/song.mid" "$dir/songs.want"
 }
 
+# Two files, NOTEMAP.DAT replaced while the first one's question is up: the
+# map read for the first file flips the second too, one map for the run.
+case_english_one_map_per_run() {
+    use_language en
+    echo "-- Two files, NOTEMAP.DAT replaced between them"
+    dir=$work/en-onemap
+    mkdir -p "$dir/songs" "$dir/program" "$work/oracle"
+    cp "$tune" "$dir/songs/one.mid"
+    cp "$tune" "$dir/songs/two.mid"
+    cp "$exe" "$dir/program/"
+    printf 'all: transpose 12\r\n10: keep\r\n' >"$dir/program/NOTEMAP.DAT"
+    cp "$tune" "$work/oracle/in.mid"
+    rm -f "$work/oracle/in.MID"
+    "$oracle" -y -m "$dir/program/NOTEMAP.DAT" "$work/oracle/in.mid" >/dev/null 2>&1
+    (cd "$dir/songs" && exec wine "$dir/program/NOTEFLIP.EXE" "$(winpath "$dir/songs/one.mid")" \
+        "$(winpath "$dir/songs/two.mid")") >/dev/null 2>&1 &
+    app_pid=$!
+    local question
+    if question=$(find_window "メッセージ"); then
+        printf 'all: keep\r\n' >"$dir/program/NOTEMAP.DAT"
+        press "$question" y
+        for _ in $(seq 50); do
+            xdotool search --onlyvisible --name "^メッセージ\$" >/dev/null 2>&1 || break
+            sleep 0.1
+        done
+    else
+        fail "the first file's question appears"
+    fi
+    answer_yes "the second file's question appears"
+    check "the process exits with 0" exits_zero
+    check "the first is flipped by the map" same_file "$dir/songs/one.mid" "$work/oracle/in.MID"
+    check "and so is the second" same_file "$dir/songs/two.mid" "$work/oracle/in.MID"
+}
+
 # A text map with a mistake beside the program, in each language.
 case_english_text_map_mistake() {
     use_language en
@@ -669,6 +703,25 @@ case_japanese_text_map_mistake() {
     echo "-- Japanese system, a text map with a mistake saved as NOTEMAP.DAT"
     expect_map_box "$work/ja-badmap" \
         '3 行目、8 桁目：ピッチベンドの指定ではありません（bends: mirror, keep, follow のいずれか）：「kep」\n何も書き込みませんでした。'
+}
+
+# A map with more than one mistake: the box tells the first, and how many
+# more there are and where they are all listed, in the system's language.
+many_mistakes='# mine\r\n1-5: mirror 63.5\r\nbends: kep\r\n17: keep\r\n'
+case_english_text_map_mistakes() {
+    use_language en
+    echo "-- A text map with two mistakes saved as NOTEMAP.DAT"
+    expect_map_box "$work/en-badmaps" \
+        'Line 3, column 8: not a pitch-bend choice (bends: mirror, keep or follow): "kep" (and 1 more: notemap check lists them)\nNothing was written.' \
+        "$many_mistakes"
+}
+
+case_japanese_text_map_mistakes() {
+    use_language ja
+    echo "-- Japanese system, a text map with two mistakes saved as NOTEMAP.DAT"
+    expect_map_box "$work/ja-badmaps" \
+        '3 行目、8 桁目：ピッチベンドの指定ではありません（bends: mirror, keep, follow のいずれか）：「kep」（ほか 1 件：notemap check ですべて確認できます）\n何も書き込みませんでした。' \
+        "$many_mistakes"
 }
 
 # The Japanese system's question and its words for a failed save or open.

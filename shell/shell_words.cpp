@@ -1,4 +1,4 @@
-#include "cli/cli_words.h"
+#include "shell/shell_words.h"
 
 #include "job/job_texts.h"
 #include "job/song_name.h"

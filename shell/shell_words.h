@@ -1,6 +1,7 @@
-// The command line's own words and rules that npx noteflip has too: its help
-// and options, why a name is skipped, the hint after the question. The WebAssembly module carries
-// them for npx, so that both programs say the same thing.
+// The words and rules noteflip and npx noteflip both have: the command
+// line's help and options, why a name is skipped, the hint after the
+// question. The WebAssembly module carries them for npx, so that both
+// programs say the same thing.
 #pragma once
 
 #include <getopt.h>
