@@ -187,6 +187,12 @@ export function bindNoteflip(m) {
 
   /** The song's notes and tempo changes, for drawing and playing. */
   function readNotes(data, name = 'song.mid') {
+    return withNotes(readSong(data, name));
+  }
+
+  // readNotes with the notes left as the module's records (NOTE_RECORD
+  // bytes each): a worker hands them on without copying 100,000 objects.
+  function readSong(data, name = 'song.mid') {
     const song = toBytes(data, 'the song');
     const result = withMemory([encoder.encode(name), song],
                               (pName, pSong) => m._nf_read_notes(pName, pSong, song.length));
@@ -196,21 +202,8 @@ export function bindNoteflip(m) {
       error.reason = inEachLanguage((language) => m._nf_load_reason(language));
       throw error;
     }
-    const count = m._nf_note_count();
     const base = m._nf_notes();
-    const view = new DataView(m.HEAPU8.buffer, base, count * 12);
-    const notes = new Array(count);
-    for (let i = 0; i < count; i++) {
-      const at = i * 12;
-      notes[i] = {
-        start: view.getInt32(at, true),
-        length: view.getInt32(at + 4, true),
-        track: view.getUint8(at + 8),
-        channel: view.getUint8(at + 9),
-        note: view.getUint8(at + 10),
-        velocity: view.getUint8(at + 11),
-      };
-    }
+    const records = m.HEAPU8.slice(base, base + m._nf_note_count() * NOTE_RECORD);
     const tempoView = new DataView(m.HEAPU8.buffer, m._nf_tempos(), m._nf_tempo_count() * 8);
     const tempos = [];
     for (let i = 0; i < m._nf_tempo_count(); i++)
@@ -227,17 +220,41 @@ export function bindNoteflip(m) {
       tracks: m._nf_track_count(),
       endTick: m._nf_end_tick(),
       truncated: m._nf_notes_truncated() === 1,
-      notes,
+      records,
       tempos,
       meters,
     };
   }
 
   // What words.js binds the command line's words with; not for the package's users.
-  const calls = { m, names, withMemory, text };
+  const calls = { m, names, withMemory, text, readSong };
   return { flip, flipSong, doneLine, checkMap, showMap, readNotes, isSongName, songNameShape,
            outputName, shownName, calls, noteNames: names.noteNames, outcomes: names.outcomes,
            version: text(m._nf_version()) };
+}
+
+// A note as the module lays it out: start and length (int32), track,
+// channel, note and velocity (a byte each), little-endian.
+const NOTE_RECORD = 12;
+
+/** The song of readSong (calls) as readNotes gives it: its records read
+ * into { start, length, track, channel, note, velocity } notes. */
+export function withNotes({ records, tempos, meters, ...song }) {
+  const view = new DataView(records.buffer, records.byteOffset, records.byteLength);
+  const count = records.byteLength / NOTE_RECORD;
+  const notes = new Array(count);
+  for (let i = 0; i < count; i++) {
+    const at = i * NOTE_RECORD;
+    notes[i] = {
+      start: view.getInt32(at, true),
+      length: view.getInt32(at + 4, true),
+      track: view.getUint8(at + 8),
+      channel: view.getUint8(at + 9),
+      note: view.getUint8(at + 10),
+      velocity: view.getUint8(at + 11),
+    };
+  }
+  return { ...song, notes, tempos, meters };
 }
 
 /** A function from tick to seconds for a song read by readNotes: the tempo

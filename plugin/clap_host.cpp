@@ -7,10 +7,31 @@
 
 namespace {
 
-const void *noExtension(const clap_host_t *, const char *) {
+void nothing(const clap_host_t *) {}
+
+ClapHost &hostOf(const clap_host_t *host) {
+    return *static_cast<ClapHost *>(host->host_data);
+}
+void askedCallback(const clap_host_t *host) {
+    ++hostOf(host).callbacksAsked;
+}
+void askedFlush(const clap_host_t *host) {
+    ++hostOf(host).flushesAsked;
+}
+void markedDirty(const clap_host_t *host) {
+    ++hostOf(host).markedDirty;
+}
+void rescan(const clap_host_t *, clap_param_rescan_flags) {}
+void clear(const clap_host_t *, clap_id, clap_param_clear_flags) {}
+
+const clap_host_state_t kHostState = {markedDirty};
+const clap_host_params_t kHostParams = {rescan, clear, askedFlush};
+
+const void *hostExtension(const clap_host_t *, const char *id) {
+    if (std::strcmp(id, CLAP_EXT_STATE) == 0) return &kHostState;
+    if (std::strcmp(id, CLAP_EXT_PARAMS) == 0) return &kHostParams;
     return nullptr;
 }
-void nothing(const clap_host_t *) {}
 
 int64_t writeTo(const clap_ostream_t *stream, const void *buffer, uint64_t size) {
     static_cast<std::string *>(stream->ctx)->append(static_cast<const char *>(buffer), size);
@@ -43,10 +64,10 @@ bool ClapHost::open(const char *path, const char *id) {
     host.vendor = "NOTEFLIP";
     host.url = "";
     host.version = "1";
-    host.get_extension = noExtension;
+    host.get_extension = hostExtension;
     host.request_restart = nothing;
     host.request_process = nothing;
-    host.request_callback = nothing;
+    host.request_callback = askedCallback;
     library = openModule(path, error);
     if (!library) return false;
     entry = static_cast<const clap_plugin_entry_t *>(moduleSymbol(library, "clap_entry"));
@@ -133,6 +154,11 @@ const clap_event_header_t *ClapHost::inputGet(const clap_input_events_t *list, u
 
 bool ClapHost::outputPush(const clap_output_events_t *list, const clap_event_header_t *event) {
     ClapHost &h = *static_cast<ClapHost *>(list->ctx);
+    if (event->space_id == CLAP_CORE_EVENT_SPACE_ID && event->type == CLAP_EVENT_PARAM_VALUE) {
+        auto p = reinterpret_cast<const clap_event_param_value_t *>(event);
+        h.told.push_back({p->param_id, p->value});
+        return true;
+    }
     if (h.outputCount >= h.room) return false;
     ++h.outputCount;
     if (!h.keepOutput) return true;
@@ -167,6 +193,7 @@ void ClapHost::listInput() {
 bool ClapHost::process(uint32_t frames, bool playing, size_t outputRoom) {
     listInput();
     output.clear();
+    told.clear();
     outputCount = 0;
     room = outputRoom;
     clap_input_events_t in = {this, inputSize, inputGet};
@@ -182,6 +209,23 @@ bool ClapHost::process(uint32_t frames, bool playing, size_t outputRoom) {
     process.out_events = &out;
     steadyTime += frames;
     return plugin->process(plugin, &process) == CLAP_PROCESS_CONTINUE;
+}
+
+bool ClapHost::runMainThread() {
+    if (callbacksAsked.exchange(0) == 0) return false;
+    plugin->on_main_thread(plugin);
+    return true;
+}
+
+void ClapHost::flush() {
+    auto params =
+        static_cast<const clap_plugin_params_t *>(plugin->get_extension(plugin, CLAP_EXT_PARAMS));
+    if (!params) return;
+    listInput();
+    told.clear();
+    clap_input_events_t in = {this, inputSize, inputGet};
+    clap_output_events_t out = {this, outputPush};
+    params->flush(plugin, &in, &out);
 }
 
 bool ClapHost::saveState(std::string &data) {

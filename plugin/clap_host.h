@@ -10,8 +10,10 @@
 #include "clap/plugin-factory.h"
 #include "clap/process.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct ClapMidi {
@@ -48,6 +50,16 @@ class ClapHost {
 
     bool saveState(std::string &data);
     bool loadState(const std::string &data);
+
+    // The plugin's on_main_thread, when it asked for it (request_callback);
+    // whether it had. The host's main thread is the test's.
+    bool runMainThread();
+    // A flush outside process, as a host does where it is asked to.
+    void flush();
+    // The parameter values the plugin told in the last process or flush.
+    std::vector<std::pair<uint32_t, double>> told;
+    // Asked from whichever thread the plugin calls on.
+    std::atomic<int> callbacksAsked{0}, flushesAsked{0}, markedDirty{0};
 
     std::string error;
     const clap_plugin_descriptor_t *descriptor = nullptr;

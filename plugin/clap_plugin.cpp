@@ -11,9 +11,11 @@
 #include "clap/ext/note-ports.h"
 #include "clap/ext/params.h"
 #include "clap/ext/state.h"
+#include "clap/host.h"
 #include "clap/plugin-factory.h"
 #include "clap/process.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -43,6 +45,8 @@ struct Instance {
     const clap_process_t *process; // the cycle being run
     unsigned lostTold;
     int statusTold;
+    int reloadTold;
+    std::atomic<bool> callbackAsked; // request_callback called, on_main_thread not yet run
 };
 
 Instance &of(const clap_plugin_t *plugin) {
@@ -160,6 +164,17 @@ void tellChanges(Instance &in, const clap_output_events_t *out, uint32_t frame) 
         in.statusTold = status;
         tellParameter(in, out, frame, PluginParameterUserMap);
     }
+    int reload = static_cast<int>(pluginParameter(in.engine, PluginParameterReload));
+    if (reload != in.reloadTold) {
+        in.reloadTold = reload;
+        tellParameter(in, out, frame, PluginParameterReload);
+    }
+}
+
+// Reload map set: the file is read on the main thread, never in process.
+void askMainThread(Instance &in) {
+    if (pluginParameter(in.engine, PluginParameterReload) == 0) return;
+    if (!in.callbackAsked.exchange(true)) in.host->request_callback(in.host);
 }
 
 clap_process_status process(const clap_plugin_t *plugin, const clap_process_t *p) {
@@ -170,6 +185,7 @@ clap_process_status process(const clap_plugin_t *plugin, const clap_process_t *p
     PluginOutput out = {&kPorts,  &input,  const_cast<clap_output_events_t *>(p->out_events),
                         SIZE_MAX, nullptr, &input.parametersMoved};
     runPluginCycle(in.engine, out, playing, known);
+    askMainThread(in);
     tellChanges(in, p->out_events, p->frames_count ? p->frames_count - 1 : 0);
     return CLAP_PROCESS_CONTINUE;
 }
@@ -205,7 +221,7 @@ bool parameterInfo(const clap_plugin_t *, uint32_t index, clap_param_info_t *inf
     info->flags = CLAP_PARAM_IS_STEPPED;
     if (index < kPluginControls)
         info->flags |= CLAP_PARAM_IS_AUTOMATABLE;
-    else
+    else if (index != PluginParameterReload) // a trigger the user sets, not automated
         info->flags |= CLAP_PARAM_IS_READONLY;
     if (index == PluginParameterBypass) info->flags |= CLAP_PARAM_IS_BYPASS;
     std::snprintf(info->name, sizeof info->name, "%s", p.name);
@@ -240,8 +256,10 @@ bool textToValue(const clap_plugin_t *, clap_id id, const char *text, double *va
 }
 
 void flush(const clap_plugin_t *plugin, const clap_input_events_t *in,
-           const clap_output_events_t *) {
+           const clap_output_events_t *out) {
     takeParameters(of(plugin), in);
+    askMainThread(of(plugin));
+    if (out) tellChanges(of(plugin), out, 0);
 }
 
 const clap_plugin_params_t kParams = {parameterCount, parameterInfo, parameterValue,
@@ -300,7 +318,22 @@ bool startProcessing(const clap_plugin_t *) {
 }
 void stopProcessing(const clap_plugin_t *) {}
 void reset(const clap_plugin_t *) {}
-void onMainThread(const clap_plugin_t *) {}
+
+// The map file read again, here where the plugin may wait; the project has
+// changed, so the host is told its state is not saved.
+void onMainThread(const clap_plugin_t *plugin) {
+    Instance &in = of(plugin);
+    in.callbackAsked.store(false);
+    if (!takeUserMapReload(in.engine)) return;
+    reloadUserMap(in.engine, nullptr);
+    auto state = static_cast<const clap_host_state_t *>(
+        in.host->get_extension ? in.host->get_extension(in.host, CLAP_EXT_STATE) : nullptr);
+    if (state && state->mark_dirty) state->mark_dirty(in.host);
+    // The host shows Reload map back at Ready at the next process or flush.
+    auto params = static_cast<const clap_host_params_t *>(
+        in.host->get_extension ? in.host->get_extension(in.host, CLAP_EXT_PARAMS) : nullptr);
+    if (params && params->request_flush) params->request_flush(in.host);
+}
 
 const void *extension(const clap_plugin_t *, const char *id) {
     if (std::strcmp(id, CLAP_EXT_NOTE_PORTS) == 0) return &kNotePorts;
@@ -331,6 +364,8 @@ const clap_plugin_t *create(const clap_plugin_factory_t *, const clap_host_t *ho
     in->host = host;
     startPluginEngine(in->engine);
     in->statusTold = in->engine.userStatus.load();
+    in->reloadTold = 0;
+    in->callbackAsked.store(false);
     return &in->plugin;
 }
 

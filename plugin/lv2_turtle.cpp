@@ -17,12 +17,15 @@ const char kPrefixes[] = "@prefix atom: <http://lv2plug.in/ns/ext/atom#> .\n"
                          "@prefix foaf: <http://xmlns.com/foaf/0.1/> .\n"
                          "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
                          "@prefix midi: <http://lv2plug.in/ns/ext/midi#> .\n"
+                         "@prefix patch: <http://lv2plug.in/ns/ext/patch#> .\n"
+                         "@prefix pprops: <http://lv2plug.in/ns/ext/port-props#> .\n"
                          "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
                          "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
                          "@prefix rsz: <http://lv2plug.in/ns/ext/resize-port#> .\n"
                          "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
                          "@prefix time: <http://lv2plug.in/ns/ext/time#> .\n"
-                         "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n\n";
+                         "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n"
+                         "@prefix work: <http://lv2plug.in/ns/ext/worker#> .\n\n";
 
 // A turtle string: quotes and backslashes escaped.
 std::string quoted(const char *text) {
@@ -34,6 +37,8 @@ std::string quoted(const char *text) {
     return s + "\"";
 }
 
+// The events in also take the host's patch messages (the Map file
+// parameter), as the port designated lv2:control.
 void atomPort(std::FILE *f, unsigned index, bool input, const char *symbol, const char *name) {
     std::fprintf(f,
                  "    lv2:port [\n"
@@ -46,7 +51,26 @@ void atomPort(std::FILE *f, unsigned index, bool input, const char *symbol, cons
                  "        atom:supports midi:MidiEvent%s\n"
                  "    ] ;\n",
                  input ? "InputPort" : "OutputPort", index, symbol, name, kLv2MinimumBufferBytes,
-                 input ? ", time:Position ;" : " ;");
+                 input ? ", time:Position, patch:Message ;\n"
+                         "        lv2:designation lv2:control ;"
+                       : " ;");
+}
+
+// Where the plugin tells the Map file parameter's value: apart from the
+// events out, so that no patch message reaches the next plugin's MIDI.
+void notifyPort(std::FILE *f) {
+    std::fprintf(f,
+                 "    lv2:port [\n"
+                 "        a lv2:OutputPort, atom:AtomPort ;\n"
+                 "        lv2:index %u ;\n"
+                 "        lv2:symbol \"notify\" ;\n"
+                 "        lv2:name \"Notify\" ;\n"
+                 "        rsz:minimumSize %u ;\n"
+                 "        atom:bufferType atom:Sequence ;\n"
+                 "        atom:supports patch:Message ;\n"
+                 "        lv2:designation lv2:control\n"
+                 "    ] ;\n",
+                 kLv2PortNotify, kLv2NotifyBytes);
 }
 
 void choices(std::FILE *f, int parameter) {
@@ -61,7 +85,7 @@ void choices(std::FILE *f, int parameter) {
 
 void controlPort(std::FILE *f, unsigned index, int parameter) {
     const PluginParameterInfo &p = kPluginParameterInfo[parameter];
-    bool told = parameter >= kPluginControls;
+    bool told = parameter >= kPluginControls && parameter != PluginParameterReload;
     std::fprintf(f,
                  "    lv2:port [\n"
                  "        a lv2:%s, lv2:ControlPort ;\n"
@@ -83,6 +107,9 @@ void controlPort(std::FILE *f, unsigned index, int parameter) {
                  "        rdfs:comment %s ;\n"
                  "        lv2:portProperty lv2:integer ;\n",
                  p.symbol, quoted(p.name).c_str(), quoted(p.description).c_str());
+    // Set for one cycle, then back at Ready, as hosts treat a trigger.
+    if (parameter == PluginParameterReload)
+        std::fputs("        lv2:portProperty pprops:trigger ;\n", f);
     if (parameter == PluginParameterLost) {
         std::fprintf(f, "        lv2:default 0 ; lv2:minimum 0 ; lv2:maximum 1000000000 ;\n"
                         "    ] ;\n");
@@ -114,15 +141,24 @@ bool writePlugin(const std::string &path, const char *binary) {
                  "    lv2:microVersion %d ;\n"
                  "    lv2:binary <%s> ;\n"
                  "    lv2:requiredFeature urid:map ;\n"
-                 "    lv2:optionalFeature lv2:hardRTCapable ;\n"
-                 "    lv2:extensionData state:interface ;\n",
+                 "    lv2:optionalFeature lv2:hardRTCapable, work:schedule, state:mapPath ;\n"
+                 "    lv2:extensionData state:interface, work:interface ;\n"
+                 "    patch:writable <" NOTEFLIP_LV2_MAP_FILE "> ;\n",
                  NOTEFLIP_VERSION_MAJOR * 1000 + NOTEFLIP_VERSION_MINOR, NOTEFLIP_VERSION_PATCH,
                  binary);
     atomPort(f, kLv2PortEventsIn, true, "lv2_events_in", "Events Input");
     atomPort(f, kLv2PortEventsOut, false, "lv2_events_out", "Events Output");
     for (int i = 0; i < kPluginParameterCount; ++i)
         controlPort(f, kLv2PortFirstControl + static_cast<unsigned>(i), i);
-    std::fputs("    .\n", f);
+    notifyPort(f);
+    std::fputs("    .\n\n", f);
+    // The file a user picks in the host's editor, read as Your map.
+    std::fputs("<" NOTEFLIP_LV2_MAP_FILE ">\n"
+               "    a lv2:Parameter ;\n"
+               "    rdfs:label \"Map file\" ;\n"
+               "    rdfs:comment \"A note map file, text or binary, read as Your map.\" ;\n"
+               "    rdfs:range atom:Path .\n",
+               f);
     return std::fclose(f) == 0;
 }
 

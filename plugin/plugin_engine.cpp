@@ -6,6 +6,7 @@
 #include "maps/map_resolve.h"
 #include "mirror/mirror_track.h"
 #include "place/map_place.h"
+#include "plugin/earlier_state.h"
 #include "plugin/plugin_maps.h"
 #include "plugin/plugin_place.h"
 #include "texts/languages.h"
@@ -27,6 +28,8 @@ const PluginParameterInfo kPluginParameterInfo[kPluginParameterCount] = {
      kMpeChoiceCount},
     {"Events lost", "lost", "Events the host's buffer had no room for.", 0},
     {"Your map", "usermap_status", "What Your map plays.", kUserMapStatusCount},
+    {"Reload map", "reload",
+     "Reads the map file again (NOTEMAP.DAT, or in LV2 the Map file chosen) as Your map.", 2},
 };
 
 namespace {
@@ -37,7 +40,9 @@ const char *const kUserMapLabels[kUserMapStatusCount] = {
     "Your map plays",
     "Your map has a mistake: the built-in map plays",
     "No map saved: the built-in map plays",
+    "Your map was not reloaded: the map before plays",
 };
+const char *const kReloadLabels[2] = {"Ready", "Reload"};
 
 // How long a new user's map waits for the audio thread to take the last one.
 constexpr int kHandOverMilliseconds = 500;
@@ -83,29 +88,69 @@ bool handOverUserMap(PluginEngine &e, const unsigned char *image) {
     return true;
 }
 
-// NOTEMAP.DAT from the user's configuration folder, read as the programs
-// read it and kept as text so that a project plays it on another machine: a
-// text map as its text, a binary one as the text of its rows.
+// What reading a map file found.
+enum MapFileRead {
+    MapFileTaken,   // in e.scratch, its text in e.textScratch
+    MapFileAbsent,  // NOTEMAP.DAT not there, or not read
+    MapFileRefused, // a mistake, or no file a map can be in
+    MapFileTooLong, // more text than the state keeps, or not read again whole
+    MapFileEmpty,   // no bytes, as an editor leaves a file for a moment while it saves
+};
+
+// The name a problem gives the file: NOTEMAP.DAT, or a named file's own name.
+const char *shownName(const char *path, bool named) {
+    if (!named) return kNoteMapFileName;
+    const char *name = path;
+    for (const char *c = path; *c; ++c)
+        if (*c == '/' || *c == '\\') name = c + 1;
+    return name;
+}
+
+// The map file at path (named: a file the user chose, else NOTEMAP.DAT), read
+// as the programs read it and kept as text so that a project plays it on
+// another machine: a text map as its text, a binary one as the text of its
+// rows. Where it is not taken, problem says why.
+int readMapFile(PluginEngine &e, const char *path, bool named, char *problem, int size) {
+    problem[0] = '\0';
+    ResolvedNoteMap found =
+        resolveNoteMap(e.maps, e.scratch, named ? path : nullptr, named ? nullptr : path);
+    const MapProblem *first = e.maps.problems.count > 0 ? &e.maps.problems.list[0] : nullptr;
+    if (first) formatMapProblem(*first, shownName(path, named), problem, size);
+    if (!found.usable) return MapFileRefused;
+    if (!named && (found.kind == NoteMapAbsent || found.kind == NoteMapUnreadable)) {
+        if (!first) std::snprintf(problem, size, "no %s", kNoteMapFileName);
+        return MapFileAbsent;
+    }
+    bool binary = named ? found.binary : found.kind != NoteMapText;
+    bool kept = binary ? writeMapRowsAsText(e.scratch, e.textScratch, sizeof e.textScratch) >= 0
+                       : readMapText(path, e.textScratch, sizeof e.textScratch);
+    if (!kept) {
+        std::snprintf(problem, size, "%s: not read whole, or longer than a state keeps",
+                      shownName(path, named));
+        return MapFileTooLong;
+    }
+    if ((!named && found.length == 0) || e.textScratch[0] == '\0') {
+        std::snprintf(problem, size, "%s is empty", shownName(path, named));
+        return MapFileEmpty;
+    }
+    return MapFileTaken;
+}
+
+// NOTEMAP.DAT from the user's configuration folder, when the plugin is made.
+// One refused plays the built-in map, and the parameter says why; one not
+// there, or not kept, is no map saved.
 void readUserNoteMap(PluginEngine &e) {
     setUserStatus(e, UserMapNoneSaved, "");
     char path[kPlaceMax + sizeof kNoteMapFileName];
     if (!userNoteMapPath(path, sizeof path)) return;
-    int kind = resolveNoteMap(e.maps, e.scratch, nullptr, path).kind;
-    if (kind == NoteMapAbsent || kind == NoteMapUnreadable) return;
-    if (kind == NoteMapRefused) {
-        // The built-in map plays; the parameter says why the file does not.
-        char problem[kUserProblemMax];
-        formatMapProblem(e.maps.problems.list[0], kNoteMapFileName, problem, sizeof problem);
+    char problem[kUserProblemMax];
+    int read = readMapFile(e, path, false, problem, sizeof problem);
+    if (read == MapFileRefused) {
         setUserStatus(e, UserMapMistake, problem);
         return;
     }
-    bool kept = kind != NoteMapText
-                    ? writeMapRowsAsText(e.scratch, e.userText, sizeof e.userText) >= 0
-                    : readMapText(path, e.userText, sizeof e.userText);
-    if (!kept) {
-        e.userText[0] = '\0';
-        return;
-    }
+    if (read != MapFileTaken && read != MapFileEmpty) return;
+    std::memcpy(e.userText, e.textScratch, std::strlen(e.textScratch) + 1);
     std::memcpy(e.userImages[e.userCurrent.load()], e.scratch, kNoteMapSize);
     setUserStatus(e, UserMapPlays, "");
 }
@@ -188,22 +233,30 @@ bool endsSound(const unsigned char *b, size_t size) {
     return (b[1] == 64 || b[1] == 66 || b[1] == 67) && b[2] < 64;
 }
 
-// A note-off the host sends for a note the plugin has already ended.
-bool owedNoteOff(PluginEngine &e, const unsigned char *b, size_t size) {
-    if (size < 3 || b[1] > 127) return false;
+// A note-off for a key that has ended since its last note-on, by a note-off
+// of its own or by the plugin at a transport stop: swallowed, so that no
+// note ends twice (at a stop Ardour sends a note-off of its own for every
+// note held, and the player's release still follows).
+bool endedAlready(PluginEngine &e, const unsigned char *b, size_t size) {
     int kind = b[0] & 0xF0;
-    bool *owed = &e.owedByHost[b[0] & 0x0F][b[1]];
-    if (kind == 0x90 && b[2] != 0) *owed = false;
-    if (!*owed || !(kind == 0x80 || kind == 0x90)) return false;
-    *owed = false;
-    return true;
+    if (size < 3 || b[1] > 127 || (kind != 0x80 && kind != 0x90)) return false;
+    int channel = b[0] & 0x0F;
+    bool &ended = e.ended[channel][b[1]];
+    int sounding = e.notes.count[channel][b[1]];
+    if (kind == 0x90 && b[2] != 0) {
+        ended = false;
+        return false;
+    }
+    if (ended && sounding == 0) return true;
+    ended = sounding <= 1; // this note-off ends the last one of the key
+    return false;
 }
 
 void endEverySound(PluginEngine &e, Writer &w) {
     const LivePorts ending = {nullptr, nullptr, writeEnding};
     for (int c = 0; c < kNoteMapChannels; ++c)
         for (int k = 0; k < kNotesPerChannel; ++k)
-            if (e.notes.count[c][k]) e.owedByHost[c][k] = true;
+            if (e.notes.count[c][k]) e.ended[c][k] = true;
     if (endSoundingNotes(e.notes, ending, &w, 0)) e.endPending.store(false);
 }
 
@@ -226,19 +279,18 @@ size_t roomForOthers(const PluginOutput &out, size_t used) {
 }
 
 void filterOne(PluginEngine &e, Writer &w, const LiveEvent &ev) {
-    if (owedNoteOff(e, ev.bytes, ev.size)) return;
+    if (endedAlready(e, ev.bytes, ev.size)) return;
     unsigned char rewritten[kChannelMessageMax];
     const unsigned char *sent = filterEvent(e.inPlay, e.notes, ev.bytes, ev.size, rewritten);
     if (!sent) return;
-    if (!endsSound(ev.bytes, ev.size)) {
+    // Only in a cycle whose events do not all fit do the others wait for room.
+    if (w.othersLeft != SIZE_MAX && !endsSound(ev.bytes, ev.size)) {
         size_t cost = costOf(*w.out, ev.size);
-        if (w.othersLeft != SIZE_MAX) {
-            if (cost > w.othersLeft) {
-                ++w.lost;
-                return;
-            }
-            w.othersLeft -= cost;
+        if (cost > w.othersLeft) {
+            ++w.lost;
+            return;
         }
+        w.othersLeft -= cost;
     }
     writeOne(w, ev.frame, sent, ev.size);
 }
@@ -260,6 +312,9 @@ int pluginChoiceLabel(int parameter, int choice, char *text, int size) {
     case PluginParameterLost: return std::snprintf(text, size, "%d", choice);
     case PluginParameterUserMap:
         label = choice >= 0 && choice < kUserMapStatusCount ? kUserMapLabels[choice] : "";
+        break;
+    case PluginParameterReload:
+        label = choice >= 0 && choice < 2 ? kReloadLabels[choice] : "";
         break;
     default: break;
     }
@@ -284,7 +339,7 @@ void startPluginEngine(PluginEngine &e) {
         e.applied[i] = 0;
     }
     clearSoundingNotes(e.notes);
-    std::memset(e.owedByHost, 0, sizeof e.owedByHost);
+    std::memset(e.ended, 0, sizeof e.ended);
     e.wasPlaying = false;
     e.endPending.store(false);
     e.active.store(false);
@@ -296,11 +351,16 @@ void startPluginEngine(PluginEngine &e) {
     e.userApplied = 0;
     e.userChanged = false;
     e.userText[0] = '\0';
+    e.reloadAsked.store(false);
     readUserNoteMap(e);
     applyMap(e);
 }
 
 void setPluginParameter(PluginEngine &e, int parameter, double value) {
+    if (parameter == PluginParameterReload) {
+        if (clampChoice(parameter, value) == 1) e.reloadAsked.store(true);
+        return;
+    }
     if (parameter < 0 || parameter >= kPluginControls) return;
     e.parameters[parameter].store(clampChoice(parameter, value));
 }
@@ -309,11 +369,13 @@ double pluginParameter(const PluginEngine &e, int parameter) {
     if (parameter >= 0 && parameter < kPluginControls) return e.parameters[parameter].load();
     if (parameter == PluginParameterLost) return e.lost.load();
     if (parameter == PluginParameterUserMap) return e.userStatus.load();
+    if (parameter == PluginParameterReload) return e.reloadAsked.load() ? 1 : 0;
     return 0;
 }
 
 bool setUserMapText(PluginEngine &e, const char *text, size_t length) {
     if (length >= kUserTextMax || std::memchr(text, '\0', length)) return false;
+    std::lock_guard<std::mutex> held(e.loading);
     char *copy = e.textScratch;
     std::memcpy(copy, text, length);
     copy[length] = '\0';
@@ -336,11 +398,42 @@ bool setUserMapText(PluginEngine &e, const char *text, size_t length) {
     return true;
 }
 
+bool reloadUserMap(PluginEngine &e, const char *path) {
+    std::lock_guard<std::mutex> held(e.loading);
+    char place[kPlaceMax + sizeof kNoteMapFileName];
+    bool named = path != nullptr;
+    if (!named) {
+        if (!userNoteMapPath(place, sizeof place)) {
+            setUserStatus(e, UserMapNotReloaded, "no configuration folder");
+            return false;
+        }
+        path = place;
+    }
+    char problem[kUserProblemMax];
+    if (readMapFile(e, path, named, problem, sizeof problem) != MapFileTaken) {
+        setUserStatus(e, UserMapNotReloaded, problem);
+        return false;
+    }
+    if (!handOverUserMap(e, e.scratch)) {
+        setUserStatus(e, UserMapNotReloaded, "the last map was not in play yet");
+        return false;
+    }
+    std::memcpy(e.userText, e.textScratch, std::strlen(e.textScratch) + 1);
+    setUserStatus(e, UserMapPlays, "");
+    return true;
+}
+
+bool takeUserMapReload(PluginEngine &e) {
+    return e.reloadAsked.exchange(false);
+}
+
 int userMapStatusText(const PluginEngine &e, char *text, int size) {
+    std::lock_guard<std::mutex> held(e.loading); // the reason is written beside the status
     int status = e.userStatus.load();
     const char *label = status >= 0 && status < kUserMapStatusCount ? kUserMapLabels[status] : "";
-    int n = status == UserMapMistake ? std::snprintf(text, size, "%s (%s)", label, e.userProblem)
-                                     : std::snprintf(text, size, "%s", label);
+    bool why = status == UserMapMistake || status == UserMapNotReloaded;
+    int n = why ? std::snprintf(text, size, "%s (%s)", label, e.userProblem)
+                : std::snprintf(text, size, "%s", label);
     return n < 0 ? 0 : n < size ? n : size - 1;
 }
 
@@ -352,6 +445,7 @@ const char kStateUserMap[] = "usermap\n";
 } // namespace
 
 int writePluginState(const PluginEngine &e, char *text, size_t size) {
+    std::lock_guard<std::mutex> held(e.loading);
     size_t used = 0;
     int n = std::snprintf(text, size, "%s", kStateHeader);
     if (n < 0 || static_cast<size_t>(n) >= size) return -1;
@@ -367,11 +461,29 @@ int writePluginState(const PluginEngine &e, char *text, size_t size) {
     return static_cast<int>(used + n);
 }
 
-// "SYMBOL N" lines up to "usermap", then the map's text to the end. A state
-// of another program, or cut short before its map, changes nothing.
+namespace {
+
+// A project saved with the framework-built releases: their map, and the
+// parameters they had (Map, Key, Bends); the others keep their values.
+bool readEarlierPluginState(PluginEngine &e, const char *text, size_t length) {
+    EarlierState earlier;
+    if (!parseEarlierState(text, length, earlier)) return false;
+    const char *map = earlier.userMap ? earlier.userMap : "";
+    if (!setUserMapText(e, map, earlier.userMapLength)) return false;
+    for (int i = 0; i < kPluginControls; ++i)
+        if (earlier.given[i]) e.parameters[i].store(clampChoice(i, earlier.values[i]));
+    return true;
+}
+
+} // namespace
+
+// "SYMBOL N" lines up to "usermap", then the map's text to the end; or the
+// layout of the earlier releases. A state of another program, or cut short
+// before its map, changes nothing.
 bool readPluginState(PluginEngine &e, const char *text, size_t length) {
     size_t header = sizeof kStateHeader - 1;
-    if (length < header || std::memcmp(text, kStateHeader, header) != 0) return false;
+    if (length < header || std::memcmp(text, kStateHeader, header) != 0)
+        return readEarlierPluginState(e, text, length);
     int values[kPluginControls];
     for (int i = 0; i < kPluginControls; ++i)
         values[i] = e.parameters[i].load();

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 
 // The parameters, numbered alike in every format. The host's controls are
 // appended to only, as a DAW project keeps their numbers; the told ones
@@ -25,14 +26,19 @@ enum PluginParameter {
     kPluginControls,       // those above are set by the host; those below only told
     PluginParameterLost = kPluginControls, // events the host's buffer had no room for
     PluginParameterUserMap,                // a UserMapStatus
+    // A trigger the host sets to 1: the user's map file read again, on the
+    // format's main or worker thread (reloadUserMap), and 0 again once read.
+    // Not kept in the state.
+    PluginParameterReload,
     kPluginParameterCount
 };
 
 // What "Your map" plays.
 enum UserMapStatus {
-    UserMapPlays,     // the map saved, or NOTEMAP.DAT
-    UserMapMistake,   // the saved map has a mistake: the built-in map plays
-    UserMapNoneSaved, // no map saved and no NOTEMAP.DAT: the built-in map plays
+    UserMapPlays,       // the map saved, or NOTEMAP.DAT
+    UserMapMistake,     // the saved map has a mistake: the built-in map plays
+    UserMapNoneSaved,   // no map saved and no NOTEMAP.DAT: the built-in map plays
+    UserMapNotReloaded, // a reload found no map it could take: the map before plays
     kUserMapStatusCount
 };
 
@@ -62,9 +68,10 @@ struct PluginEngine {
     int applied[kPluginControls];
     LiveMap inPlay;
     SoundingNotes notes;
-    // The note-offs the host still owes for notes this plugin has already
-    // ended (at a transport stop): swallowed, so that none sounds twice.
-    bool owedByHost[kNoteMapChannels][kNotesPerChannel];
+    // The keys ended since their last note-on, by their note-off or by this
+    // plugin at a transport stop: a further note-off for one is swallowed,
+    // so that no note ends twice.
+    bool ended[kNoteMapChannels][kNotesPerChannel];
     bool wasPlaying;
     std::atomic<bool> endPending;
     std::atomic<bool> active;
@@ -82,6 +89,11 @@ struct PluginEngine {
     unsigned char scratch[kNoteMapSize]; // the main thread's, for a map being read
     MapContext maps;                     // and what reading it found
     char textScratch[kUserTextMax];      // and its text
+    // Held by whichever thread but the audio thread changes the user's map
+    // or reads its text: a DAW may restore a state, and an LV2 worker read
+    // a file, at the same time.
+    mutable std::mutex loading;
+    std::atomic<bool> reloadAsked; // the Reload map trigger, until the map is read
 };
 
 // Every parameter at its default, nothing sounding, and the user's map read
@@ -99,8 +111,24 @@ double pluginParameter(const PluginEngine &engine, int parameter);
 // in time or the text is too long; nothing changes then.
 bool setUserMapText(PluginEngine &engine, const char *text, size_t length);
 
+// The user's map file read again, never on the audio thread: the file at
+// path (an LV2 host's Map file parameter), or with path null NOTEMAP.DAT in
+// the user's configuration folder, as the plugin read it when it was made (a
+// text map as its text, a binary one as the text of its rows). It becomes the
+// user's map, kept in the state; the map parameter stays as it is. A file
+// that is not there, is empty (as an editor leaves it for a moment while it
+// saves), has a mistake or is refused leaves the map in play as it was, and
+// Your map says why (UserMapNotReloaded). Returns whether the file was taken.
+bool reloadUserMap(PluginEngine &engine, const char *path);
+
+// Whether the Reload map trigger was set since the last call: the format's
+// main thread then calls reloadUserMap.
+bool takeUserMapReload(PluginEngine &engine);
+
 // The whole state as text ("map 5" lines, then "usermap" and the map's text),
-// and back. writePluginState returns the length, or -1 when size is too small.
+// and back; readPluginState also takes the state the framework-built
+// releases saved in CLAP and VST3 (plugin/earlier_state.h). writePluginState
+// returns the length, or -1 when size is too small.
 int writePluginState(const PluginEngine &engine, char *text, size_t size);
 bool readPluginState(PluginEngine &engine, const char *text, size_t length);
 
@@ -132,6 +160,7 @@ struct PluginOutput {
 void runPluginCycle(PluginEngine &engine, const PluginOutput &out, bool playing,
                     bool transportKnown);
 
-// What "Your map" plays, for the host to show: the status's words and, for a
-// mistake, its reason. Returns the length written (always NUL-terminated).
+// What "Your map" plays, for the host to show (never on the audio thread):
+// the status's words and, for a mistake or a failed reload, its reason. Returns the length written
+// (always NUL-terminated).
 int userMapStatusText(const PluginEngine &engine, char *text, int size);

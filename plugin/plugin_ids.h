@@ -14,10 +14,14 @@
 // The CLAP plugin's id.
 #define NOTEFLIP_CLAP_ID "org.noteflip.noteflip"
 
-// The VST3 class id, as the first builds (made with the DISTRHO Plugin
-// Framework) had it: {'DPF ', 'clas', 'NFlp', 0}, 44504620-636C6173-4E466C70-00000000.
-// The four numbers for V3_ID.
-#define NOTEFLIP_VST3_CLASS 0x44504620, 0x636C6173, 0x4E466C70, 0x00000000
+// The VST3 class id, byte for byte as the first builds (made with the
+// DISTRHO Plugin Framework) gave it to hosts on Linux and Windows alike: the
+// words 'DPF ', 'clas', 'NFlp' and 0, each stored least significant byte
+// first. A host finds the plugin of a saved project by these bytes; written
+// with V3_ID instead, the same words make other bytes, which no project
+// saved with those builds names.
+#define NOTEFLIP_VST3_CLASS_BYTES                                                                  \
+    0x20, 0x46, 0x50, 0x44, 0x73, 0x61, 0x6C, 0x63, 0x70, 0x6C, 0x46, 0x4E, 0x00, 0x00, 0x00, 0x00
 
 // The state key of the user's note map, kept as map text.
 #define NOTEFLIP_STATE_USER_MAP "usermap"

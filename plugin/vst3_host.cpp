@@ -24,8 +24,7 @@ constexpr v3_result kInvalidArgument = asResult(V3_INVALID_ARG);
 constexpr v3_result kNoInterface = asResult(V3_NO_INTERFACE);
 constexpr v3_result kNoMemory = asResult(V3_NOMEM);
 
-#define HOST_V3_ID(ids) V3_ID(ids)
-const v3_tuid kClassId = HOST_V3_ID(NOTEFLIP_VST3_CLASS);
+const v3_tuid kClassId = {NOTEFLIP_VST3_CLASS_BYTES};
 
 bool same(const v3_tuid a, const v3_tuid b) {
     return std::memcmp(a, b, sizeof(v3_tuid)) == 0;
@@ -203,6 +202,39 @@ v3_result streamTell(void *self, int64_t *pos) {
 const StreamTable kStreamTable = {{streamQuery, noRef, noRef},
                                   {streamRead, streamWrite, streamSeek, streamTell}};
 
+// --- The component handler: the restarts the plugin asks for, counted --------------
+
+struct Handler {
+    const void *table;
+    int *restarts;
+};
+
+struct HandlerTable {
+    v3_funknown unknown;
+    v3_component_handler handler;
+};
+
+v3_result handlerQuery(void *self, const v3_tuid iid, void **object) {
+    if (same(iid, v3_funknown_iid) || same(iid, v3_component_handler_iid)) {
+        *object = self;
+        return V3_OK;
+    }
+    *object = nullptr;
+    return kNoInterface;
+}
+v3_result edited(void *, v3_param_id) {
+    return V3_OK;
+}
+v3_result performed(void *, v3_param_id, double) {
+    return V3_OK;
+}
+v3_result restarted(void *self, int32_t) {
+    ++*static_cast<Handler *>(self)->restarts;
+    return V3_OK;
+}
+const HandlerTable kHandlerTable = {{handlerQuery, noRef, noRef},
+                                    {edited, performed, edited, restarted}};
+
 std::string ascii(const int16_t *text) {
     std::string s;
     for (int i = 0; i < 128 && text[i]; ++i)
@@ -224,6 +256,7 @@ struct Vst3Host::Parts {
     Changes changesIn{&kChangesTable, {}};
     Changes changesOut{&kChangesTable, {}};
     std::list<std::vector<unsigned char>> sysex; // the input's, which do not move
+    Handler handler{&kHandlerTable, nullptr};
 
     v3_component_cpp *comp() { return table<v3_component_cpp>(component); }
     v3_audio_processor_cpp *proc() { return table<v3_audio_processor_cpp>(processor); }
@@ -262,8 +295,9 @@ bool Vst3Host::open(const char *path) {
     auto f = table<v3_plugin_factory_cpp>(factory);
     if (f->v1.num_classes(factory) != 1) return error = "not one class", false;
     v3_class_info info;
-    if (f->v1.get_class_info(factory, 0, &info) != V3_OK || !same(info.class_id, kClassId))
-        return error = "another class", false;
+    if (f->v1.get_class_info(factory, 0, &info) != V3_OK) return error = "no class info", false;
+    classId.assign(info.class_id, info.class_id + sizeof(v3_tuid));
+    if (!same(info.class_id, kClassId)) return error = "another class", false;
     if (f->v1.create_instance(factory, kClassId, v3_component_iid,
                               reinterpret_cast<void **>(&p.component)) != V3_OK)
         return error = "create_instance failed", false;
@@ -276,6 +310,9 @@ bool Vst3Host::open(const char *path) {
     p.comp()->query_interface(p.component, v3_midi_mapping_iid,
                               reinterpret_cast<void **>(&p.mapping));
     if (!p.processor || !p.controller) return error = "no processor or controller", false;
+    p.handler.restarts = &restarts;
+    p.ctrl()->ctrl.set_component_handler(p.controller,
+                                         reinterpret_cast<v3_component_handler **>(&p.handler));
     return true;
 }
 
@@ -445,6 +482,12 @@ bool Vst3Host::parameter(uint32_t id, double &plain) {
     double normalised = p.ctrl()->ctrl.get_parameter_normalised(p.controller, id);
     plain = p.ctrl()->ctrl.normalised_parameter_to_plain(p.controller, id, normalised);
     return true;
+}
+
+bool Vst3Host::setParameter(uint32_t id, double plain) {
+    Parts &p = *parts;
+    double normalised = p.ctrl()->ctrl.plain_parameter_to_normalised(p.controller, id, plain);
+    return p.ctrl()->ctrl.set_parameter_normalised(p.controller, id, normalised) == V3_OK;
 }
 
 std::string Vst3Host::parameterText(uint32_t id) {

@@ -46,11 +46,16 @@ class Vst3Host {
     std::vector<Vst3Parameter> parameters();
     bool parameter(uint32_t id, double &plain);
     std::string parameterText(uint32_t id);
+    // A parameter set in the host's editor: through the controller, on the
+    // host's main thread (the test's).
+    bool setParameter(uint32_t id, double plain);
+    int restarts = 0; // the component's restart_component calls
 
     bool saveState(std::string &data);
     bool loadState(const std::string &data);
 
     std::string error;
+    std::vector<unsigned char> classId; // the factory's one class, as open found it
 
   private:
     struct Parts;

@@ -46,8 +46,7 @@ constexpr v3_result kInternalError = asResult(V3_INTERNAL_ERR);
 constexpr v3_result kNoInterface = asResult(V3_NO_INTERFACE);
 constexpr v3_result kNoMemory = asResult(V3_NOMEM);
 
-#define NOTEFLIP_V3_ID(ids) V3_ID(ids)
-const v3_tuid kClassId = NOTEFLIP_V3_ID(NOTEFLIP_VST3_CLASS);
+const v3_tuid kClassId = {NOTEFLIP_VST3_CLASS_BYTES};
 
 // The mapped MIDI parameters: 131 a channel (controllers 0-127, channel
 // pressure 128, pitch bend 129, program change 130), from kMidiBase on.
@@ -92,6 +91,7 @@ struct Input {
     MidiQueue queues[kMidiParameters];
     int queueCount;
     uint32_t total, index;
+    int32_t floor; // the frame of the last event of the merged stream
     unsigned char bytes[3];
 };
 
@@ -169,33 +169,43 @@ void rewind(Input &in) {
     for (int i = 0; i < in.queueCount; ++i)
         in.queues[i].next = 0;
     in.index = 0;
+    in.floor = 0;
 }
 
 uint32_t inputCount(void *input) {
     return static_cast<Input *>(input)->total;
 }
 
+int32_t notBefore(int32_t offset, int32_t floor) {
+    return offset < floor ? floor : offset;
+}
+
 // The next of the merged stream: the earliest head of the event list and
-// the queues, the event list first at one offset.
+// the queues, the event list first at one offset. A host may give an event
+// earlier than the one before it (Ardour 7 gives system exclusive frame 0,
+// after the cycle's other events): it goes at the frame of the last event
+// out, as the output must stay in time order.
 bool readNext(Input &in, LiveEvent &ev) {
     int32_t best = INT32_MAX;
     int from = -2; // -1: the event list
     v3_event e{};
     if (in.nextEvent < in.eventCount && eventAt(in.events, in.nextEvent, e)) {
-        best = e.sample_offset;
+        best = notBefore(e.sample_offset, in.floor);
         from = -1;
     }
     double value = 0, bestValue = 0;
     for (int i = 0; i < in.queueCount; ++i) {
         MidiQueue &q = in.queues[i];
         int32_t offset = 0;
-        if (q.next < q.points && pointAt(q.queue, q.next, offset, value) && offset < best) {
-            best = offset;
+        if (q.next < q.points && pointAt(q.queue, q.next, offset, value) &&
+            notBefore(offset, in.floor) < best) {
+            best = notBefore(offset, in.floor);
             bestValue = value;
             from = i;
         }
     }
     if (from == -2) return false;
+    in.floor = best;
     ev.frame = static_cast<uint32_t>(best < 0 ? 0 : best);
     if (from == -1) {
         ++in.nextEvent;
@@ -527,6 +537,8 @@ v3_result parameterInfo(void *, int32_t index, v3_param_info *info) {
     if (index < kPluginControls)
         info->flags = V3_PARAM_CAN_AUTOMATE |
                       (index == PluginParameterBypass ? V3_PARAM_IS_BYPASS : V3_PARAM_IS_LIST);
+    else if (index == PluginParameterReload) // a trigger the user sets, not automated
+        info->flags = V3_PARAM_IS_LIST;
     else
         info->flags = V3_PARAM_READ_ONLY | (index == PluginParameterUserMap ? V3_PARAM_IS_LIST : 0);
     return V3_OK;
@@ -581,7 +593,28 @@ double parameterNormalised(void *self, v3_param_id id) {
                : 0.0;
 }
 
+// The host's component handler's table, which travesty gives no C++ shape.
+struct ComponentHandler : v3_funknown {
+    v3_component_handler handler;
+};
+
+// Reload map set in the host's editor: the controller's calls come on the
+// main thread, where the file is read at once; the host then reads the
+// trigger back at Ready, and what Your map tells.
+void reloadFromMainThread(Instance &in) {
+    if (!takeUserMapReload(in.engine)) return;
+    reloadUserMap(in.engine, nullptr);
+    if (in.handler)
+        (*reinterpret_cast<ComponentHandler **>(in.handler))
+            ->handler.restart_component(in.handler, V3_RESTART_PARAM_VALUES_CHANGED);
+}
+
 v3_result setParameterNormalised(void *self, v3_param_id id, double normalised) {
+    if (id == PluginParameterReload) {
+        setPluginParameter(of(self).engine, PluginParameterReload, plainOf(id, normalised));
+        reloadFromMainThread(of(self));
+        return V3_OK;
+    }
     if (id >= static_cast<v3_param_id>(kPluginControls)) return V3_OK; // told only, or MIDI
     setPluginParameter(of(self).engine, static_cast<int>(id), plainOf(id, normalised));
     return V3_OK;

@@ -23,6 +23,8 @@ try {
   await page.waitForSelector('body[data-ready]');
   await (await page.$('#files')).uploadFile(path.join(root, 'examples', 'tune.mid'));
   await page.waitForSelector('#results > li .download[href]');
+  // Both rolls drawn: the page is no longer at work.
+  await page.waitForSelector('#results[aria-busy=false]');
   await (await page.$('#results > li')).screenshot({ path: out });
 } finally {
   await browser.close();

@@ -6,6 +6,10 @@
 # Framework and liblilv for the plugins and their hosts (MinGW-w64 x86_64 for
 # the Windows plugins), desktop-file-utils for the desktop entry's check,
 # and emscripten and chromium for the page. Safe to run again.
+#
+#   --linux-only  the Linux build and its tests only
+#   --ardour      also Debian's Ardour (70 packages, 80 MB to fetch, 226 MB on
+#                 disk), for tests/daw/ardour_try.sh; CI does not need it
 set -euo pipefail
 # .ci/run sets the machine up once for all its lanes, which then run side by
 # side: none of them may start apt again.
@@ -37,8 +41,21 @@ missing() {
 
 sudo_() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 
+linux_only=0
+with_ardour=0
+for arg in "$@"; do
+  case $arg in
+    --linux-only) linux_only=1 ;;
+    --ardour) with_ardour=1 ;;
+    *) echo "setup.sh: unknown option $arg (--linux-only, --ardour)" >&2; exit 2 ;;
+  esac
+done
+
 want=("${linux_packages[@]}")
-if [ "${1:-}" != "--linux-only" ]; then
+# The DAW the plugins are tried in by tests/daw/ardour_try.sh, with its Lua
+# session tool; not in CI's set.
+[ "$with_ardour" = 1 ] && want+=(ardour)
+if [ "$linux_only" = 0 ]; then
   dpkg --print-foreign-architectures | grep -qx i386 || sudo_ dpkg --add-architecture i386
   want+=("${windows_packages[@]}" "${web_packages[@]}")
   command -v npm >/dev/null 2>&1 || want+=(npm)
@@ -52,7 +69,7 @@ if [ -n "$todo" ]; then
   DEBIAN_FRONTEND=noninteractive sudo_ apt-get install -y -q $todo
 fi
 
-if [ "${1:-}" != "--linux-only" ]; then
+if [ "$linux_only" = 0 ]; then
   # Wine's window titles and system language follow the locale.
   for loc in en_US.UTF-8 ja_JP.UTF-8; do
     if ! locale -a 2>/dev/null | grep -qi "^${loc%.UTF-8}.utf8$"; then

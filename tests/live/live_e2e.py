@@ -554,13 +554,13 @@ class Jalv:
     URI = "urn:noteflip:plugin:noteflip"
     made = 0  # a name of its own each: the server forgets a client's name a little after it ends
 
-    def __init__(self, rig, **controls):
+    def __init__(self, rig, env=None, **controls):
         Jalv.made += 1
         name = f"nf-jalv-{Jalv.made}"
         args = ["jalv", "-n", name, "-x"]
         for symbol, value in controls.items():
             args += ["-c", f"{symbol}={value}"]
-        env = {**os.environ, "LV2_PATH": os.path.abspath(os.path.join(BUILD, "bin"))}
+        env = {**(env or os.environ), "LV2_PATH": os.path.abspath(os.path.join(BUILD, "bin"))}
         self.proc = subprocess.Popen(args + [self.URI], stdin=subprocess.PIPE,
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
         inp, out = f"{name}:lv2_events_in", f"{name}:lv2_events_out"
@@ -583,6 +583,11 @@ class Jalv:
         except jack.JackError:
             return False
         return True
+
+    def command(self, line):
+        """A line of jalv's console, such as "set reload 1"."""
+        self.proc.stdin.write(line.encode() + b"\n")
+        self.proc.stdin.flush()
 
     def stop(self):
         self.proc.stdin.close()
@@ -634,6 +639,28 @@ class ThroughJalv(unittest.TestCase):
                     self.assertEqual(pairs[0][1], [(o, back[i] or sent) for o, sent, back in MIXED])
                 finally:
                     j.stop()
+
+
+    def test_reload_map_reads_notemap_dat_again_with_held_notes_ending_on_their_keys(self):
+        folder = tempfile.mkdtemp(prefix="noteflip-jalv-")
+        env, place = user_map_place(folder)
+        write_bytes(place, b"1: transpose 12\n")
+        j = Jalv(self.rig, env=env, map=5)  # Your map
+        try:
+            got = self.rig.play([[(0, b"\x90\x3c\x64")]])
+            self.assertEqual(got[0][1], [(0, b"\x90\x48\x64")])
+            write_bytes(place, b"1: transpose 5\n")
+            j.command("set reload 1")
+            # jalv's worker reads the file after a cycle or more: a key struck
+            # and let go, cycle after cycle, tells when the new map plays.
+            probe = [(0, b"\x90\x32\x64"), (1, b"\x80\x32\x40")]
+            deadline = time.monotonic() + WAIT
+            while self.rig.play([probe])[0][1][:1] != [(0, b"\x90\x37\x64")]:
+                self.assertLess(time.monotonic(), deadline, "the reloaded map never played")
+            got = self.rig.play([[(0, b"\x80\x3c\x40"), (1, b"\x90\x3c\x64")]])
+            self.assertEqual(got[0][1], [(0, b"\x80\x48\x40"), (1, b"\x90\x41\x64")])
+        finally:
+            j.stop()
 
 
 class StartFailures(unittest.TestCase):

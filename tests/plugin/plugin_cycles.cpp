@@ -142,6 +142,28 @@ void stopCycles(std::vector<Cycle> &cycles) {
     cycles.push_back(late);
 }
 
+// A note ends once, however many note-offs follow it before its key plays
+// again: at a stop Ardour sends All Notes Off and a note-off of its own for
+// each note held, and the player's release comes after them.
+void repeatedNoteOffCycles(std::vector<Cycle> &cycles) {
+    cycles.push_back({"a note held, and one ended by its note-off",
+                      {},
+                      {{0, hex("90 3C 64")}, {1, hex("91 3C 64")}, {2, hex("81 3C 40")}},
+                      {{0, hex("90 43 64")}, {1, hex("91 43 64")}, {2, hex("81 43 40")}}});
+    cycles.push_back({"All Notes Off, then a note-off for the note it ended",
+                      {},
+                      {{0, hex("B0 7B 00")}, {1, hex("80 3C 40")}, {2, hex("81 3C 40")}},
+                      {{0, hex("B0 7B 00")}, {1, hex("80 43 40")}}});
+    cycles.push_back({"the release after: nothing; the key played again ends again",
+                      {},
+                      {{0, hex("80 3C 40")},
+                       {1, hex("90 3C 00")},
+                       {2, hex("90 3C 64")},
+                       {3, hex("90 3C 00")},
+                       {4, hex("80 3C 40")}},
+                      {{2, hex("90 43 64")}, {3, hex("90 43 00")}}});
+}
+
 // An MPE Configuration Message at frame: RPN 0/6 on the master channel
 // (0 for channel 1, 15 for channel 16), then data entry 6 = members. The
 // controllers pass as they came, into in and out alike.
@@ -243,6 +265,7 @@ std::vector<Cycle> pluginCycles() {
     exactValues(cycles);
     bypassCycles(cycles);
     stopCycles(cycles);
+    repeatedNoteOffCycles(cycles);
     mpeCycles(cycles);
     cycles.push_back(
         {"bends at both ends, and the centre",

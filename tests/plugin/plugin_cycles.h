@@ -2,6 +2,7 @@
 // come out of each: every event's bytes and frame, in its own cycle.
 #pragma once
 
+#include "framework_state.h"
 #include "testing/song_bytes.h"
 
 #include <cstddef>
@@ -20,10 +21,11 @@ enum {
     ParameterBypass,
     ParameterMpe,
     ParameterLost,
-    ParameterUserMap
+    ParameterUserMap,
+    ParameterReload
 };
 // What the Your map parameter tells.
-enum { UserMapPlays, UserMapMistake, UserMapNoneSaved };
+enum { UserMapPlays, UserMapMistake, UserMapNoneSaved, UserMapNotReloaded };
 // Map choices and keys as the parameters number them.
 enum { MapBuiltIn = 0, MapMirrorMiddleC = 1, MapUser = 5 };
 enum { KeyOfTheMap = 0, KeyD = 3 };
@@ -124,6 +126,55 @@ inline std::vector<RefusedMapCase> refusedMapCases() {
     };
 #if !defined(_WIN32)
     cases.push_back({"a FIFO", "", true, "NOTEMAP.DAT: not a regular file"});
+#endif
+    return cases;
+}
+
+// The state the framework-built releases saved, from the same project as
+// stateCases' (Map Your map, Key D, Bends kept, the user's map "1: transpose
+// 12"), but without MPE, which they did not have.
+inline std::string frameworkState() {
+    Bytes b = hex(kFrameworkStateHex);
+    return std::string(b.begin(), b.end());
+}
+
+// Reload map, where NOTEMAP.DAT said "1: transpose 12" when the plugin was
+// made and a C4 struck then still sounds: NOTEMAP.DAT as the case leaves it,
+// then the reload, then a cycle of the held C4's note-off and a new C4.
+// The note-off always ends the key the C4 sounded on (48); the new C4 plays
+// the map the reload leaves.
+struct ReloadCase {
+    const char *what;
+    std::string map;   // NOTEMAP.DAT's bytes
+    bool gone;         // no NOTEMAP.DAT at all
+    bool fifo;         // a FIFO in its place (POSIX)
+    unsigned char key; // where the new C4 goes
+    int status;
+    const char *told; // found in Your map's text
+};
+
+inline std::string binaryMapSending(int note, int to) {
+    std::string image(4096, '\0');
+    for (int i = 0; i < 4096; ++i)
+        image[i] = static_cast<char>(i % 128);
+    image[note] = static_cast<char>(to);
+    return image;
+}
+
+inline std::vector<ReloadCase> reloadCases() {
+    std::vector<ReloadCase> cases = {
+        {"a new text map", "1: transpose 5\n", false, false, 0x41, UserMapPlays, "Your map plays"},
+        {"a binary map", binaryMapSending(60, 36), false, false, 36, UserMapPlays,
+         "Your map plays"},
+        {"a mistake: the map before plays", "1: transpose 5\nbends: kep\n", false, false, 0x48,
+         UserMapNotReloaded, "NOTEMAP.DAT:2:8: not a pitch-bend choice"},
+        {"emptied, as an editor leaves it while it saves", "", false, false, 0x48,
+         UserMapNotReloaded, "NOTEMAP.DAT is empty"},
+        {"gone", "", true, false, 0x48, UserMapNotReloaded, "NOTEMAP.DAT: cannot open"},
+    };
+#if !defined(_WIN32)
+    cases.push_back(
+        {"a FIFO", "", false, true, 0x48, UserMapNotReloaded, "NOTEMAP.DAT: not a regular file"});
 #endif
     return cases;
 }

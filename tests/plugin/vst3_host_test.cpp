@@ -47,23 +47,32 @@ class Vst3 : public ::testing::Test {
 };
 
 // Map, Key, Bends, the bypass and MPE automatable, what the plugin tells
-// read only, and nothing else: the controllers' parameters are the mapping's.
-TEST_F(Vst3, TheParametersAreTheSevenItNames) {
+// read only, the Reload map trigger neither, and nothing else: the
+// controllers' parameters are the mapping's.
+TEST_F(Vst3, TheParametersAreTheEightItNames) {
     std::vector<Vst3Parameter> list = host.parameters();
-    ASSERT_EQ(list.size(), 7u);
-    const char *titles[] = {"Map", "Key", "Bends", "Bypass", "MPE", "Events lost", "Your map"};
+    ASSERT_EQ(list.size(), 8u);
+    const char *titles[] = {"Map", "Key",         "Bends",    "Bypass",
+                            "MPE", "Events lost", "Your map", "Reload map"};
     for (size_t i = 0; i < list.size(); ++i) {
         EXPECT_EQ(list[i].id, i);
         EXPECT_EQ(list[i].title, titles[i]);
         bool automatable = list[i].flags & V3_PARAM_CAN_AUTOMATE;
         bool readOnly = list[i].flags & V3_PARAM_READ_ONLY;
         EXPECT_EQ(automatable, i < 5) << titles[i];
-        EXPECT_EQ(readOnly, i >= 5) << titles[i];
+        EXPECT_EQ(readOnly, i == ParameterLost || i == ParameterUserMap) << titles[i];
     }
+    EXPECT_EQ(list[ParameterReload].stepCount, 1); // a trigger: Ready, Reload
     EXPECT_TRUE(list[ParameterBypass].flags & V3_PARAM_IS_BYPASS);
     EXPECT_EQ(list[ParameterMap].stepCount, 5);
     EXPECT_EQ(list[ParameterKey].stepCount, 12);
     EXPECT_EQ(list[ParameterMpe].stepCount, 3);
+}
+
+// The bytes the framework-built module of 0.9.4 gave as its class id, by
+// which a host finds the plugin of a project saved with it.
+TEST_F(Vst3, TheClassIdIsTheEarlierReleasesOwn) {
+    EXPECT_EQ(host.classId, hex("20 46 50 44  73 61 6C 63  70 6C 46 4E  00 00 00 00"));
 }
 
 TEST_F(Vst3, EveryCycleOfTheTableComesOutAsItMust) {
@@ -89,6 +98,45 @@ TEST_F(Vst3, EveryCycleOfTheTableComesOutAsItMust) {
             EXPECT_EQ(lost, c.expectedLost(false)) << "cycle " << index << ": " << c.what;
         }
         ++index;
+    }
+}
+
+// A host's event list out of time order (Ardour 7 puts system exclusive
+// after the cycle's other events, at frame 0) still comes out in time order
+// and whole: an event earlier than the one before it goes at that one's
+// frame.
+TEST_F(Vst3, AnEventListOutOfTimeOrderComesOutInTimeOrder) {
+    struct Case {
+        const char *what;
+        std::vector<TimedBytes> in; // in the list's order; controllers as the mapping's
+        std::vector<TimedBytes> out;
+    };
+    const Case cases[] = {
+        {"system exclusive at frame 0 after the others",
+         {{0, hex("90 3C 64")},
+          {10, hex("B0 07 40")},
+          {20, hex("91 30 64")},
+          {0, hex("F0 7D 01 02 F7")}},
+         {{0, hex("90 43 64")},
+          {10, hex("B0 07 40")},
+          {20, hex("91 4F 64")},
+          {20, hex("F0 7D 01 02 F7")}}},
+        {"a note-off before its note-on's frame, a controller between",
+         {{30, hex("90 3C 64")},
+          {5, hex("80 3C 40")},
+          {12, hex("B0 40 7F")},
+          {40, hex("E0 7F 7F")}},
+         {{12, hex("B0 40 7F")},
+          {30, hex("90 43 64")},
+          {30, hex("80 43 40")},
+          {40, hex("E0 01 00")}}},
+    };
+    for (const Case &c : cases) {
+        host.clearInput();
+        for (const TimedBytes &e : c.in)
+            host.addMidi(e.frame, e.bytes);
+        ASSERT_TRUE(host.process(kCycleFrames, false, false, 100)) << c.what << ": " << host.error;
+        EXPECT_EQ(played(host), c.out) << c.what;
     }
 }
 
@@ -133,6 +181,44 @@ TEST(Vst3State, EveryParameterAndTheUsersMapRestore) {
     }
 }
 
+// A project saved with the framework-built VST3 plugin of 0.9.4 (whose
+// class id the host's open checks), opened on a machine without
+// NOTEMAP.DAT: its Map, Key, Bends and map as saved (MPE, which it did not
+// have, at Auto); saved again, today's state keeps them.
+TEST(Vst3State, AProjectOfTheFrameworkBuildReopensAsSaved) {
+    UserFolder folder("");
+    folder.empty();
+    for (const StateCase &c : stateCases()) {
+        std::string state = edited(frameworkState(), c);
+        for (int round = 0; round < 2; ++round) {
+            Vst3Host opened;
+            ASSERT_TRUE(opened.open(NOTEFLIP_VST3_PATH)) << opened.error;
+            ASSERT_TRUE(opened.loadState(state)) << c.what << ", round " << round;
+            ASSERT_TRUE(opened.activate(kCycleFrames));
+            const std::pair<int, int> saved[] = {{ParameterMap, MapUser},
+                                                 {ParameterKey, KeyD},
+                                                 {ParameterBends, 1},
+                                                 {ParameterMpe, 0}};
+            for (auto [parameter, value] : saved) {
+                double got = -1;
+                ASSERT_TRUE(opened.parameter(parameter, got));
+                EXPECT_EQ(got, value)
+                    << c.what << ", round " << round << ": parameter " << parameter;
+            }
+            opened.addMidi(1, hex("90 3C 64"));
+            ASSERT_TRUE(opened.process(kCycleFrames, false, false, 100));
+            EXPECT_EQ(played(opened), (std::vector<TimedBytes>{{1, c.played}}))
+                << c.what << ", round " << round;
+            double status = -1;
+            ASSERT_TRUE(opened.parameter(ParameterUserMap, status));
+            EXPECT_EQ(status, c.status) << c.what << ", round " << round;
+            EXPECT_NE(opened.parameterText(ParameterUserMap).find(c.told), std::string::npos)
+                << c.what << ": " << opened.parameterText(ParameterUserMap);
+            ASSERT_TRUE(opened.saveState(state));
+        }
+    }
+}
+
 // A NOTEMAP.DAT no program takes plays the built-in map as "Your map", and
 // the parameter says why.
 TEST(Vst3UserMap, ANoteMapDatRefusedPlaysTheBuiltInMapAndSaysWhy) {
@@ -155,6 +241,49 @@ TEST(Vst3UserMap, ANoteMapDatRefusedPlaysTheBuiltInMapAndSaysWhy) {
         EXPECT_EQ(status, UserMapMistake) << c.what;
         EXPECT_NE(host.parameterText(ParameterUserMap).find(c.told), std::string::npos)
             << c.what << ": " << host.parameterText(ParameterUserMap);
+    }
+}
+
+// Reload map set in the host's editor: the controller reads NOTEMAP.DAT on
+// the main thread it is called on; the held note ends on its key, and the
+// host is asked to read the values again (the trigger back at Ready).
+TEST(Vst3UserMap, ReloadMapReadsNoteMapDatAgainOnTheMainThread) {
+    for (const ReloadCase &c : reloadCases()) {
+        UserFolder folder("1: transpose 12\n");
+        Vst3Host host;
+        ASSERT_TRUE(host.open(NOTEFLIP_VST3_PATH)) << host.error;
+        ASSERT_TRUE(host.activate(kCycleFrames));
+        host.addParameter(0, ParameterMap, MapUser);
+        host.addMidi(1, hex("90 3C 64"));
+        ASSERT_TRUE(host.process(kCycleFrames, false, false, 100));
+        ASSERT_EQ(played(host), (std::vector<TimedBytes>{{1, hex("90 48 64")}})) << c.what;
+        if (c.gone) {
+            folder.empty();
+        } else if (c.fifo) {
+            ASSERT_TRUE(folder.fifo()) << c.what;
+        } else {
+            folder.write(c.map);
+        }
+        ASSERT_TRUE(host.setParameter(ParameterReload, 1)) << c.what;
+        EXPECT_EQ(host.restarts, 1) << c.what;
+        double reload = -1;
+        ASSERT_TRUE(host.parameter(ParameterReload, reload));
+        EXPECT_EQ(reload, 0) << c.what;
+        host.clearInput();
+        // The same change in the processor's input, as hosts also send it: no second read.
+        host.addParameter(0, ParameterReload, 1);
+        host.addMidi(2, hex("80 3C 40"));
+        host.addMidi(3, hex("90 3C 64"));
+        ASSERT_TRUE(host.process(kCycleFrames, false, false, 100));
+        Bytes struck = {0x90, c.key, 0x64};
+        EXPECT_EQ(played(host), (std::vector<TimedBytes>{{2, hex("80 48 40")}, {3, struck}}))
+            << c.what;
+        double status = -1;
+        ASSERT_TRUE(host.parameter(ParameterUserMap, status));
+        EXPECT_EQ(status, c.status) << c.what;
+        EXPECT_NE(host.parameterText(ParameterUserMap).find(c.told), std::string::npos)
+            << c.what << ": " << host.parameterText(ParameterUserMap);
+        EXPECT_EQ(host.restarts, 1) << c.what;
     }
 }
 

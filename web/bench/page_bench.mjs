@@ -41,7 +41,7 @@ for (let i = 0; i < runs; i++) {
 
 const timings = await page.evaluate(async (bytes, runs) => {
   const song = new Uint8Array(bytes);
-  const { core, takeFiles, songs, draw } = window.noteflipPage;
+  const { core, takeFiles, songs, draw, settled } = window.noteflipPage;
   const flips = [], reads = [], draws = [];
   let result;
   for (let i = 0; i < runs; i++) {
@@ -55,12 +55,22 @@ const timings = await page.evaluate(async (bytes, runs) => {
   // Dropped to drawn: the file read, its notes read, flipped, read again
   // and both rolls drawn, each time on a cleared page.
   document.querySelector('input[name=tracks][value=all]').click();
-  const drops = [];
+  // The longest task the main thread runs from the drop until the rolls
+  // are drawn and the page is idle again: how long the page stops answering.
+  const drops = [], dropTasks = [];
   for (let i = 0; i < runs; i++) {
     document.querySelector('#clear').click();
+    await new Promise((r) => setTimeout(r, 50));
+    let longest = 0;
+    const watch = new PerformanceObserver((list) => { for (const e of list.getEntries()) longest = Math.max(longest, e.duration); });
+    watch.observe({ type: 'longtask' });
     const t = performance.now();
     await takeFiles([new File([song], 'big.mid')]);
     drops.push(performance.now() - t);
+    // The idle work after the draw (the rows the pointer looks in) counts too.
+    await new Promise((r) => setTimeout(r, 600));
+    watch.disconnect();
+    dropTasks.push(longest);
   }
   const s = songs[songs.length - 1];
   for (let i = 0; i < runs; i++) {
@@ -73,6 +83,7 @@ const timings = await page.evaluate(async (bytes, runs) => {
   for (let i = 0; i < runs; i++) {
     const t = performance.now();
     document.querySelector(`input[name=tracks][value=${i % 2 ? 'all' : 'first'}]`).click();
+    await settled?.();
     changes.push(performance.now() - t);
   }
   // Play: how long the click holds the page, how long until it plays, and
@@ -107,7 +118,7 @@ const timings = await page.evaluate(async (bytes, runs) => {
     canvas.dispatchEvent(new MouseEvent('mousemove', { clientX: x, clientY: y, bubbles: true }));
     moves.push(performance.now() - t);
   }
-  return { flips, reads, draws, drops, changes, plays, toPlaying, playTasks, moves, notes: s.before.notes.length, line: s.item.querySelector('.line').textContent };
+  return { flips, reads, draws, drops, dropTasks, changes, plays, toPlaying, playTasks, moves, notes: s.before.notes.length, line: s.item.querySelector('.line').textContent };
 }, [...big], runs);
 await browser.close();
 
@@ -125,6 +136,7 @@ console.log(`flip, all tracks:       ${ms(median(timings.flips))}`);
 console.log(`notes read for drawing: ${ms(median(timings.reads))}`);
 console.log(`piano roll, both drawn: ${ms(median(timings.draws))} (a redraw)`);
 console.log(`dropped to drawn:       ${ms(median(timings.drops))} (read, flipped, both rolls drawn)`);
+console.log(`  the longest task:     ${ms(median(timings.dropTasks))} (${ms(Math.min(...timings.dropTasks))}-${ms(Math.max(...timings.dropTasks))})`);
 console.log(`a choice changed:       ${ms(median(timings.changes))} (flip, notes read, laid out and both drawn)`);
 console.log(`Play clicked:           ${ms(median(timings.plays))} the click itself, ${ms(timings.toPlaying[0])} to playing the first time (${ms(median(timings.toPlaying))} the median)`);
 console.log(`  the longest task meanwhile: ${ms(timings.playTasks[0])} the first time (${ms(median(timings.playTasks))} the median)`);

@@ -6,9 +6,10 @@ import deflatedWasm from '../wasm/noteflip.wasm';
 import { inflateSync } from 'fflate';
 import { bindNoteflip } from '../../npm/core.js';
 
-export { secondsOf } from '../../npm/core.js';
+export { secondsOf, withNotes } from '../../npm/core.js';
 
 export async function loadCore() {
   const module = await createNoteflip({ wasmBinary: inflateSync(deflatedWasm), locateFile: (file) => file });
   return bindNoteflip(module);
 }
+

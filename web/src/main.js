@@ -1,10 +1,12 @@
 // The page's wiring: songs in, choices read, each song flipped by the C++
 // job, drawn before and after, played, and offered for download.
-import { loadCore, secondsOf } from './bridge.js';
-import { barsOf, drawRoll, pitchRange, readyForPointer, rollHeight, timeOrder } from './roll.js';
+import { loadCore, secondsOf, withNotes } from './bridge.js';
+import { barsOf, drawRoll, layOutRoll, pitchRange, readyForPointer, rollHeight, timeOrder } from './roll.js';
 import { choices, remember, remembered, restoreChoices } from './choices.js';
 import { placeOverlays, setZoom, wireRoll } from './rollview.js';
-import { prepare, serveEvents } from './playlist.js';
+import { eventsAnswer, prepare } from './playlist.js';
+import { flipJob } from './flipjob.js';
+import { cannotServe, serve, workerFor } from './worker.js';
 import { setUpMapEditor } from './mapeditor.js';
 import { language, preferredLanguage, setLanguage, t } from './texts.js';
 import * as player from './player.js';
@@ -12,10 +14,14 @@ import { zipSync } from 'fflate';
 
 const $ = (selector, from = document) => from.querySelector(selector);
 // { name, jobName, bytes, before, error, result, after, item, url, cursor, view, stale,
-//   range, events (the sides' playing events, as promises), hover, playhead }
+//   range, events (the sides' playing events, as promises), hover, playhead,
+//   asked (the latest flip asked for: an answer to an older one is dropped) }
 const songs = [];
 let core;
 let chosenMap;
+// The flips, in a worker of their own: a large song never holds the page.
+const flips = workerFor({ flip: (request) => flipJob(core, request), ready: () => ({ answer: true }) });
+let flipping = 0; // flips asked for and not yet answered
 
 // --- Songs ----------------------------------------------------------------
 
@@ -40,24 +46,59 @@ function translate(root) {
   for (const element of root.querySelectorAll('[data-t]')) element.textContent = t(element.dataset.t);
 }
 
+// Shown at once, flipped in the worker; the promise is kept when the song is drawn.
 function addSong(name, bytes) {
   const item = $('#song-template').content.firstElementChild.cloneNode(true);
-  const song = { name, jobName: jobNameOf(name), bytes, item, cursor: 0, view: { zoom: 1, start: 0 }, hover: null, events: {} };
+  const song = { name, jobName: jobNameOf(name), bytes, item, cursor: 0, view: { zoom: 1, start: 0 }, hover: null, events: {}, asked: 0 };
   $('.name', item).textContent = name;
-  try {
-    song.before = core.readNotes(bytes, song.jobName);
-    song.seconds = secondsOf(song.before);
-    song.bars = barsOf(song.before);
-    song.order = timeOrder(song.before);
-  } catch (error) {
-    song.error = error.reason ?? { en: error.message, ja: error.message };
-  }
   translate(item);
   nameSong(song);
   wireSong(song);
   songs.push(song);
   $('#results').append(item);
-  flipSong(song);
+  return flipSong(song);
+}
+
+// The song as read for drawing, from the worker's answer.
+function takeBefore(song, answer) {
+  if (answer.readError) {
+    const { message, reason } = answer.readError;
+    song.error = reason ?? { en: message, ja: message };
+    return;
+  }
+  if (!answer.before) return;
+  song.before = withNotes(answer.before);
+  song.seconds = secondsOf(song.before);
+  song.bars = barsOf(song.before);
+  song.order = timeOrder(song.before);
+}
+
+// The page says it is at work while any flip is out: the results are
+// marked busy for screen readers and the status says so, in words.
+let whenSettled = [];
+function countFlipping(change) {
+  flipping += change;
+  $('#results').setAttribute('aria-busy', String(flipping > 0));
+  updateSongs();
+  if (flipping === 0) for (const resolve of whenSettled.splice(0)) resolve();
+}
+
+// Kept once no flip is out (for the benchmark).
+function settled() {
+  return flipping === 0 ? Promise.resolve() : new Promise((resolve) => whenSettled.push(resolve));
+}
+
+// The download link offers url, or nothing (null), and says so: a link
+// without an address is shown, and told, as a control that does nothing now.
+function offer(item, url) {
+  const download = $('.download', item);
+  if (url) {
+    download.href = url;
+    download.removeAttribute('aria-disabled');
+  } else {
+    download.removeAttribute('href');
+    download.setAttribute('aria-disabled', 'true');
+  }
 }
 
 // The song's controls, named for it in the page's language.
@@ -83,45 +124,123 @@ function removeSong(song) {
   if (hadFocus) (next ? $('.remove', next.item) : $('#files')).focus();
 }
 
-function flipSong(song) {
+// The song flipped with the choices as they are now. A map that does not
+// read keeps the last good results, marked as not current, until it reads
+// again; nothing is offered meanwhile. A song that cannot be read says why
+// whatever the map: there is nothing of it to keep.
+async function flipSong(song) {
   const item = song.item;
+  const asked = ++song.asked;
+  const current = () => asked === song.asked && songs.includes(song);
   const map = chosenMap();
-  // A map that does not read keeps the last good results, marked as not
-  // current, until it reads again; nothing is offered meanwhile.
-  // A song that cannot be read says why whatever the map: there is nothing
-  // of it to keep.
   song.stale = !map.ok && song.error === undefined;
   $('.stale-note', item).hidden = !song.stale;
   item.classList.toggle('stale', song.stale);
+  item.removeAttribute('aria-busy');
   if (song.stale) {
     if (song.url) URL.revokeObjectURL(song.url);
     song.url = null;
-    $('.download', item).removeAttribute('href');
-    // A song come in since the map broke has no results yet to keep.
-    if (!song.result) $('.body', item).hidden = true;
+    offer(item, null);
+    // A song come in since the map broke has no results yet to keep, but
+    // is read, so that one that cannot be read says why.
+    if (!song.result) {
+      $('.body', item).hidden = true;
+      $('.line', item).textContent = '';
+    }
+    if (song.before) return;
+  } else {
+    if (playingSong === song) player.stop();
+    song.events = {};
+    if (song.url) URL.revokeObjectURL(song.url);
+    song.url = null;
+    song.result = null;
+  }
+  if (song.error) {
+    await showOutcome(song, song.error[language()]);
+    updateSongs();
     return;
   }
-  if (playingSong === song) player.stop();
-  song.events = {};
-  if (song.url) URL.revokeObjectURL(song.url);
-  song.url = null;
-  song.result = null;
-  let failure = song.error?.[language()];
-  if (!failure) {
-    try {
-      song.result = core.flipSong(song.bytes, { ...choices(chosenMap()), name: song.jobName });
-      song.after = core.readNotes(song.result.bytes, song.result.outputName);
-    } catch (error) {
-      failure = error.message;
+  // Nothing of the last choice is offered or played while the new one is
+  // worked on; a song not yet drawn shows only that it is at work.
+  offer(item, null);
+  for (const play of item.querySelectorAll('.play-before, .play-after')) play.disabled = true;
+  if (!song.drawn) $('.body', item).hidden = true;
+  item.setAttribute('aria-busy', 'true');
+  $('.line', item).textContent = t('flipping');
+  countFlipping(1);
+  try {
+    const failure = await flipInWorker(song, map, current);
+    // Removed, or flipped again since: this answer is no one's.
+    if (!current()) return;
+    if (song.stale && !song.error) {
+      $('.line', item).textContent = '';
+      return;
     }
+    await showOutcome(song, failure, current);
+  } finally {
+    if (current()) item.removeAttribute('aria-busy');
+    countFlipping(-1);
   }
+}
+
+// The flip asked of the worker and its answer taken in; the failure to
+// show, if any.
+async function flipInWorker(song, map, current) {
+  let answer;
+  try {
+    answer = await flips('flip', {
+      bytes: song.bytes, name: song.jobName, readBefore: !song.before,
+      options: song.stale ? null : { ...choices(map), name: song.jobName },
+    });
+  } catch (error) {
+    return error.message; // the worker and the page both failed it
+  }
+  if (!current()) return undefined;
+  await takeAnswer(song, answer, current);
+  if (song.error) {
+    // A song that cannot be read says so, whatever the map.
+    song.stale = false;
+    $('.stale-note', song.item).hidden = true;
+    song.item.classList.remove('stale');
+    return song.error[language()];
+  }
+  return answer.flipError;
+}
+
+// A task of its own for each step of taking a large song in, so that the
+// page answers the visitor between them.
+const nextTask = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+// The worker's answer taken into the song: its notes, and both rolls laid
+// out, a step a task; current() says whether the answer is still wanted.
+async function takeAnswer(song, answer, current) {
+  takeBefore(song, answer);
+  if (!answer.result) return;
+  await nextTask();
+  if (!current()) return;
+  const after = withNotes(answer.after);
+  const view = { seconds: song.seconds, mirrored: mirroredOf(answer.result.report) };
+  layOutRoll(song.before, view);
+  await nextTask();
+  if (!current()) return;
+  layOutRoll(after, view);
+  await nextTask();
+  if (!current()) return;
+  song.result = answer.result;
+  song.after = after;
+}
+
+// The song's line, download and rolls once its flip is answered; the
+// after roll is drawn a task later, while current() holds.
+async function showOutcome(song, failure, current = () => true) {
+  const item = song.item;
   item.classList.toggle('failed', Boolean(failure));
   $('.body', item).hidden = Boolean(failure);
   const download = $('.download', item);
   const line = $('.line', item);
   if (failure) {
     line.textContent = failure;
-    download.removeAttribute('href');
+    offer(item, null);
     item.classList.remove('warning');
     return;
   }
@@ -133,15 +252,18 @@ function flipSong(song) {
   item.classList.toggle('warning', inPart);
   line.textContent = doneLine(song);
   if (inPart) line.prepend(Object.assign(document.createElement('strong'), { textContent: t('warning') }));
+  for (const play of item.querySelectorAll('.play-before, .play-after')) play.disabled = false;
   song.range = pitchRange(song.before, song.after);
   song.url = URL.createObjectURL(new Blob([song.result.bytes], { type: 'audio/midi' }));
-  download.href = song.url;
+  offer(item, song.url);
   download.download = downloadName(song);
   download.textContent = t('download', download.download);
   const from = $('.from', item);
   from.max = String(Math.max(0.1, Math.floor(songDuration(song) * 10) / 10));
   $('.length', item).textContent = `/ ${formatTime(songDuration(song))}`;
-  draw(song);
+  drawSides(song, ['before']);
+  await nextTask();
+  if (current()) drawSides(song, ['after']);
 }
 
 // The line for a written song, with the file's own name, as the job says it
@@ -155,15 +277,19 @@ function songDuration(song) {
   return Math.max(0.001, song.seconds(end));
 }
 
+// The tracks the flip mirrored, by number.
+function mirroredOf(report) {
+  return new Set(Array.from({ length: report.tracksMirrored }, (_, i) => i));
+}
+
 function viewOf(song) {
   const duration = songDuration(song);
   const zoom = song.view.zoom;
   const start = Math.min(song.view.start, duration - duration / zoom);
-  const tracks = song.result.report.tracksMirrored;
   return {
     seconds: song.seconds, duration, zoom, start: Math.max(0, start),
     range: song.range,
-    mirrored: new Set(Array.from({ length: tracks }, (_, i) => i)),
+    mirrored: mirroredOf(song.result.report),
     dark: matchMedia('(prefers-color-scheme: dark)').matches,
     bars: song.bars, endTick: Math.max(song.before.endTick, song.after.endTick),
     names: core.noteNames, texts: { drums: t('drums'), seconds: t('seconds') },
@@ -171,14 +297,19 @@ function viewOf(song) {
 }
 
 function draw(song) {
+  drawSides(song, ['before', 'after']);
+}
+
+// The rolls of sides only: a song's first drawing takes one a task.
+function drawSides(song, sides) {
   if (!song.result) return;
   const view = viewOf(song);
   const hasDrums = song.before.notes.some((n) => n.channel === 9);
   const height = `${rollHeight(view.range, hasDrums)}px`;
   const canvases = { before: $('.before', song.item), after: $('.after', song.item) };
   for (const canvas of Object.values(canvases)) canvas.style.height = height;
-  const drawnBefore = drawRoll(canvases.before, song.before, view);
-  const drawnAfter = drawRoll(canvases.after, song.after, view);
+  song.drawn ??= {};
+  for (const side of sides) song.drawn[side] = drawRoll(canvases[side], song[side], view);
   placeOverlays(song, page);
   // The rows the pointer looks in, made while the page has nothing to do.
   const idle = window.requestIdleCallback ?? ((f) => setTimeout(f, 200));
@@ -187,7 +318,7 @@ function draw(song) {
   const { tracks, tracksMirrored } = song.result.report;
   const what = tracks === 1 ? t('mirroredOnly') : tracksMirrored > 1 ? t('mirroredAll', tracksMirrored) : t('mirroredFirst', tracks);
   const truncated = song.before.truncated ? t('truncated') : '';
-  $('.legend', song.item).textContent = t('legend', what, t('drawn', drawnBefore, drawnAfter), truncated);
+  $('.legend', song.item).textContent = t('legend', what, t('drawn', song.drawn.before ?? 0, song.drawn.after ?? 0), truncated);
   $('.keys-note', song.item).textContent = t('middleC', core.noteNames[60]);
 }
 
@@ -335,9 +466,11 @@ function wireSong(song) {
   wireRoll(song, $('.after', item), 'after', page);
 }
 
+// Kept when every song is flipped and drawn.
 function flipAll() {
-  for (const song of songs) flipSong(song);
+  const flipped = songs.map(flipSong);
   updateSongs();
+  return Promise.all(flipped);
 }
 
 // A choice changed by the visitor: flipped again, and remembered; a map
@@ -354,11 +487,18 @@ function chosen(choice) {
 function updateSongs() {
   const written = songs.filter((s) => s.result && !s.stale);
   const zip = $('#zip');
-  zip.disabled = written.length === 0;
+  // Only once every song is flipped with the choices as they are now.
+  zip.disabled = written.length === 0 || flipping > 0;
   zip.textContent = written.length > 1 ? t('zipMany', written.length) : t('zip');
   $('#clear').disabled = songs.length === 0;
   const failed = songs.filter((s) => s.error).length;
-  $('#status').textContent = songs.length ? t('status', songs.length, failed) : t('noSongs');
+  let status = songs.length ? t('status', songs.length, failed) : t('noSongs');
+  // The songs at work, not the flips asked for: a choice changed twice
+  // over one song is one song still flipping.
+  const busy = songs.filter((s) => s.item.hasAttribute('aria-busy')).length;
+  if (busy > 0) status = t('flipping', busy);
+  // The live region is told only what changed, so that it is not read again.
+  if ($('#status').textContent !== status) $('#status').textContent = status;
 }
 
 function downloadZip() {
@@ -379,11 +519,14 @@ function downloadZip() {
   setTimeout(() => URL.revokeObjectURL(a.href), 10000);
 }
 
+// Kept when the songs are flipped and drawn.
 async function takeFiles(fileList) {
   // Taken at once: the list empties when the input is cleared for the next choice.
   const first = songs.length;
-  for (const file of [...fileList]) addSong(file.name, new Uint8Array(await file.arrayBuffer()));
+  const flipped = [];
+  for (const file of [...fileList]) flipped.push(addSong(file.name, new Uint8Array(await file.arrayBuffer())));
   updateSongs();
+  await Promise.all(flipped);
   // On a narrow screen the results are below the choices: bring the first into view.
   if (songs[first] && matchMedia('(max-width: 60rem)').matches)
     songs[first].item.scrollIntoView({ block: 'start' });
@@ -459,12 +602,22 @@ async function start() {
   // Milliseconds from the start of navigation, and of the module's start.
   document.body.dataset.ready = String(performance.now());
   document.body.dataset.coreStart = String(performance.now() - began);
-  window.noteflipPage = { core, songs, flipAll, draw, takeFiles }; // for the tests and the benchmark
+  window.noteflipPage = { core, songs, flipAll, draw, takeFiles, settled }; // for the tests and the benchmark
+  // The worker and its module made once the page is ready, so that the
+  // first song does not wait for them.
+  (window.requestIdleCallback ?? setTimeout)(() => flips('ready', {}).catch(() => {}));
 }
 
-// The same script runs the worker that reads songs for playing (playlist.js).
+// The same script runs the page's workers (worker.js): the flips, with a
+// module of their own, and the songs read for playing.
 if (typeof document === 'undefined') {
-  serveEvents();
+  let workerCore;
+  const coreHere = () => (workerCore ??= loadCore().catch((error) => { throw cannotServe(error); }));
+  serve({
+    flip: async (request) => flipJob(await coreHere(), request),
+    ready: async () => { await coreHere(); return { answer: true }; },
+    events: eventsAnswer,
+  });
 } else {
   start().catch((error) => {
     $('#status').textContent = t('cannotStart', error.message);

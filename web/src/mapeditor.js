@@ -30,20 +30,22 @@ export function setUpMapEditor(core, { select, editor, problems, description, on
 
   function check() {
     const result = core.checkMap(editor.value, 'map');
-    problems.replaceChildren(...result.problems.map((p) => {
+    // The text of a map not in use has no problems to show.
+    const shown = select.value === BUILT_IN ? [] : result.problems;
+    problems.replaceChildren(...shown.map((p) => {
       const item = document.createElement('li');
       const reason = p.reason[language()] ?? p.text;
       item.textContent = p.line > 0 ? t('problemAt', p.line, p.column, reason) : reason;
       item.dataset.line = String(p.line);
       return item;
     }));
-    if (result.count > result.problems.length) {
+    if (shown.length > 0 && result.count > result.problems.length) {
       const more = document.createElement('li');
       more.textContent = t('andMore', result.count - result.problems.length);
       problems.append(more);
     }
-    problems.hidden = result.problems.length === 0;
-    editor.setAttribute('aria-invalid', String(!result.ok));
+    problems.hidden = shown.length === 0;
+    editor.setAttribute('aria-invalid', String(select.value !== BUILT_IN && !result.ok));
     // The built-in map is what an empty text map leaves.
     description.textContent = select.value === BUILT_IN ? core.showMap('') : result.description;
     return result;

@@ -1,11 +1,11 @@
 // A song's channel messages in time order, ready to play: read by JZZ's
 // SMF reader and timed by the song's tempo map. Reading a large song takes
-// seconds, so it is done in a worker that runs the page's own script (the
-// build wraps it as noteflipCode for this), and on the main thread only
-// where no worker can start.
+// seconds, so it is done in a worker (worker.js), and on the main thread
+// only where no worker can start.
 import JZZ from 'jzz';
 import SMF from 'jzz-midi-smf';
 import { secondsOf } from './bridge.js';
+import { workerFor } from './worker.js';
 
 SMF(JZZ);
 
@@ -41,48 +41,18 @@ export function eventsOf(bytes, timing) {
   return { times, messages, durationMS: seconds(end) * 1000 };
 }
 
-/** In the worker: answers each { id, bytes, timing } with its events or
- * the reason they could not be read. */
-export function serveEvents() {
-  self.onmessage = ({ data }) => {
-    try {
-      const events = eventsOf(data.bytes, data.timing);
-      self.postMessage({ id: data.id, events }, [events.times.buffer, events.messages.buffer]);
-    } catch (error) {
-      self.postMessage({ id: data.id, error: error.message });
-    }
-  };
+/** The answer to an events request ({ bytes, timing }), its arrays handed
+ * over rather than copied. */
+export function eventsAnswer({ bytes, timing }) {
+  const events = eventsOf(bytes, timing);
+  return { answer: events, transfer: [events.times.buffer, events.messages.buffer] };
 }
 
-let worker;
-let asked = 0;
-const waiting = new Map();
-
-function startWorker() {
-  if (worker !== undefined) return worker;
-  worker = null;
-  try {
-    // JZZ looks for `global` where there is no window.
-    const code = `self.global = self; (${self.noteflipCode})();`;
-    worker = new Worker(URL.createObjectURL(new Blob([code], { type: 'text/javascript' })));
-    worker.onmessage = ({ data }) => {
-      const { resolve, reject } = waiting.get(data.id);
-      waiting.delete(data.id);
-      if (data.error !== undefined) reject(new Error(data.error)); else resolve(data.events);
-    };
-  } catch {
-    worker = null; // the main thread, then
-  }
-  return worker;
-}
+// A worker of its own, so that reading a long song to play never holds up
+// a flip.
+const ask = workerFor({ events: eventsAnswer });
 
 /** The events of the song's bytes, read off the main thread where it can be. */
 export function prepare(bytes, timing) {
-  const plain = { division: timing.division, tempos: timing.tempos };
-  if (!self.noteflipCode || !startWorker()) return new Promise((resolve) => resolve(eventsOf(bytes, plain)));
-  const id = ++asked;
-  return new Promise((resolve, reject) => {
-    waiting.set(id, { resolve, reject });
-    worker.postMessage({ id, bytes, timing: plain });
-  });
+  return ask('events', { bytes, timing: { division: timing.division, tempos: timing.tempos } });
 }

@@ -127,6 +127,12 @@ function rowsOf(laid) {
   return laid.byRow;
 }
 
+/** Lays the song out for drawing ahead of its first draw, which then only
+ * scales it; view needs only { seconds, mirrored }. */
+export function layOutRoll(song, view) {
+  layOut(song, view);
+}
+
 /** Readies the song's rows for the pointer, so that its first move over
  * the roll finds them made (the page calls it when idle). */
 export function readyForPointer(song, view) {

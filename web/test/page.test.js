@@ -90,6 +90,13 @@ async function dropFile(name) {
 
 async function waitForSongs(n) {
   await page.waitForFunction((n) => document.querySelectorAll('#results > li').length === n, {}, n);
+  await settled(page);
+}
+
+// The page at rest: every flip asked for answered and drawn. The flips run
+// in a worker, so a choice changed is only seen once the results say so.
+async function settled(on) {
+  await on.waitForFunction(() => document.querySelector('#results').getAttribute('aria-busy') !== 'true');
 }
 
 async function download(index) {
@@ -118,6 +125,7 @@ test('dropped and chosen songs download as the native program writes them, both 
   await waitForSongs(files.length);
   for (const [choice, args] of [['first', []], ['all', ['-a']]]) {
     await page.click(`input[name=tracks][value=${choice}]`);
+    await settled(page);
     const states = await songStates();
     for (const [i, state] of states.entries()) {
       const want = nativeRun(state.name, args);
@@ -134,12 +142,14 @@ test('dropped and chosen songs download as the native program writes them, both 
   const format1 = (await songStates()).find((s) => s.name === 'format1.mid');
   assert.match(format1.line, /all 4 tracks mirrored/);
   await page.click('input[name=tracks][value=first]');
+  await settled(page);
   const hinted = (await songStates()).find((s) => s.name === 'format1.mid');
   assert.match(hinted.line, /track 1 mirrored \(0 notes, 0 bends\); 3 other tracks \([\d,]+ notes\) left as they are/);
 });
 
 test('all songs as one ZIP, each with the native program\'s bytes', async () => {
   await page.click('input[name=tracks][value=all]');
+  await settled(page);
   const file = path.join(downloads, 'noteflip.zip');
   fs.rmSync(file, { force: true });
   await page.click('#zip');
@@ -151,6 +161,7 @@ test('all songs as one ZIP, each with the native program\'s bytes', async () => 
   for (const s of written)
     assert.ok(Buffer.from(entries[s.name.replace(/\.mid$/, '.MID')]).equals(nativeRun(s.name, ['-a']).bytes), s.name);
   await page.click('input[name=tracks][value=first]');
+  await settled(page);
 });
 
 test('the choices are reached and changed from the keyboard, and the rolls redraw', async () => {
@@ -160,10 +171,12 @@ test('the choices are reached and changed from the keyboard, and the rolls redra
   });
   await page.focus('input[name=tracks][value=first]');
   await page.keyboard.press('ArrowDown'); // to "All tracks", as radio buttons go
+  await settled(page);
   assert.equal(await page.$eval('input[name=tracks]:checked', (i) => i.value), 'all');
   const line = (await songStates()).find((s) => s.name === 'format1.mid').line;
   assert.match(line, /all 4 tracks mirrored/);
   await page.keyboard.press('ArrowUp');
+  await settled(page);
   assert.match((await songStates()).find((s) => s.name === 'format1.mid').line, /other tracks \([\d,]+ notes\) left as they are/);
   assert.ok((await drawnAfter()) > 0);
   // Every control has a name a screen reader can say.
@@ -233,11 +246,13 @@ test('a typo in the text map keeps the last good rolls, marked as not current, u
   const shown = await page.$eval('#map-show', (e) => e.textContent);
   assert.match(shown, /1-5: mirror C4/);
   await page.waitForFunction(() => !document.querySelector('#results > li').classList.contains('stale'));
+  await settled(page);
   assert.ok(await page.$eval('#results > li .download', (a) => a.hasAttribute('href')));
 });
 
 test('play starts and stops', async () => {
   await page.select('#map-choice', 'built-in');
+  await settled(page);
   const position = () => page.evaluate(() => Number(document.querySelector('#results > li').dataset.position ?? -1));
   await page.click('#results > li .play-after');
   await page.waitForFunction(() => document.querySelector('#results > li').classList.contains('playing'));
@@ -292,8 +307,11 @@ test('the same page from a static web server: ready, a song flipped, no request 
 });
 
 // A page of its own, in a fresh browser context (nothing remembered), with
-// the browser's languages as given; the console's errors are kept.
-async function openPage({ languages } = {}) {
+// the browser's languages as given; the console's errors are kept. before
+// runs in the page ahead of its own script. With holdFlips, the page's
+// requests to flip wait until the test lets them go
+// (window.letFlipsGo(newestFirst)), so that the page can be seen at work.
+async function openPage({ languages, holdFlips, before } = {}) {
   const context = await browser.createBrowserContext();
   const fresh = await context.newPage();
   const errors = [];
@@ -304,6 +322,22 @@ async function openPage({ languages } = {}) {
       Object.defineProperty(navigator, 'languages', { get: () => list });
       Object.defineProperty(navigator, 'language', { get: () => list[0] });
     }, languages);
+  }
+  if (before) await fresh.evaluateOnNewDocument(before);
+  if (holdFlips) {
+    await fresh.evaluateOnNewDocument(() => {
+      const held = [];
+      const send = Worker.prototype.postMessage;
+      Worker.prototype.postMessage = function (message, transfer) {
+        if (message?.kind === 'flip') held.push(() => send.call(this, message, transfer));
+        else send.call(this, message, transfer);
+      };
+      window.flipsHeld = () => held.length;
+      window.letFlipsGo = (newestFirst) => {
+        Worker.prototype.postMessage = send;
+        for (const go of newestFirst ? held.reverse() : held) go();
+      };
+    });
   }
   const cdp = await browser.target().createCDPSession();
   await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads, browserContextId: context.id });
@@ -317,6 +351,7 @@ async function upload(on, ...names) {
   const count = await on.$$eval('#results > li', (l) => l.length);
   await (await on.$('#files')).uploadFile(...names.map((n) => path.join(songsFolder, n)));
   await on.waitForFunction((n) => document.querySelectorAll('#results > li').length === n, {}, count + names.length);
+  await settled(on);
 }
 
 test('a new visitor gets the whole song: a format 1 song downloads as noteflip -a writes it, and no console error', async () => {
@@ -395,13 +430,15 @@ test('the roll names the C of every octave, has a ruler of bars, and tells a not
     });
     assert.match(pointed, /^After: [A-G]#?-?\d, channel \d+, bar \d+:\d+$/);
     // Zoomed in, the ruler shows fewer bars and the scroll moves along.
+    // The rolls redraw at the next frame, which a loaded machine may give
+    // late: the ruler is waited for, not read at once.
+    const marks = axes.ruler.split(' ').length;
     await fresh.$eval('#results > li .zoom', (z) => { z.value = '3'; z.dispatchEvent(new Event('input')); });
-    const zoomed = await fresh.$eval('#results > li canvas.before', (c) => c.dataset.ruler.split(' ').length);
-    assert.ok(zoomed < axes.ruler.split(' ').length, `${zoomed} marks zoomed in`);
+    await fresh.waitForFunction((marks) => document.querySelector('#results > li canvas.before').dataset.ruler.split(' ').length < marks, {}, marks);
     assert.equal(await fresh.$eval('#results > li .scroll', (s) => s.disabled), false);
     await fresh.$eval('#results > li .scroll', (s) => { s.value = '1000'; s.dispatchEvent(new Event('input')); });
-    const last = await fresh.$eval('#results > li canvas.before', (c) => c.dataset.ruler.split(' ')[0]);
-    assert.notEqual(last, '1', 'the view did not move');
+    // The view moved along: the first bar shown is no longer bar 1.
+    await fresh.waitForFunction(() => document.querySelector('#results > li canvas.before').dataset.ruler.split(' ')[0] !== '1');
   } finally {
     await close();
   }
@@ -464,6 +501,7 @@ test('a browser that prefers Japanese gets the page in Japanese, the job\'s reas
     ]);
     await fresh.select('#map-choice', 'built-in');
     await fresh.waitForFunction(() => !document.querySelector('#results > li').classList.contains('stale'));
+    await settled(fresh);
     assert.equal(await fresh.$eval('#songs-heading', (e) => e.textContent), 'Songs');
     assert.equal(await fresh.$eval('#results > li .line', (e) => e.textContent), 'tune.mid -> tune.MID: track 1 mirrored (48 notes, 5 bends)');
     assert.deepEqual(errors, []);
@@ -577,7 +615,7 @@ test('Space plays and stops; after Stop, Remove and Remove all the focus is on a
   try {
     await upload(fresh, 'tune.mid', 'format1.mid');
     const labels = await fresh.$$eval('#results > li', (items) => items.map((li) => [li.querySelector('.play-before'), li.querySelector('.play-after')].map((b) => b.getAttribute('aria-label'))));
-    assert.deepEqual(labels, [['Play tune.mid before', 'Play tune.mid after'], ['Play format1.mid before', 'Play format1.mid after']]);
+    assert.deepEqual(labels, [['Play before: tune.mid', 'Play after: tune.mid'], ['Play before: format1.mid', 'Play after: format1.mid']]);
     await fresh.focus('#results > li canvas.before');
     await fresh.keyboard.press('Space');
     await fresh.waitForFunction(() => document.querySelector('#results > li').classList.contains('playing'));
@@ -589,7 +627,7 @@ test('Space plays and stops; after Stop, Remove and Remove all the focus is on a
     await fresh.waitForFunction(() => document.querySelector('#results > li').classList.contains('playing'));
     await fresh.focus('#results > li .stop');
     await fresh.keyboard.press('Enter');
-    assert.equal(await fresh.evaluate(() => document.activeElement.getAttribute('aria-label')), 'Play tune.mid before');
+    assert.equal(await fresh.evaluate(() => document.activeElement.getAttribute('aria-label')), 'Play before: tune.mid');
     // Remove: the next song's Remove; the last one's: the chooser.
     await fresh.focus('#results > li .remove');
     await fresh.keyboard.press('Enter');
@@ -764,7 +802,7 @@ test('the MPE choice reaches the flip: a lower zone flips as channel 1, off chan
     const line = () => fresh.$eval('#results > li .line', (e) => e.textContent);
     assert.equal(await line(), 'zone.mid -> zone.MID: track 1 mirrored (1 note, 0 bends) (MPE lower zone: channels 2-16 as channel 1)');
     await fresh.click('input[name=mpe][value=off]');
-    await fresh.waitForFunction(() => !document.querySelector('#results > li .line').textContent.includes('MPE'));
+    await settled(fresh);
     assert.equal(await line(), 'zone.mid -> zone.MID: track 1 mirrored (1 note, 0 bends)');
     assert.deepEqual(errors, []);
   } finally {
@@ -798,5 +836,171 @@ test('only what the visitor chose is remembered: not the browser\'s language, no
     assert.equal(await fresh.$eval('#map-problems', (e) => e.hidden), true);
   } finally {
     await close();
+  }
+});
+
+// --- At work, and to everyone --------------------------------------------
+
+const axeSource = fs.readFileSync(path.join(root, 'web', 'node_modules', 'axe-core', 'axe.min.js'), 'utf8');
+
+// What axe-core finds on the page as it is, as "rule: element" lines. It
+// fetches no style sheet (preload off): the page allows no request.
+async function axeFindings(on) {
+  if (!(await on.evaluate(() => Boolean(window.axe)))) await on.evaluate(axeSource);
+  return on.evaluate(async () => {
+    const { violations } = await window.axe.run(document, { resultTypes: ['violations'], preload: false });
+    return violations.flatMap((v) => v.nodes.map((n) => `${v.id}: ${n.target.join(' ')}: ${n.failureSummary.split('\n')[1] ?? ''}`.trim()));
+  });
+}
+
+// Screenshots of the page's states, for people to look at.
+async function shoot(on, name) {
+  await on.screenshot({ path: path.join(shots, `state-${name}.png`), fullPage: true });
+}
+
+const busyState = (on) => on.evaluate(() => ({
+  results: document.querySelector('#results').getAttribute('aria-busy'),
+  status: document.querySelector('#status').textContent,
+  songs: [...document.querySelectorAll('#results > li')].map((li) => ({
+    busy: li.getAttribute('aria-busy'), line: li.querySelector('.line').textContent,
+    href: li.querySelector('.download').hasAttribute('href'), shown: !li.querySelector('.body').hidden,
+    play: [...li.querySelectorAll('.play-before, .play-after')].map((b) => !b.disabled),
+  })),
+  zip: document.querySelector('#zip').disabled,
+}));
+
+test('while songs are flipped the page says so in its language, is marked busy, and takes the choices made meanwhile', async () => {
+  for (const { languages, one, two, done } of [
+    { languages: ['en'], one: 'Flipping…', two: 'Flipping 2 songs…', done: '2 songs.' },
+    { languages: ['ja'], one: '反転中…', two: '2 曲を反転中…', done: '2 曲。' },
+  ]) {
+    const { page: fresh, errors, close } = await openPage({ languages, holdFlips: true });
+    try {
+      await (await fresh.$('#files')).uploadFile(path.join(songsFolder, 'format1.mid'));
+      await fresh.waitForFunction(() => window.flipsHeld() === 1);
+      // Nothing to download, play or look at yet but the word that it is at work.
+      const first = { busy: 'true', line: one, href: false, shown: false, play: [false, false] };
+      assert.deepEqual(await busyState(fresh), { results: 'true', status: one, songs: [first], zip: true });
+      // Still answering: a choice changed and a song dropped are taken.
+      await fresh.click('input[name=tracks][value=first]');
+      await dropIn(fresh, 'tune.mid');
+      await fresh.waitForFunction(() => window.flipsHeld() === 3);
+      const busy = await busyState(fresh);
+      assert.equal(busy.status, two);
+      assert.deepEqual(busy.songs.map((s) => s.busy), ['true', 'true']);
+      assert.equal(await fresh.evaluate(() => document.querySelector('input[name=tracks]:checked').value), 'first');
+      if (languages[0] === 'en') {
+        await shoot(fresh, 'busy');
+        assert.deepEqual(await axeFindings(fresh), [], 'axe, while busy');
+      }
+      // The answer to the older choice comes last and is dropped: format1.mid
+      // shows and offers what the first track only gives.
+      await fresh.evaluate(() => window.letFlipsGo(true));
+      await settled(fresh);
+      const after = await busyState(fresh);
+      assert.equal(after.status, done);
+      assert.deepEqual(after.songs.map((s) => [s.busy, s.href, s.shown, s.play]), [[null, true, true, [true, true]], [null, true, true, [true, true]]]);
+      assert.equal(after.zip, false);
+      assert.match(after.songs[0].line, /^format1\.mid (->|→) format1\.MID(: |：)/);
+      const file = path.join(downloads, 'format1.MID');
+      fs.rmSync(file, { force: true });
+      await fresh.click('#results > li .download');
+      for (let tries = 0; tries < 100 && !fs.existsSync(file); tries++) await pause(50);
+      await pause(100);
+      assert.ok(fs.readFileSync(file).equals(nativeRun('format1.mid', []).bytes), 'format1.mid: not the first track only');
+      assert.deepEqual(errors, []);
+    } finally {
+      await close();
+    }
+  }
+});
+
+// A drop of a file of the songs folder on the page.
+async function dropIn(on, name) {
+  const bytes = [...fs.readFileSync(path.join(songsFolder, name))];
+  await on.evaluate((name, bytes) => {
+    const data = new DataTransfer();
+    data.items.add(new File([new Uint8Array(bytes)], name, { type: 'audio/midi' }));
+    document.querySelector('#drop').dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true }));
+  }, name, bytes);
+}
+
+test('axe-core finds nothing in any state of the page: empty, done, a song that failed, a map with a problem, playing, dark, Japanese', async () => {
+  const { page: fresh, errors, close } = await openPage();
+  const found = {};
+  const look = async (state) => {
+    found[state] = await axeFindings(fresh);
+    await shoot(fresh, state);
+  };
+  try {
+    await look('empty');
+    await upload(fresh, 'tune.mid', 'format1.mid');
+    await look('done');
+    await upload(fresh, 'broken.mid');
+    await look('error');
+    await fresh.select('#map-choice', 'own');
+    await fresh.$eval('#map-text', (e) => { e.value = '1: mirror C4\n6: mirrr 60\n'; e.dispatchEvent(new Event('input')); });
+    await fresh.waitForFunction(() => document.querySelector('#results > li').classList.contains('stale'));
+    await look('map-problem');
+    await fresh.select('#map-choice', 'built-in');
+    await settled(fresh);
+    // The problems of a text map no longer in use are not shown.
+    assert.deepEqual(await fresh.$eval('#map-problems', (e) => [e.hidden, document.querySelector('#map-text').getAttribute('aria-invalid')]), [true, 'false']);
+    await fresh.click('#results > li .play-after');
+    await fresh.waitForFunction(() => document.querySelector('#results > li').classList.contains('playing'));
+    await fresh.focus('#results > li canvas.before'); // a note told in the tip
+    await look('playing');
+    await fresh.click('#results > li .stop');
+    await fresh.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'dark' }]);
+    await fresh.evaluate(() => window.noteflipPage.songs.forEach(window.noteflipPage.draw));
+    await look('dark');
+    await fresh.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'light' }]);
+    await fresh.select('#language', 'ja');
+    await settled(fresh);
+    await look('japanese');
+    await fresh.setViewport({ width: 320, height: 900 });
+    await look('japanese-320');
+    for (const [state, findings] of Object.entries(found)) assert.deepEqual(findings, [], `axe, ${state}`);
+    assert.deepEqual(errors, []);
+  } finally {
+    await close();
+  }
+});
+
+test('where no worker starts, or one fails, the songs are flipped in the page itself, byte for byte the same', async () => {
+  for (const [how, before] of [
+    ['no Worker', () => { delete window.Worker; }],
+    ['a worker that cannot run', () => {
+      const Real = window.Worker;
+      window.Worker = class extends Real {
+        constructor(url, options) { super(URL.createObjectURL(new Blob(['throw new Error("no room")'])), options); }
+      };
+    }],
+    ['a worker whose module does not start', () => {
+      // The workers run the page's own script: here, with no WebAssembly.
+      let code;
+      Object.defineProperty(window, 'noteflipCode', {
+        set(f) { code = f; },
+        get() { return code && `function () { WebAssembly.instantiate = () => Promise.reject(new Error('no room')); (${code})(); }`; },
+      });
+    }],
+  ]) {
+    const { page: fresh, errors, close } = await openPage({ before });
+    try {
+      await upload(fresh, 'format1.mid', 'broken.mid');
+      const lines = await fresh.$$eval('#results > li .line', (l) => l.map((e) => e.textContent));
+      assert.match(lines[0], /^format1\.mid -> format1\.MID: all 4 tracks mirrored/, how);
+      assert.equal(lines[1], sentenceOf(nativeRun('broken.mid', []).failure), how);
+      const file = path.join(downloads, 'format1.MID');
+      fs.rmSync(file, { force: true });
+      await fresh.click('#results > li .download');
+      for (let tries = 0; tries < 100 && !fs.existsSync(file); tries++) await pause(50);
+      await pause(100);
+      assert.ok(fs.readFileSync(file).equals(nativeRun('format1.mid', ['-a']).bytes), how);
+      // The failing worker's own error is reported; nothing else is.
+      assert.deepEqual(errors.filter((e) => !e.includes('no room')), [], how);
+    } finally {
+      await close();
+    }
   }
 });
