@@ -182,10 +182,14 @@ static int saveOutput(FlipContext &ctx, FileReplacement &replacement) {
     // cannot be resolved, as far as the user can tell.
     report.outputExisted = true;
     if (checkSaveTarget(ctx.saveFailure, replacement, report.outputPath) != 0) return JobSaveFailed;
-    report.outputExisted = !ctx.options.outputIsStream && replaceTargetExists(report.outputPath);
-    if (report.outputExisted && !ctx.platform->askYesNo(ctx.platformUser, report.outputPath,
-                                                        replaceMessage(ctx.language), ctx.language))
-        return JobDeclined;
+    report.outputExisted = !ctx.options.outputIsStream && replacement.targetFound;
+    if (report.outputExisted) {
+        if (!ctx.platform->askYesNo(ctx.platformUser, report.outputPath,
+                                    replaceMessage(ctx.language), ctx.language))
+            return JobDeclined;
+        // The answer may have taken a while: the save looks at the target again.
+        replacement.targetChecked = false;
+    }
     int saved = saveSong(ctx.store, ctx.saveFailure, replacement, report.outputPath);
     return saved == 0 ? JobWritten : JobSaveFailed;
 }

@@ -21,6 +21,7 @@ bool askYesNo(void *, const char *outputPath, const char *message, int language)
     size_t asked = dialogScript.questions.size();
     dialogScript.questions.push_back(std::string(outputPath) + message);
     dialogScript.questionLanguages.push_back(language);
+    if (dialogScript.whileAsking) dialogScript.whileAsking();
     return asked < dialogScript.answers.size() && dialogScript.answers[asked];
 }
 
