@@ -492,6 +492,13 @@ std::vector<Vst3Parameter> Vst3Host::parameters() {
     return list;
 }
 
+void Vst3Host::forwardOutput() {
+    Parts &p = *parts;
+    for (const Queue *q : p.changesOut.queues)
+        if (!q->points.empty())
+            p.ctrl()->ctrl.set_parameter_normalised(p.controller, q->id, q->points.back().second);
+}
+
 bool Vst3Host::mappedId(int channel, int number, uint32_t &id) {
     v3_param_id got = 0;
     if (!parts->mapped(channel, number, got)) return false;

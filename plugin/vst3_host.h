@@ -58,6 +58,9 @@ class Vst3Host {
     // A parameter set in the host's editor: through the controller, on the
     // host's main thread (the test's).
     bool setParameter(int listed, double plain);
+    // The changes the last process call sent out, handed to the controller
+    // on the host's main thread, as DAWs do with a processor's output.
+    void forwardOutput();
     int restarts = 0; // the component's restart_component calls
 
     bool saveState(std::string &data);

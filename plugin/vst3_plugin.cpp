@@ -331,6 +331,11 @@ struct Instance {
     Input input;
     unsigned lostTold;
     int statusTold;
+    // The controller's reads of the map on Reload map, and their count at
+    // the processor's last cycle.
+    std::atomic<unsigned> readsOnMain;
+    unsigned readsSeen;
+    bool tellStatus; // Your map told again, for the main thread to read the map
 };
 
 Instance &of(void *self) {
@@ -467,10 +472,33 @@ v3_param_value_queue **changeAt(v3_param_changes **changes, int32_t index) {
         ->changes.get_param_data(changes, index);
 }
 
+int plainOf(int parameter, double normalised) {
+    int most =
+        parameter == PluginParameterLost ? kLostMost : kPluginParameterInfo[parameter].count - 1;
+    int v = static_cast<int>(std::lround(normalised * most));
+    return v < 0 ? 0 : v > most ? most : v;
+}
+
+// Reload map in the processor's input. A host sends an edit in its editor
+// to the controller too, which has then read the map on the main thread: a
+// read there since the last cycle was this edit's. Otherwise the trigger is
+// left for the main thread, prompted by Your map told again, which hosts
+// hand to the controller there; no file is read on the audio thread.
+void askReload(Instance &in, v3_param_value_queue **queue, int32_t points) {
+    int32_t offset = 0;
+    double value = 0;
+    if (!pointAt(queue, points - 1, offset, value) || plainOf(PluginParameterReload, value) != 1)
+        return;
+    if (in.readsOnMain.load() != in.readsSeen) return;
+    setPluginParameter(in.engine, PluginParameterReload, 1);
+    in.tellStatus = true;
+}
+
 // The plugin's own parameters at their last point; the mapped MIDI ones
 // listed for the merge.
 void takeChanges(Instance &in, v3_param_changes **changes) {
     in.input.queueCount = 0;
+    in.tellStatus = false;
     int32_t count = changeCount(changes);
     for (int32_t i = 0; i < count; ++i) {
         v3_param_value_queue **queue = changeAt(changes, i);
@@ -486,6 +514,8 @@ void takeChanges(Instance &in, v3_param_changes **changes) {
             if (pointAt(queue, points - 1, offset, value))
                 setPluginParameter(in.engine, parameter,
                                    value * (kPluginParameterInfo[parameter].count - 1));
+        } else if (parameter == PluginParameterReload) {
+            askReload(in, queue, points);
         } else if (id >= kMidiBase && id < kMidiBase + kMidiParameters &&
                    in.input.queueCount < kMidiParameters) {
             int n = static_cast<int>(id - kMidiBase);
@@ -526,6 +556,7 @@ v3_result process(void *self, v3_process_data *data) {
     bool playing = known && (data->ctx->state & V3_PROCESS_CTX_PLAYING);
     PluginOutput out = {&kPorts, &in.input, data->output_events, SIZE_MAX, nullptr, nullptr};
     runPluginCycle(in.engine, out, playing, known);
+    in.readsSeen = in.readsOnMain.load();
     int32_t last = data->nframes > 0 ? data->nframes - 1 : 0;
     unsigned lost = in.engine.lost.load();
     if (lost != in.lostTold) {
@@ -534,8 +565,9 @@ v3_result process(void *self, v3_process_data *data) {
                       normalisedOf(in, PluginParameterLost), last);
     }
     int status = in.engine.userStatus.load();
-    if (status != in.statusTold) {
+    if (status != in.statusTold || in.tellStatus) {
         in.statusTold = status;
+        in.tellStatus = false;
         tellParameter(data->output_params, PluginParameterUserMap,
                       normalisedOf(in, PluginParameterUserMap), last);
     }
@@ -572,13 +604,6 @@ v3_result parameterInfo(void *, int32_t index, v3_param_info *info) {
     else
         info->flags = V3_PARAM_READ_ONLY | (index == PluginParameterUserMap ? V3_PARAM_IS_LIST : 0);
     return V3_OK;
-}
-
-int plainOf(int parameter, double normalised) {
-    int most =
-        parameter == PluginParameterLost ? kLostMost : kPluginParameterInfo[parameter].count - 1;
-    int v = static_cast<int>(std::lround(normalised * most));
-    return v < 0 ? 0 : v > most ? most : v;
 }
 
 v3_result stringForValue(void *self, v3_param_id id, double normalised, v3_str_128 out) {
@@ -622,19 +647,15 @@ double toNormalised(void *, v3_param_id id, double plain) {
     return most > 0 ? plain / most : 0.0;
 }
 
-double parameterNormalised(void *self, v3_param_id id) {
-    int parameter = parameterOf(id);
-    return parameter >= 0 ? normalisedOf(of(self), parameter) : 0.0;
-}
-
 // The host's component handler's table, which travesty gives no C++ shape.
 struct ComponentHandler : v3_funknown {
     v3_component_handler handler;
 };
 
-// Reload map set in the host's editor: the controller's calls come on the
-// main thread, where the file is read at once; the host then reads the
-// trigger back at Ready, and what Your map tells.
+// Reload map set in the host's editor, or left by the processor: the
+// controller's calls come on the main thread, where the file is read at
+// once; the host then reads the trigger back at Ready, and what Your map
+// tells.
 void reloadFromMainThread(Instance &in) {
     if (!takeUserMapReload(in.engine)) return;
     reloadUserMap(in.engine, nullptr);
@@ -643,13 +664,22 @@ void reloadFromMainThread(Instance &in) {
             ->handler.restart_component(in.handler, V3_RESTART_PARAM_VALUES_CHANGED);
 }
 
+double parameterNormalised(void *self, v3_param_id id) {
+    reloadFromMainThread(of(self));
+    int parameter = parameterOf(id);
+    return parameter >= 0 ? normalisedOf(of(self), parameter) : 0.0;
+}
+
 v3_result setParameterNormalised(void *self, v3_param_id id, double normalised) {
     int parameter = parameterOf(id);
     if (parameter == PluginParameterReload) {
+        // Counted first: the processor, given the same edit, leaves it to this read.
+        ++of(self).readsOnMain;
         setPluginParameter(of(self).engine, parameter, plainOf(parameter, normalised));
         reloadFromMainThread(of(self));
         return V3_OK;
     }
+    reloadFromMainThread(of(self));                                  // a trigger the processor left
     if (parameter < 0 || parameter >= kPluginControls) return V3_OK; // told only, or MIDI
     setPluginParameter(of(self).engine, parameter, plainOf(parameter, normalised));
     return V3_OK;
@@ -725,6 +755,9 @@ Instance *makeInstance() {
     in->requirements = {&kRequirements, in};
     in->references = 1;
     in->handler = nullptr;
+    in->readsOnMain = 0;
+    in->readsSeen = 0;
+    in->tellStatus = false;
     startPluginEngine(in->engine);
     in->statusTold = in->engine.userStatus.load();
     return in;

@@ -368,4 +368,53 @@ TEST(Vst3UserMap, ReloadMapReadsNoteMapDatAgainOnTheMainThread) {
     }
 }
 
+// Reload map sent to the processor alone: the process call reads no file
+// (the cycle's note still plays the map before) but tells Your map again;
+// handed to the controller on the main thread, as hosts do, that reads the
+// map once, and the held note ends on its key.
+TEST(Vst3UserMap, ReloadMapGivenOnlyToTheProcessorIsReadOnTheMainThread) {
+    for (const ReloadCase &c : reloadCases()) {
+        UserFolder folder("1: transpose 12\n");
+        Vst3Host host;
+        ASSERT_TRUE(host.open(NOTEFLIP_VST3_PATH)) << host.error;
+        ASSERT_TRUE(host.activate(kCycleFrames));
+        host.addParameter(0, ParameterMap, MapUser);
+        host.addMidi(1, hex("90 3C 64"));
+        ASSERT_TRUE(host.process(kCycleFrames, false, false, 100));
+        ASSERT_EQ(played(host), (std::vector<TimedBytes>{{1, hex("90 48 64")}})) << c.what;
+        if (c.gone) {
+            folder.empty();
+        } else if (c.fifo) {
+            ASSERT_TRUE(folder.fifo()) << c.what;
+        } else {
+            folder.write(c.map);
+        }
+        host.clearInput();
+        host.addParameter(0, ParameterReload, 1);
+        host.addMidi(2, hex("90 3E 64"));
+        ASSERT_TRUE(host.process(kCycleFrames, false, false, 100));
+        EXPECT_EQ(played(host), (std::vector<TimedBytes>{{2, hex("90 4A 64")}})) << c.what;
+        EXPECT_EQ(host.restarts, 0) << c.what;
+        host.forwardOutput();
+        EXPECT_EQ(host.restarts, 1) << c.what;
+        double reload = -1;
+        ASSERT_TRUE(host.parameter(ParameterReload, reload));
+        EXPECT_EQ(reload, 0) << c.what;
+        host.clearInput();
+        host.addMidi(3, hex("80 3C 40"));
+        host.addMidi(4, hex("90 3C 64"));
+        ASSERT_TRUE(host.process(kCycleFrames, false, false, 100));
+        Bytes struck = {0x90, c.key, 0x64};
+        EXPECT_EQ(played(host), (std::vector<TimedBytes>{{3, hex("80 48 40")}, {4, struck}}))
+            << c.what;
+        double status = -1;
+        ASSERT_TRUE(host.parameter(ParameterUserMap, status));
+        EXPECT_EQ(status, c.status) << c.what;
+        EXPECT_NE(host.parameterText(ParameterUserMap).find(c.told), std::string::npos)
+            << c.what << ": " << host.parameterText(ParameterUserMap);
+        host.forwardOutput(); // Your map's news: no second read
+        EXPECT_EQ(host.restarts, 1) << c.what;
+    }
+}
+
 } // namespace
