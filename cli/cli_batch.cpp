@@ -219,11 +219,8 @@ int defaultWorkers() {
 std::string folderNotSyncedLine(const char *outputName, int error) {
     if (error == 0) return std::string();
     char line[shownRoom(kMaxPath) + 256];
-    std::snprintf(line, sizeof line,
-                  "noteflip: %s: saved, but its folder could not be synced: %s (until it is, a "
-                  "crash may bring the old file back)\n",
-                  shown(outputName).c_str(), std::strerror(error));
-    return line;
+    formatFolderNotSynced(shown(outputName).c_str(), error, line, sizeof line);
+    return std::string("noteflip: ") + line + "\n";
 }
 
 void sendDeferred(const FileReplacement &saved, const char *outputName, const std::string &line,
