@@ -39,18 +39,16 @@ if [ ! -x "$oracle" ]; then
 fi
 
 # The tests of build $1 under Wine. Under heavy parallel load Wine now and
-# then crashes a test program at its exit, after the test itself has
-# finished: a failed test program gets one more run, named in the log as a
-# line starting "RERUN". The same tests run natively, and under the
-# sanitizers, without it; the end-to-end cases are not run again.
+# then ends a program with SIGKILL at its exit, after its work is done (a
+# test program, or NOTEFLIP.EXE in an end-to-end case, whose files are then
+# all there but whose exit status is 137): a failed test gets one more run,
+# named in the log as a line starting "RERUN", and a second failure fails.
+# The same tests run natively, and under the sanitizers, without it.
 wine_tests() { # wine_tests BUILD VARIANT
     local dir=$1 variant=$2 failed_log=$1/Testing/Temporary/LastTestsFailed.log names=() name
     ctest --test-dir "$dir" --output-on-failure -j "$jobs" && return 0
     [ -f "$failed_log" ] || return 1
     mapfile -t names < <(cut -d: -f2- "$failed_log")
-    for name in "${names[@]}"; do
-        case $name in win_e2e.*) return 1 ;; esac
-    done
     for name in "${names[@]}"; do
         # The exact name, its regular expression's own characters escaped.
         if ctest --test-dir "$dir" --output-on-failure \

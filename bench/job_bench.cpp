@@ -57,7 +57,7 @@ void makeSong() {
 bool noFile(char *, int) {
     return false;
 }
-bool yes(const char *, const char *, int) {
+bool yes(void *, const char *, const char *, int) {
     return true;
 }
 void nothing() {}

@@ -27,6 +27,7 @@ ms() { printf '%d.%02d' $(($1 / 1000)) $((($1 % 1000) / 10)); }
 
 echo "song: $(stat -c %s song.mid) bytes; folder: $(df -T . | awk 'NR == 2 { print $2 }'); $runs runs a round"
 printf '%-6s %10s %10s %10s %14s %14s\n' round cp durable noteflip 'noteflip/cp' 'noteflip/dur.'
+ratios_cp=() ratios_durable=()
 for ((round = 1; round <= rounds; round++)); do
   copy=0 durable=0 flip=0
   # The three ways take turns run by run, so that a burst of other work
@@ -41,6 +42,10 @@ for ((round = 1; round <= rounds; round++)); do
   printf '%-6s %10s %10s %10s %14s %14s\n' "$round" "$(ms $((copy / runs))) ms" \
     "$(ms $((durable / runs))) ms" "$(ms $((flip / runs))) ms" "$(ms $((flip * 1000 / copy)))" \
     "$(ms $((flip * 1000 / durable)))"
+  ratios_cp+=("$(ms $((flip * 1000 / copy)))") ratios_durable+=("$(ms $((flip * 1000 / durable)))")
 done
+# The median of the rounds' ratios, and their range.
+summary() { printf '%s\n' "$@" | sort -n | awk '{v[NR] = $1} END {printf "%s (%s-%s)", v[int((NR + 1) / 2)], v[1], v[NR]}'; }
+echo "median of $rounds rounds: $(summary "${ratios_cp[@]}") times cp, $(summary "${ratios_durable[@]}") times the durable replace"
 # The program's peak resident memory, in KiB.
 /usr/bin/time -f 'noteflip peak memory: %M KiB' "$build/noteflip" -y -q song.mid

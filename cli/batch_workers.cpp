@@ -46,8 +46,9 @@ void leave(size_t index, JobRecord &&record) {
 
 // A worker's life: jobs taken in turn until none is left, one record each.
 void work(FlipContext &flip, const std::vector<CliJob> &jobs, const std::vector<bool> &here,
-          RunJobFunction run) {
-    for (size_t j; (j = nextJob.fetch_add(1)) < jobs.size();) {
+          const std::vector<size_t> &order, RunJobFunction run) {
+    for (size_t k; (k = nextJob.fetch_add(1)) < order.size();) {
+        size_t j = order[k];
         if (here[j]) continue;
         JobRecord record = runDeferred(flip, jobs[j], run);
         // The saved file waits for its turn in a place of its own, where a
@@ -66,8 +67,8 @@ std::unique_ptr<FlipContext> makeContext() {
 
 } // namespace
 
-bool startWorkers(const std::vector<CliJob> &jobs, const std::vector<bool> &here, size_t count,
-                  RunJobFunction run) {
+bool startWorkers(const std::vector<CliJob> &jobs, const std::vector<bool> &here,
+                  const std::vector<size_t> &order, size_t count, RunJobFunction run) {
     if (!awaitHandOvers(jobs.size())) return false;
     nextJob.store(0);
     arrived.assign(jobs.size(), JobRecord{0, JobLines{}});
@@ -82,7 +83,8 @@ bool startWorkers(const std::vector<CliJob> &jobs, const std::vector<bool> &here
         std::unique_ptr<FlipContext> flip = makeContext();
         if (!flip) break;
         try {
-            std::thread thread(work, std::ref(*flip), std::cref(jobs), std::cref(here), run);
+            std::thread thread(work, std::ref(*flip), std::cref(jobs), std::cref(here),
+                               std::cref(order), run);
             workers.push_back({std::move(flip), std::move(thread)});
         } catch (const std::system_error &) {
             break;

@@ -9,9 +9,10 @@
 #include <vector>
 
 // Starts up to count workers over the jobs, leaving those marked in here to
-// the program's own thread. False when none could start.
-bool startWorkers(const std::vector<CliJob> &jobs, const std::vector<bool> &here, size_t count,
-                  RunJobFunction run);
+// the program's own thread; they take the jobs in the order of the indexes
+// in order, which holds each job once. False when none could start.
+bool startWorkers(const std::vector<CliJob> &jobs, const std::vector<bool> &here,
+                  const std::vector<size_t> &order, size_t count, RunJobFunction run);
 
 // The record of the job at index (not one marked here), waiting for it.
 JobRecord takeRecord(size_t index);

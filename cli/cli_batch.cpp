@@ -3,9 +3,10 @@
 // and closes its temporary file and leaves it, and the program syncs each
 // file system once for a group of files and renames them into place in turn
 // (cli/batch_commits.h). Every file is the old one or the whole new one at
-// every moment, and on the disk when its line is shown. The jobs run on the
-// program's own thread, or in worker threads (cli/batch_workers.h) whose
-// records are taken here in the order of the jobs.
+// every moment, and on the disk when its line is shown. The jobs run in
+// worker threads (cli/batch_workers.h), one at least, whose records are taken
+// here in the order of the jobs; where no worker can start, on the program's
+// own thread.
 #include "cli/cli_batch.h"
 
 #include "cli/batch_commits.h"
@@ -18,10 +19,12 @@
 #include "shell/shown.h"
 #include "smf/song_save.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -177,10 +180,38 @@ int runGrouped(const std::vector<CliJob> &jobs, RunJobFunction run) {
     return result;
 }
 
+// The order in which the workers take the jobs: within each group, one job
+// of each output folder in turn. Every file a job creates, and every name it
+// looks up that is not there, waits on its folder's lock, so workers side by
+// side in one folder (the songs of an album, one after the other) take turns
+// there instead of working; spread over the group's folders they seldom
+// meet. The group's lines wait for all of its jobs anyway.
+std::vector<size_t> pickingOrder(const std::vector<CliJob> &jobs) {
+    std::vector<size_t> order(jobs.size());
+    std::vector<std::pair<size_t, size_t>> keys(jobs.size()); // (turn in its folder, folder)
+    for (size_t start = 0; start < jobs.size(); start += kGroupSize) {
+        size_t end = std::min(jobs.size(), start + kGroupSize);
+        std::map<std::string, std::pair<size_t, size_t>> folders; // folder -> (rank, jobs so far)
+        for (size_t i = start; i < end; ++i) {
+            const CliJob &job = jobs[i];
+            std::string folder =
+                folderOf(job.output.empty() ? savedPathOf(job.argument) : job.output);
+            auto found = folders.emplace(folder, std::make_pair(folders.size(), size_t{0})).first;
+            keys[i] = {found->second.second++, found->second.first};
+            order[i] = i;
+        }
+        std::stable_sort(order.begin() + static_cast<std::ptrdiff_t>(start),
+                         order.begin() + static_cast<std::ptrdiff_t>(end),
+                         [&keys](size_t a, size_t b) { return keys[a] < keys[b]; });
+    }
+    return order;
+}
+
 // The jobs in worker threads, their records taken in the jobs' order.
 int runInWorkers(const std::vector<CliJob> &jobs, size_t count, RunJobFunction run) {
     std::vector<bool> here = jobsRunHere(jobs);
-    if (!startWorkers(jobs, here, count, run)) return runGrouped(jobs, run);
+    std::vector<size_t> order = pickingOrder(jobs); // the workers' until they end
+    if (!startWorkers(jobs, here, order, count, run)) return runGrouped(jobs, run);
     int result = 0;
     for (size_t i = 0; i < jobs.size(); ++i) {
         int status;
@@ -219,11 +250,8 @@ int defaultWorkers() {
 std::string folderNotSyncedLine(const char *outputName, int error) {
     if (error == 0) return std::string();
     char line[shownRoom(kMaxPath) + 256];
-    std::snprintf(line, sizeof line,
-                  "noteflip: %s: saved, but its folder could not be synced: %s (until it is, a "
-                  "crash may bring the old file back)\n",
-                  shown(outputName).c_str(), std::strerror(error));
-    return line;
+    formatFolderNotSynced(shown(outputName).c_str(), error, line, sizeof line);
+    return std::string("noteflip: ") + line + "\n";
 }
 
 void sendDeferred(const FileReplacement &saved, const char *outputName, const std::string &line,
@@ -240,11 +268,11 @@ int runJobs(const std::vector<CliJob> &jobs, int workers, FlipContext &ctx, RunJ
     // the files kept for a group go with it.
     if (jobs.size() > 1) removeTemporaryFileOnBrokenPipe();
     int result = 0;
-    if (workers > 1 && jobs.size() > 1) {
-        size_t count = static_cast<size_t>(workers) < jobs.size() ? workers : jobs.size();
-        result = runInWorkers(jobs, count, run);
-    } else if (jobs.size() > 1) {
-        result = runGrouped(jobs, run);
+    if (jobs.size() > 1) {
+        // One worker too: the program's own thread syncs, renames and tells
+        // one group while the worker flips the next.
+        size_t wanted = workers < 1 ? 1 : static_cast<size_t>(workers);
+        result = runInWorkers(jobs, wanted < jobs.size() ? wanted : jobs.size(), run);
     } else {
         for (const CliJob &job : jobs)
             if (runHere(job, run) != 0) result = 1;

@@ -28,7 +28,6 @@
 #include <cstring>
 #include <getopt.h>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -155,11 +154,7 @@ bool outputIsTheSong(const CliJob &job, std::string &input) {
         return false;
     if (songNameShape(input.c_str(), input.size()) != SongNameSong) return false;
     std::string output = job.output.empty() ? savedPathOf(job.argument) : job.output;
-    if (output == input) return true;
-    struct stat song;
-    struct stat there;
-    return stat(input.c_str(), &song) == 0 && lstat(output.c_str(), &there) == 0 &&
-           song.st_dev == there.st_dev && song.st_ino == there.st_ino;
+    return outputIsInput(input.c_str(), output.c_str());
 }
 
 // Runs one job on ctx in a fresh state and tells how it ended in lines;

@@ -10,6 +10,7 @@
 #include "job/job_texts.h"
 #include "mirror/note_map.h"
 #include "place/map_place.h"
+#include "replace/file_open.h"
 #include "shell/locale_posix.h"
 #include "shell/shell_lines.h"
 #include "shell/shell_words.h"
@@ -42,15 +43,10 @@ bool chooseInputFile(char *path, int size) {
     return path[0] != '\0';
 }
 
-bool isLink(const char *path) {
-    struct stat info;
-    return lstat(path, &info) == 0 && S_ISLNK(info.st_mode);
-}
-
-bool askYesNo(const char *outputPath, const char *message, int language) {
+bool askYesNo(void *, const char *outputPath, const char *message, int language) {
     if (cliAnswer != CliAsk) return cliAnswer == CliAnswerYes;
     std::fputs(shown(outputPath).c_str(), stderr);
-    if (isLink(outputPath)) std::fputs(linkNote(language), stderr);
+    if (isSymbolicLink(outputPath)) std::fputs(linkNote(language), stderr);
     std::fputs(message, stderr);
     std::fputs(kAnswerHint, stderr);
     return readYesNo();
@@ -78,7 +74,7 @@ bool noInputFile(char *, int) {
     return false;
 }
 
-bool answerLater(const char *, const char *, int) {
+bool answerLater(void *, const char *, const char *, int) {
     return cliAnswer == CliAnswerYes;
 }
 

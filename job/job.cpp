@@ -6,14 +6,16 @@
 #include "maps/map_text.h"
 #include "mirror/mirror_track.h"
 #include "mirror/note_map.h"
+#include "replace/file_open.h"
 #include "smf/song_load.h"
 #include "smf/song_save.h"
 #include "store/track_events.h"
 
 #include <cstring>
 
-void setJobPlatform(FlipContext &ctx, const JobPlatform *chosen) {
+void setJobPlatform(FlipContext &ctx, const JobPlatform *chosen, void *user) {
     ctx.platform = chosen;
+    ctx.platformUser = user;
 }
 
 void startFlipContext(FlipContext &ctx) {
@@ -63,15 +65,20 @@ static bool formOutputPath(FlipContext &ctx) {
     return true;
 }
 
-// The note map for the job: the chosen map file, text or binary, or else
-// NOTEMAP.DAT in the folder the platform names (the current one when it
-// names none). Not usable when the chosen file, or a NOTEMAP.DAT that is
-// there, cannot be used; the map's problems say why, and the report names
-// the map.
+// The note map for the job: the map the caller holds, or the chosen map
+// file, text or binary, or else NOTEMAP.DAT in the folder the platform names
+// (the current one when it names none). Not usable when the caller's map,
+// the chosen file, or a NOTEMAP.DAT that is there, cannot be used; the map's
+// problems say why, and the report names the map.
 static ResolvedNoteMap resolveJobNoteMap(FlipContext &ctx) {
     const char *chosen = ctx.options.mapPath;
     char *path = ctx.noteMapFile;
     path[0] = '\0';
+    if (ctx.options.mapInMemory) {
+        ctx.report.mapPath = chosen;
+        return resolveNoteMapBytes(ctx.maps, ctx.noteMap, ctx.options.mapBytes,
+                                   ctx.options.mapSize);
+    }
     if (!chosen) {
         char folder[kMaxPath];
         bool known = ctx.platform->noteMapFolder(folder, kMaxPath);
@@ -175,12 +182,20 @@ static JobOutcome saveOutput(FlipContext &ctx, FileReplacement &replacement) {
     report.outputExisted = true;
     if (checkSaveTarget(ctx.saveFailure, replacement, report.outputPath) != 0)
         return JobOutcome::SaveFailed;
-    report.outputExisted = !ctx.options.outputIsStream && replaceTargetExists(report.outputPath);
-    if (report.outputExisted &&
-        !ctx.platform->askYesNo(report.outputPath, replaceMessage(ctx.language), ctx.language))
-        return JobOutcome::Declined;
+    report.outputExisted = !ctx.options.outputIsStream && replacement.targetFound;
+    if (report.outputExisted) {
+        if (!ctx.platform->askYesNo(ctx.platformUser, report.outputPath,
+                                    replaceMessage(ctx.language), ctx.language))
+            return JobOutcome::Declined;
+        // The answer may have taken a while: the save looks at the target again.
+        replacement.targetChecked = false;
+    }
     int saved = saveSong(ctx.store, ctx.saveFailure, replacement, report.outputPath);
     return saved == 0 ? JobOutcome::Written : JobOutcome::SaveFailed;
+}
+
+bool outputIsInput(const char *input, const char *output) {
+    return std::strcmp(input, output) == 0 || sameFile(input, output);
 }
 
 int loadJobSong(FlipContext &ctx, const char *path) {

@@ -86,10 +86,17 @@ struct RunNoteMap {
 struct JobOptions {
     bool allTracks;      // mirror every track, not only the first
     const char *mapPath; // a note map file to use instead of NOTEMAP.DAT, or null
-    BendsChoice bends;   // Mirror is the plain behaviour
-    bool bendsGiven;     // bends was chosen for the run, over a map's own choice
-    MpeChoice mpe;       // Auto, following the song's messages, is the plain behaviour
-    bool mpeGiven;       // mpe was chosen for the run, over a map's own "mpe:" line
+    // The note map as a map file's mapSize bytes the caller holds (text or
+    // binary, read as a named file is), used instead of mapPath's file and
+    // NOTEMAP.DAT; with mapBytes null, the built-in map. mapPath, when set,
+    // then only names it in its problems.
+    bool mapInMemory;
+    const unsigned char *mapBytes;
+    long mapSize;
+    BendsChoice bends; // Mirror is the plain behaviour
+    bool bendsGiven;   // bends was chosen for the run, over a map's own choice
+    MpeChoice mpe;     // Auto, following the song's messages, is the plain behaviour
+    bool mpeGiven;     // mpe was chosen for the run, over a map's own "mpe:" line
     // Where the song is read from instead of the argument's path (a song on
     // standard input); the argument then only names it, and its shape is not
     // checked. Null: the argument's path.
@@ -136,6 +143,7 @@ struct FlipContext {
     JobReport report;
     int language; // the question's: 0 English, 1 Japanese; detected by prepareJob
     const JobPlatform *platform;
+    void *platformUser; // handed to the platform's question
 };
 
 // Puts the context in the state every job starts from: the store empty at
@@ -147,6 +155,12 @@ void startFlipContext(FlipContext &ctx);
 
 // The steps before the job: storeLimit raised to 2 MiB, the language detected.
 void prepareJob(FlipContext &ctx);
+
+// Whether saving the song at input to output would replace the song itself:
+// the same path, or the same file by another name (sameFile). A shell that
+// forms the output by the job's own rule passes such a song over, so that a
+// song is never replaced by its flip unless the user names it as the output.
+bool outputIsInput(const char *input, const char *output);
 
 // The job's own load, on its own: the store laid out as the job lays it,
 // then the song at path loaded and linked. Returns the LoadResult. For a

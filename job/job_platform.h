@@ -9,9 +9,10 @@ struct JobPlatform {
     bool (*chooseInputFile)(char *path, int size);
 
     // The overwrite question: the output path followed by message, the job's
-    // question in language (a kLanguage... of job_texts.h), in UTF-8.
-    // Returns true for Yes.
-    bool (*askYesNo)(const char *outputPath, const char *message, int language);
+    // question in language (a kLanguage... of job_texts.h), in UTF-8. user is
+    // the pointer given to setJobPlatform, for a platform whose answer
+    // belongs to one caller. Returns true for Yes.
+    bool (*askYesNo)(void *user, const char *outputPath, const char *message, int language);
 
     // Opens the program's "readme.htm" with the platform's document opener:
     // the one beside the program where the platform can tell that folder,
@@ -31,5 +32,6 @@ struct JobPlatform {
 
 struct FlipContext;
 
-// The platform the context's jobs use from now on. The context keeps the pointer.
-void setJobPlatform(FlipContext &ctx, const JobPlatform *platform);
+// The platform the context's jobs use from now on, and what its question is
+// handed (user). The context keeps both pointers.
+void setJobPlatform(FlipContext &ctx, const JobPlatform *platform, void *user = nullptr);

@@ -4,14 +4,18 @@
 #include "lib/noteflip.h"
 #include "lib/noteflip_context.h"
 
+#include "job/job_lines.h"
 #include "job/job_texts.h"
 #include "job/shown_name.h"
+#include "job/song_name.h"
 #include "maps/map_file.h"
 #include "noteflip_version.h"
+#include "replace/file_open.h"
 #include "smf/song_save.h"
 #include "texts/languages.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -22,7 +26,7 @@ namespace {
 bool noDialog(char *, int) {
     return false;
 }
-bool answerYes(const char *, const char *, int) {
+bool answerYes(void *, const char *, const char *, int) {
     return true;
 }
 void noReadme() {}
@@ -34,10 +38,39 @@ bool noFolder(char *, int) {
 }
 const JobPlatform kLibraryPlatform = {noDialog, answerYes, noReadme, english, noFolder};
 
+// A file job's question goes to the caller of noteflip_flip_file.
+struct FileQuestion {
+    noteflip_context *ctx;
+    bool replace; // the options' replace: Yes without asking
+    noteflip_question ask;
+    void *user;
+    bool asked; // the caller was asked
+};
+
+bool askCaller(void *user, const char *output, const char *message, int) {
+    FileQuestion &question = *static_cast<FileQuestion *>(user);
+    if (question.replace) return true;
+    if (!question.ask) return false;
+    question.asked = true;
+    noteflip_context &ctx = *question.ctx;
+    char text[shownRoom(kMaxPath)];
+    formatShownName(output, ShownUtf8, text, sizeof text);
+    // As the command line asks: a link at the output's name is what goes.
+    const char *note = isSymbolicLink(output) ? linkNote(ctx.language) : "";
+    std::snprintf(ctx.question, sizeof ctx.question, "%s%s%s", text, note, message);
+    return question.ask(question.user, output, ctx.question) != 0;
+}
+const JobPlatform kFilePlatform = {noDialog, askCaller, noReadme, english, noFolder};
+
 constexpr char kUnnamedSong[] = "standard input";
 constexpr char kUnnamedOutput[] = "standard output";
 constexpr char kUnnamedMap[] = "note map";
 constexpr char kCommandLineRemedy[] = "-a mirrors them";
+// Why a file job passed a name over or kept an output, where the command
+// line's words name its own options.
+constexpr char kSkippedNoExtension[] = "no three-letter extension such as .mid";
+constexpr char kSkippedOwnOutput[] = "its output would be the song itself";
+constexpr char kKeptUnasked[] = "not replaced without a yes";
 
 } // namespace
 
@@ -212,6 +245,169 @@ int noteflip_flip_to(noteflip_context *ctx, const void *song, size_t size, void 
     if (result->data_size > room) return result->outcome = NOTEFLIP_NO_ROOM;
     std::memmove(out, result->data, result->data_size);
     return outcome;
+}
+
+} // extern "C"
+
+namespace {
+
+// The outcome of a file job as the interface tells it.
+int fileOutcomeOf(const JobReport &report) {
+    switch (report.outcome) {
+    case JobOutcome::Written: return NOTEFLIP_OK;
+    case JobOutcome::Declined: return NOTEFLIP_KEPT;
+    case JobOutcome::NothingToDo:
+    case JobOutcome::Cancelled:
+    case JobOutcome::ReadmeOpened: return NOTEFLIP_SKIPPED;
+    case JobOutcome::LoadFailed:
+        return report.loadResult == LoadCannotOpen || report.loadResult == LoadReadFailed
+                   ? NOTEFLIP_NOT_READ
+                   : NOTEFLIP_BAD_SONG;
+    case JobOutcome::SaveFailed: return NOTEFLIP_NOT_SAVED;
+    case JobOutcome::MapFailed: return NOTEFLIP_BAD_MAP;
+    default: return NOTEFLIP_BAD_ARGUMENT;
+    }
+}
+
+// The options of a file job: those of a flip, the map handed in, and the
+// output where the caller names one (then the names decide nothing, as
+// with -o FILE).
+void setFileJobOptions(FlipContext &flip, const noteflip_options &options, const char *output) {
+    setJobOptions(flip, options);
+    JobOptions &job = flip.options;
+    job.outputPath = output;
+    job.outputNamed = output != nullptr;
+    job.mapInMemory = true;
+    job.mapBytes = static_cast<const unsigned char *>(options.map);
+    job.mapSize = options.map_size > static_cast<size_t>(kMapTextMax)
+                      ? kMapTextMax + 1
+                      : static_cast<long>(options.map_size);
+}
+
+// Whether the song at path, its output formed by the job's own rule, would
+// be replaced by its flip; the report then names both, for the line.
+bool passOverOwnOutput(FlipContext &flip, const char *path) {
+    size_t length = std::strlen(path);
+    const char *name = unquotedName(path, length);
+    JobReport &report = flip.report;
+    if (length >= static_cast<size_t>(kMaxPath) || songNameShape(name, length) != SongNameSong)
+        return false;
+    report = JobReport{};
+    std::memcpy(report.inputPath, name, length);
+    report.inputPath[length] = '\0';
+    if (!formOutputName(report.inputPath, report.outputPath, kMaxPath) ||
+        !outputIsInput(report.inputPath, report.outputPath))
+        return false;
+    report.outcome = JobOutcome::NothingToDo;
+    return true;
+}
+
+// Why a name was passed over: its shape, or its output being itself.
+const char *skippedReason(const JobReport &report, bool ownOutput) {
+    if (ownOutput) return kSkippedOwnOutput;
+    const char *path = report.inputPath;
+    return songNameShape(path, std::strlen(path)) == SongNameNoExtension ? kSkippedNoExtension
+                                                                         : kSkippedNotSong;
+}
+
+// The first line of a file job, as the command line words it.
+void formatFileLine(const noteflip_context &ctx, const JobReport &report,
+                    const FileReplacement &saved, const FileQuestion &question, const char *remedy,
+                    bool ownOutput, char *line, int size) {
+    if (formatJobFailure(report, line, size)) return;
+    switch (report.outcome) {
+    case JobOutcome::Written: {
+        formatJobDone(report, ctx.language, report.inputPath, report.outputPath,
+                      remedy ? remedy : kCommandLineRemedy, line, size);
+        size_t used = std::strlen(line);
+        if (saved.replacedLink)
+            std::snprintf(line + used, static_cast<size_t>(size) - used, "%s", kLinkReplaced);
+        break;
+    }
+    case JobOutcome::Declined:
+        formatKept(report.outputPath, question.asked ? kKeptAnsweredNo : kKeptUnasked, line, size);
+        break;
+    default: formatSkipped(report.inputPath, skippedReason(report, ownOutput), line, size);
+    }
+}
+
+// Adds line, shown, and its line end to the file job's lines at used.
+void addFileLine(noteflip_context &ctx, size_t &used, const char *line) {
+    size_t room = sizeof ctx.fileLines - used;
+    if (room < 2) return;
+    used += static_cast<size_t>(
+        formatShownName(line, ShownUtf8, ctx.fileLines + used, static_cast<int>(room - 1)));
+    ctx.fileLines[used++] = '\n';
+    ctx.fileLines[used] = '\0';
+}
+
+void fillFileResult(noteflip_context &ctx, const FileReplacement &saved,
+                    const FileQuestion &question, const char *remedy, bool ownOutput,
+                    noteflip_file_result &result) {
+    const JobReport &report = ctx.flip.report;
+    fillResult(ctx, report, remedy, result.flip);
+    result.flip.outcome = fileOutcomeOf(report);
+    formatFileLine(ctx, report, saved, question, remedy, ownOutput, ctx.line, sizeof ctx.line);
+    result.flip.line = shownUtf8(ctx.shownLine, sizeof ctx.shownLine, ctx.line);
+    size_t used = 0;
+    ctx.fileLines[0] = '\0';
+    addFileLine(ctx, used, ctx.line);
+    bool written = report.outcome == JobOutcome::Written;
+    if (written && saved.folderSyncError != 0) {
+        char notSynced[kJobMessageMax];
+        formatFolderNotSynced(report.outputPath, saved.folderSyncError, notSynced,
+                              sizeof notSynced);
+        addFileLine(ctx, used, notSynced);
+    }
+    result.output = report.outputPath;
+    result.lines = ctx.fileLines;
+    result.output_existed = report.outputExisted;
+    result.replaced_link = written && saved.replacedLink;
+    result.folder_sync_error = written ? saved.folderSyncError : 0;
+    if (report.outcome == JobOutcome::LoadFailed) result.system_error = report.load.systemError;
+    if (report.outcome == JobOutcome::SaveFailed) result.system_error = report.save.systemError;
+}
+
+int badFileArgument(noteflip_file_result *result) {
+    if (!result) return NOTEFLIP_BAD_ARGUMENT;
+    std::memset(result, 0, sizeof *result);
+    badArgument(&result->flip);
+    result->output = "";
+    result->lines = "";
+    return NOTEFLIP_BAD_ARGUMENT;
+}
+
+} // namespace
+
+extern "C" {
+
+int noteflip_flip_file(noteflip_context *ctx, const char *path, const char *output,
+                       const noteflip_options *given, noteflip_question ask, void *user,
+                       noteflip_file_result *result) {
+    noteflip_options options;
+    // An empty path would have the job ask for one.
+    if (!ctx || !result || !path || !*path || !takeOptions(given, options) ||
+        (!options.map && options.map_size > 0))
+        return badFileArgument(result);
+    std::memset(result, 0, sizeof *result);
+    FlipContext &flip = ctx->flip;
+    startFlipContext(flip);
+    FileQuestion question = {ctx, options.replace != 0, ask, user, false};
+    setJobPlatform(flip, &kFilePlatform, &question);
+    prepareJob(flip);
+    flip.language = ctx->language;
+    setFileJobOptions(flip, options, output);
+    ctx->mapRead = false;
+    FileReplacement replacement;
+    bool ownOutput = !output && passOverOwnOutput(flip, path);
+    if (!ownOutput) {
+        flip.options.replacement = &replacement;
+        runJob(flip, path);
+        flip.options.replacement = nullptr;
+    }
+    setJobPlatform(flip, &kLibraryPlatform);
+    fillFileResult(*ctx, replacement, question, options.remedy, ownOutput, *result);
+    return result->flip.outcome;
 }
 
 int noteflip_map_read(noteflip_context *ctx, const void *bytes, size_t size, unsigned char *image) {

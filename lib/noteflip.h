@@ -77,17 +77,25 @@ typedef struct noteflip_options {
      * the count alone. */
     const char *problems_listed;
     int mpe; /* an enum noteflip_mpe */
+    /* noteflip_flip_file: non-zero replaces an output that is there
+     * without asking, as -y does. */
+    int replace;
 } noteflip_options;
 
 NOTEFLIP_API void noteflip_options_init(noteflip_options *options);
 
 /* How a flip ended. */
 enum noteflip_outcome {
-    NOTEFLIP_OK = 0,          /* flipped: the data is the song */
-    NOTEFLIP_BAD_SONG = 1,    /* the bytes are no song NOTEFLIP can flip; line says why */
-    NOTEFLIP_BAD_MAP = 2,     /* the map has problems: noteflip_problem lists them */
-    NOTEFLIP_NO_ROOM = 3,     /* noteflip_flip_to: out is smaller than data_size */
-    NOTEFLIP_BAD_ARGUMENT = 4 /* a null pointer, or options of an unknown size */
+    NOTEFLIP_OK = 0,           /* flipped: the data is the song */
+    NOTEFLIP_BAD_SONG = 1,     /* the bytes are no song NOTEFLIP can flip; line says why */
+    NOTEFLIP_BAD_MAP = 2,      /* the map has problems: noteflip_problem lists them */
+    NOTEFLIP_NO_ROOM = 3,      /* noteflip_flip_to: out is smaller than data_size */
+    NOTEFLIP_BAD_ARGUMENT = 4, /* a null pointer, options of an unknown size, a path too long */
+    /* The file job's own (noteflip_flip_file): */
+    NOTEFLIP_KEPT = 5,     /* the output is there and was not replaced */
+    NOTEFLIP_SKIPPED = 6,  /* the path is no song's name, or its output would be the song */
+    NOTEFLIP_NOT_READ = 7, /* the song could not be opened or read: system_error says why */
+    NOTEFLIP_NOT_SAVED = 8 /* the save failed; an output that was there is as it was */
 };
 
 /* What a flip did. Counts are of the flipped tracks unless they say other. */
@@ -124,6 +132,55 @@ NOTEFLIP_API int noteflip_flip(noteflip_context *ctx, const void *song, size_t s
 NOTEFLIP_API int noteflip_flip_to(noteflip_context *ctx, const void *song, size_t size, void *out,
                                   size_t room, const noteflip_options *options,
                                   noteflip_result *result);
+
+/* The file job, as the command line does it for one FILE: the song at path
+ * read, flipped and saved durably (a temporary file beside the output,
+ * synced, renamed over it, the folder synced), under output or, when output
+ * is NULL, under path with its extension replaced by MID. The name rules are
+ * the command line's: without output, a name that is no song's (not ending
+ * in a three-letter extension whose middle letter is i, such as .mid) is
+ * skipped, and so is a song whose output would be the song itself (song.mid
+ * on a file system that ignores letter case); a named output is written
+ * whatever the names. Nothing is printed and no NOTEMAP.DAT is looked for:
+ * the map is the options' as for noteflip_flip, and the options' name and
+ * output_name are not used (the lines name the paths).
+ *
+ * When something is at the output's name, ask(user, output, question) is
+ * called with the question in the context's language ("OUTPUT\n\nReplace
+ * file ?", with a note after OUTPUT when it is a symbolic link, which is
+ * replaced itself), and a non-zero answer replaces it. With options.replace set the
+ * output is replaced without asking; with ask NULL and no replace, it is
+ * kept (NOTEFLIP_KEPT). ask is called on the calling thread, within the call. */
+typedef int (*noteflip_question)(void *user, const char *output, const char *question);
+
+typedef struct noteflip_file_result {
+    /* The outcome, the counts and the first line, as noteflip_flip gives
+     * them; data is NULL, the song being in its file. */
+    noteflip_result flip;
+    /* The output's path as the job formed it, its bytes as they are; "" for
+     * a path too long to take. */
+    const char *output;
+    /* Every line the command line prints for the file, each ended by "\n",
+     * names shown as in line: the done line (and, where the output's name
+     * was a symbolic link, that it was replaced) and, when the output's
+     * folder could not be synced, a second line that says so;
+     * "OUTPUT: kept (answered No)"; "NAME: skipped (REASON)"; or the
+     * failure. The command line starts a failure's line and the folder's
+     * with "noteflip: ". */
+    const char *lines;
+    int system_error;   /* the errno of a failed open, read or save; else 0 */
+    int output_existed; /* something was at the output's name before */
+    int replaced_link;  /* that was a symbolic link, replaced by the song */
+    /* The errno with which syncing the output's folder failed after the
+     * rename: the song is in place, but a crash may bring the old file back.
+     * The command line exits 1 for it. 0 when it was synced. */
+    int folder_sync_error;
+} noteflip_file_result;
+
+/* Returns the outcome, also in result->flip.outcome. */
+NOTEFLIP_API int noteflip_flip_file(noteflip_context *ctx, const char *path, const char *output,
+                                    const noteflip_options *options, noteflip_question ask,
+                                    void *user, noteflip_file_result *result);
 
 /* Note maps. A map is 16 rows of 128 notes, one a channel: a binary map is
  * those 2,048 bytes and its reserve, 4,096 in all. */

@@ -16,6 +16,9 @@ struct noteflip_context {
     int language; // a kLanguage..., for the done line and problems' reasons
     char line[kJobMessageMax];
     char shownLine[shownRoom(kJobMessageMax)];
+    // A file job's: all its lines, and the question put to its caller.
+    char fileLines[2 * shownRoom(kJobMessageMax)];
+    char question[shownRoom(kJobMessageMax)];
     char problemText[kJobMessageMax];
     char problemReason[kJobMessageMax];
     char shownProblem[2][shownRoom(kJobMessageMax)];

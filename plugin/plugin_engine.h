@@ -16,7 +16,8 @@
 
 // The parameters, numbered alike in every format. The host's controls are
 // appended to only, as a DAW project keeps their numbers; the told ones
-// follow them.
+// follow them. VST3 gives each an id of its own (vst3_plugin.cpp), from the
+// ids its earlier releases gave.
 enum PluginParameter {
     PluginParameterMap,
     PluginParameterKey,

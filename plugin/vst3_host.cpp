@@ -258,6 +258,14 @@ struct Vst3Host::Parts {
     Changes changesOut{&kChangesTable, {}};
     std::list<std::vector<unsigned char>> sysex; // the input's, which do not move
     Handler handler{&kHandlerTable, nullptr};
+    std::vector<v3_param_id> ids; // the plugin's list's, as open read it
+
+    // The id of the listed parameter; one no parameter has past the list.
+    v3_param_id idOf(int listed) const {
+        return listed >= 0 && static_cast<size_t>(listed) < ids.size()
+                   ? ids[static_cast<size_t>(listed)]
+                   : UINT32_MAX;
+    }
 
     v3_component_cpp *comp() { return table<v3_component_cpp>(component); }
     v3_audio_processor_cpp *proc() { return table<v3_audio_processor_cpp>(processor); }
@@ -314,6 +322,9 @@ bool Vst3Host::open(const char *path) {
     p.handler.restarts = &restarts;
     p.ctrl()->ctrl.set_component_handler(p.controller,
                                          reinterpret_cast<v3_component_handler **>(&p.handler));
+    p.ids.clear();
+    for (const Vst3Parameter &listed : parameters())
+        p.ids.push_back(listed.id);
     return true;
 }
 
@@ -400,10 +411,14 @@ void Vst3Host::addMidi(uint32_t frame, const std::vector<unsigned char> &b) {
     }
 }
 
-void Vst3Host::addParameter(uint32_t frame, uint32_t id, double plain) {
+void Vst3Host::addParameter(uint32_t frame, int listed, double plain) {
     Parts &p = *parts;
-    double normalised = p.ctrl()->ctrl.plain_parameter_to_normalised(p.controller, id, plain);
-    p.changesIn.of(id)->points.push_back({static_cast<int32_t>(frame), normalised});
+    v3_param_id id = p.idOf(listed);
+    addLanePoint(frame, id, p.ctrl()->ctrl.plain_parameter_to_normalised(p.controller, id, plain));
+}
+
+void Vst3Host::addLanePoint(uint32_t frame, uint32_t id, double normalised) {
+    parts->changesIn.of(id)->points.push_back({static_cast<int32_t>(frame), normalised});
 }
 
 namespace {
@@ -478,21 +493,40 @@ std::vector<Vst3Parameter> Vst3Host::parameters() {
     return list;
 }
 
-bool Vst3Host::parameter(uint32_t id, double &plain) {
+void Vst3Host::forwardOutput() {
     Parts &p = *parts;
+    for (const Queue *q : p.changesOut.queues)
+        if (!q->points.empty())
+            p.ctrl()->ctrl.set_parameter_normalised(p.controller, q->id, q->points.back().second);
+}
+
+bool Vst3Host::mappedId(int channel, int number, uint32_t &id) {
+    v3_param_id got = 0;
+    if (!parts->mapped(channel, number, got)) return false;
+    id = got;
+    return true;
+}
+
+bool Vst3Host::parameter(int listed, double &plain) {
+    Parts &p = *parts;
+    v3_param_id id = p.idOf(listed);
+    if (id == UINT32_MAX) return false;
     double normalised = p.ctrl()->ctrl.get_parameter_normalised(p.controller, id);
     plain = p.ctrl()->ctrl.normalised_parameter_to_plain(p.controller, id, normalised);
     return true;
 }
 
-bool Vst3Host::setParameter(uint32_t id, double plain) {
+bool Vst3Host::setParameter(int listed, double plain) {
     Parts &p = *parts;
+    v3_param_id id = p.idOf(listed);
+    if (id == UINT32_MAX) return false;
     double normalised = p.ctrl()->ctrl.plain_parameter_to_normalised(p.controller, id, plain);
     return p.ctrl()->ctrl.set_parameter_normalised(p.controller, id, normalised) == V3_OK;
 }
 
-std::string Vst3Host::parameterText(uint32_t id) {
+std::string Vst3Host::parameterText(int listed) {
     Parts &p = *parts;
+    v3_param_id id = p.idOf(listed);
     v3_str_128 text;
     double normalised = p.ctrl()->ctrl.get_parameter_normalised(p.controller, id);
     if (p.ctrl()->ctrl.get_parameter_string_for_value(p.controller, id, normalised, text) != V3_OK)

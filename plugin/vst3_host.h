@@ -37,18 +37,30 @@ class Vst3Host {
 
     void clearInput();
     void addMidi(uint32_t frame, const std::vector<unsigned char> &bytes);
-    void addParameter(uint32_t frame, uint32_t id, double plain);
+    // The parameters below are named by their place in the plugin's list,
+    // as the tests' table numbers them; the host finds their ids in the list,
+    // as a DAW does.
+    void addParameter(uint32_t frame, int listed, double plain);
+    // A point of an automation lane as a project keeps it: the parameter's
+    // id and a normalised value.
+    void addLanePoint(uint32_t frame, uint32_t id, double normalised);
 
     // One process call; what the plugin sent, up to room events.
     bool process(int32_t frames, bool playing, bool transportTold, size_t room);
     std::vector<Vst3Midi> output;
 
     std::vector<Vst3Parameter> parameters();
-    bool parameter(uint32_t id, double &plain);
-    std::string parameterText(uint32_t id);
+    // The id the plugin's MIDI mapping gives a controller (0-127), channel
+    // pressure (128), pitch bend (129) or program change (130).
+    bool mappedId(int channel, int number, uint32_t &id);
+    bool parameter(int listed, double &plain);
+    std::string parameterText(int listed);
     // A parameter set in the host's editor: through the controller, on the
     // host's main thread (the test's).
-    bool setParameter(uint32_t id, double plain);
+    bool setParameter(int listed, double plain);
+    // The changes the last process call sent out, handed to the controller
+    // on the host's main thread, as DAWs do with a processor's output.
+    void forwardOutput();
     int restarts = 0; // the component's restart_component calls
 
     bool saveState(std::string &data);

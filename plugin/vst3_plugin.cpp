@@ -56,6 +56,35 @@ constexpr int kMidiPerChannel = 131;
 constexpr int kMidiParameters = kNoteMapChannels * kMidiPerChannel;
 constexpr int kPressure = 128, kBend = 129, kProgram = 130;
 
+// The framework-built module of 0.9.4 listed 2,080 hidden parameters first,
+// ids 0-2079, for the controllers, pressure and bends of 16 channels.
+constexpr v3_param_id kEarlierHiddenIds = 16 * 130;
+
+// The parameters' ids, by PluginParameter. Map, Key and Bends keep the ids
+// that module gave them, right after its hidden ones: the automation lanes
+// of a project saved with it name them. Those added since follow them. None
+// is one of the hidden ids, so that a lane of one of those attaches to
+// nothing, and none reaches the mapped MIDI parameters.
+constexpr v3_param_id kParameterIds[kPluginParameterCount] = {2080, 2081, 2082, 2083,
+                                                              2084, 2085, 2086, 2087};
+
+constexpr bool idsCollideWithNothing() {
+    for (int i = 0; i < kPluginParameterCount; ++i) {
+        if (kParameterIds[i] < kEarlierHiddenIds || kParameterIds[i] >= kMidiBase) return false;
+        for (int j = 0; j < i; ++j)
+            if (kParameterIds[j] == kParameterIds[i]) return false;
+    }
+    return true;
+}
+static_assert(idsCollideWithNothing(), "a parameter id taken twice, or the earlier releases' own");
+
+// The PluginParameter of a host's id; -1 for a mapped MIDI one or another.
+int parameterOf(v3_param_id id) {
+    for (int i = 0; i < kPluginParameterCount; ++i)
+        if (kParameterIds[i] == id) return i;
+    return -1;
+}
+
 // The lost events are told up to this count.
 constexpr int kLostMost = 1000000;
 
@@ -306,6 +335,11 @@ struct Instance {
     Input input;
     unsigned lostTold;
     int statusTold;
+    // The controller's reads of the map on Reload map, and their count at
+    // the processor's last cycle.
+    std::atomic<unsigned> readsOnMain;
+    unsigned readsSeen;
+    bool tellStatus; // Your map told again, for the main thread to read the map
 };
 
 Instance &of(void *self) {
@@ -442,10 +476,33 @@ v3_param_value_queue **changeAt(v3_param_changes **changes, int32_t index) {
         ->changes.get_param_data(changes, index);
 }
 
+int plainOf(int parameter, double normalised) {
+    int most =
+        parameter == PluginParameterLost ? kLostMost : kPluginParameterInfo[parameter].count - 1;
+    int v = static_cast<int>(std::lround(normalised * most));
+    return v < 0 ? 0 : v > most ? most : v;
+}
+
+// Reload map in the processor's input. A host sends an edit in its editor
+// to the controller too, which has then read the map on the main thread: a
+// read there since the last cycle was this edit's. Otherwise the trigger is
+// left for the main thread, prompted by Your map told again, which hosts
+// hand to the controller there; no file is read on the audio thread.
+void askReload(Instance &in, v3_param_value_queue **queue, int32_t points) {
+    int32_t offset = 0;
+    double value = 0;
+    if (!pointAt(queue, points - 1, offset, value) || plainOf(PluginParameterReload, value) != 1)
+        return;
+    if (in.readsOnMain.load() != in.readsSeen) return;
+    setPluginParameter(in.engine, PluginParameterReload, 1);
+    in.tellStatus = true;
+}
+
 // The plugin's own parameters at their last point; the mapped MIDI ones
 // listed for the merge.
 void takeChanges(Instance &in, v3_param_changes **changes) {
     in.input.queueCount = 0;
+    in.tellStatus = false;
     int32_t count = changeCount(changes);
     for (int32_t i = 0; i < count; ++i) {
         v3_param_value_queue **queue = changeAt(changes, i);
@@ -454,12 +511,15 @@ void takeChanges(Instance &in, v3_param_changes **changes) {
         v3_param_id id = q->queue.get_param_id(queue);
         int32_t points = q->queue.get_point_count(queue);
         if (points <= 0) continue;
-        if (id < static_cast<v3_param_id>(kPluginControls)) {
+        int parameter = parameterOf(id);
+        if (parameter >= 0 && parameter < kPluginControls) {
             int32_t offset = 0;
             double value = 0;
             if (pointAt(queue, points - 1, offset, value))
-                setPluginParameter(in.engine, static_cast<int>(id),
-                                   value * (kPluginParameterInfo[id].count - 1));
+                setPluginParameter(in.engine, parameter,
+                                   value * (kPluginParameterInfo[parameter].count - 1));
+        } else if (parameter == PluginParameterReload) {
+            askReload(in, queue, points);
         } else if (id >= kMidiBase && id < kMidiBase + kMidiParameters &&
                    in.input.queueCount < kMidiParameters) {
             int n = static_cast<int>(id - kMidiBase);
@@ -472,7 +532,7 @@ void takeChanges(Instance &in, v3_param_changes **changes) {
 void tellParameter(v3_param_changes **out, int parameter, double normalised, int32_t offset) {
     if (!out) return;
     int32_t index = 0;
-    v3_param_id id = static_cast<v3_param_id>(parameter);
+    v3_param_id id = kParameterIds[parameter];
     v3_param_value_queue **queue =
         (*reinterpret_cast<v3_param_changes_cpp **>(out))->changes.add_param_data(out, &id, &index);
     if (queue)
@@ -500,6 +560,7 @@ v3_result process(void *self, v3_process_data *data) {
     bool playing = known && (data->ctx->state & V3_PROCESS_CTX_PLAYING);
     PluginOutput out = {&kPorts, &in.input, data->output_events, SIZE_MAX, nullptr, nullptr};
     runPluginCycle(in.engine, out, playing, known);
+    in.readsSeen = in.readsOnMain.load();
     int32_t last = data->nframes > 0 ? data->nframes - 1 : 0;
     unsigned lost = in.engine.lost.load();
     if (lost != in.lostTold) {
@@ -508,8 +569,9 @@ v3_result process(void *self, v3_process_data *data) {
                       normalisedOf(in, PluginParameterLost), last);
     }
     int status = in.engine.userStatus.load();
-    if (status != in.statusTold) {
+    if (status != in.statusTold || in.tellStatus) {
         in.statusTold = status;
+        in.tellStatus = false;
         tellParameter(data->output_params, PluginParameterUserMap,
                       normalisedOf(in, PluginParameterUserMap), last);
     }
@@ -532,7 +594,7 @@ v3_result parameterInfo(void *, int32_t index, v3_param_info *info) {
     if (index < 0 || index >= kPluginParameterCount) return kInvalidArgument;
     const PluginParameterInfo &p = kPluginParameterInfo[index];
     std::memset(info, 0, sizeof *info);
-    info->param_id = static_cast<v3_param_id>(index);
+    info->param_id = kParameterIds[index];
     utf16(info->title, 128, p.name);
     utf16(info->short_title, 128, p.name);
     info->step_count = index == PluginParameterLost ? kLostMost : p.count - 1;
@@ -548,53 +610,45 @@ v3_result parameterInfo(void *, int32_t index, v3_param_info *info) {
     return V3_OK;
 }
 
-int plainOf(v3_param_id id, double normalised) {
-    int most = id == PluginParameterLost ? kLostMost : kPluginParameterInfo[id].count - 1;
-    int v = static_cast<int>(std::lround(normalised * most));
-    return v < 0 ? 0 : v > most ? most : v;
-}
-
 v3_result stringForValue(void *self, v3_param_id id, double normalised, v3_str_128 out) {
-    if (id >= static_cast<v3_param_id>(kPluginParameterCount)) return kInvalidArgument;
+    int parameter = parameterOf(id);
+    if (parameter < 0) return kInvalidArgument;
     char text[kUserProblemMax + 64];
-    int choice = plainOf(id, normalised);
-    if (id == PluginParameterUserMap && choice == of(self).engine.userStatus.load())
+    int choice = plainOf(parameter, normalised);
+    if (parameter == PluginParameterUserMap && choice == of(self).engine.userStatus.load())
         userMapStatusText(of(self).engine, text, sizeof text);
     else
-        pluginChoiceLabel(static_cast<int>(id), choice, text, sizeof text);
+        pluginChoiceLabel(parameter, choice, text, sizeof text);
     utf16(out, 128, text);
     return V3_OK;
 }
 
 v3_result valueForString(void *, v3_param_id id, int16_t *input, double *out) {
-    if (id >= static_cast<v3_param_id>(kPluginParameterCount) || !input) return kInvalidArgument;
+    int parameter = parameterOf(id);
+    if (parameter < 0 || !input) return kInvalidArgument;
     char text[kUserProblemMax];
     int i = 0;
     for (; i < static_cast<int>(sizeof text) - 1 && input[i]; ++i)
         text[i] = input[i] < 128 ? static_cast<char>(input[i]) : '?';
     text[i] = '\0';
-    int choice = pluginChoiceOf(static_cast<int>(id), text);
+    int choice = pluginChoiceOf(parameter, text);
     if (choice < 0) return kInvalidArgument;
-    int most = kPluginParameterInfo[id].count - 1;
+    int most = kPluginParameterInfo[parameter].count - 1;
     *out = most > 0 ? static_cast<double>(choice) / most : 0.0;
     return V3_OK;
 }
 
 double toPlain(void *, v3_param_id id, double normalised) {
-    return id < static_cast<v3_param_id>(kPluginParameterCount) ? plainOf(id, normalised)
-                                                                : normalised;
+    int parameter = parameterOf(id);
+    return parameter >= 0 ? plainOf(parameter, normalised) : normalised;
 }
 
 double toNormalised(void *, v3_param_id id, double plain) {
-    if (id >= static_cast<v3_param_id>(kPluginParameterCount)) return plain;
-    double most = id == PluginParameterLost ? kLostMost : kPluginParameterInfo[id].count - 1;
+    int parameter = parameterOf(id);
+    if (parameter < 0) return plain;
+    double most =
+        parameter == PluginParameterLost ? kLostMost : kPluginParameterInfo[parameter].count - 1;
     return most > 0 ? plain / most : 0.0;
-}
-
-double parameterNormalised(void *self, v3_param_id id) {
-    return id < static_cast<v3_param_id>(kPluginParameterCount)
-               ? normalisedOf(of(self), static_cast<int>(id))
-               : 0.0;
 }
 
 // The host's component handler's table, which travesty gives no C++ shape.
@@ -602,9 +656,10 @@ struct ComponentHandler : v3_funknown {
     v3_component_handler handler;
 };
 
-// Reload map set in the host's editor: the controller's calls come on the
-// main thread, where the file is read at once; the host then reads the
-// trigger back at Ready, and what Your map tells.
+// Reload map set in the host's editor, or left by the processor: the
+// controller's calls come on the main thread, where the file is read at
+// once; the host then reads the trigger back at Ready, and what Your map
+// tells.
 void reloadFromMainThread(Instance &in) {
     if (!takeUserMapReload(in.engine)) return;
     reloadUserMap(in.engine, nullptr);
@@ -613,14 +668,24 @@ void reloadFromMainThread(Instance &in) {
             ->handler.restart_component(in.handler, V3_RESTART_PARAM_VALUES_CHANGED);
 }
 
+double parameterNormalised(void *self, v3_param_id id) {
+    reloadFromMainThread(of(self));
+    int parameter = parameterOf(id);
+    return parameter >= 0 ? normalisedOf(of(self), parameter) : 0.0;
+}
+
 v3_result setParameterNormalised(void *self, v3_param_id id, double normalised) {
-    if (id == PluginParameterReload) {
-        setPluginParameter(of(self).engine, PluginParameterReload, plainOf(id, normalised));
+    int parameter = parameterOf(id);
+    if (parameter == PluginParameterReload) {
+        // Counted first: the processor, given the same edit, leaves it to this read.
+        ++of(self).readsOnMain;
+        setPluginParameter(of(self).engine, parameter, plainOf(parameter, normalised));
         reloadFromMainThread(of(self));
         return V3_OK;
     }
-    if (id >= static_cast<v3_param_id>(kPluginControls)) return V3_OK; // told only, or MIDI
-    setPluginParameter(of(self).engine, static_cast<int>(id), plainOf(id, normalised));
+    reloadFromMainThread(of(self));                                  // a trigger the processor left
+    if (parameter < 0 || parameter >= kPluginControls) return V3_OK; // told only, or MIDI
+    setPluginParameter(of(self).engine, parameter, plainOf(parameter, normalised));
     return V3_OK;
 }
 
@@ -694,6 +759,9 @@ Instance *makeInstance() {
     in->requirements = {&kRequirements, in};
     in->references = 1;
     in->handler = nullptr;
+    in->readsOnMain = 0;
+    in->readsSeen = 0;
+    in->tellStatus = false;
     startPluginEngine(in->engine);
     in->statusTold = in->engine.userStatus.load();
     return in;

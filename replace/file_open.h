@@ -31,6 +31,18 @@ std::FILE *openMapForReading(const char *path, int &shape);
 // socket there cannot be opened again by this name.
 constexpr char kStandardInputName[] = "/dev/stdin";
 
+// Whether the two paths name one file: the same device and file (a hard
+// link, or a file system that ignores letter case, where song.mid and
+// song.MID are one). path is looked at through its links, as a song is
+// read; other as a save replaces it, a link at its name as the link (POSIX).
+// On Windows the same volume and file index, else the same full path in any
+// case (win32_paths.h). False when either is not there.
+bool sameFile(const char *path, const char *other);
+
+// Whether a symbolic link is at path, which a save replaces itself (POSIX;
+// on Windows, whose seam does not tell links apart, false).
+bool isSymbolicLink(const char *path);
+
 // The system's own code for the last failed openForReading: errno on POSIX,
 // the GetLastError code on Windows, which its message boxes put into words.
 int openFailureCode();

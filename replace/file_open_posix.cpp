@@ -73,3 +73,15 @@ std::FILE *openMapForReading(const char *path, int &shape) {
 int openFailureCode() {
     return lastFailure;
 }
+
+bool sameFile(const char *path, const char *other) {
+    struct stat song;
+    struct stat there;
+    return stat(path, &song) == 0 && lstat(other, &there) == 0 && song.st_dev == there.st_dev &&
+           song.st_ino == there.st_ino;
+}
+
+bool isSymbolicLink(const char *path) {
+    struct stat info;
+    return lstat(path, &info) == 0 && S_ISLNK(info.st_mode);
+}

@@ -77,3 +77,7 @@ std::FILE *openMapForReading(const char *path, int &shape) {
 int openFailureCode() {
     return static_cast<int>(lastFailure);
 }
+
+bool isSymbolicLink(const char *) {
+    return false;
+}

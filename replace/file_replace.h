@@ -75,12 +75,23 @@ struct FileReplacement {
     // way; a crash before the folder reaches the disk may bring the old one
     // back (POSIX).
     int folderSyncError = 0;
+    // After a replaceCheckTarget that succeeded: whether something is at the
+    // path, as replaceTargetExists would say, from the check's own look.
+    bool targetFound = false;
+    // Set by a replaceCheckTarget that succeeded, when a replaceBegin for the
+    // same path may take the target and its permission bits as the check
+    // found them instead of looking again: in a batch each look at a name
+    // that is not there waits on its folder's lock, which every other worker
+    // creating a file in that folder takes. replaceBegin clears it; so must a
+    // caller that lets time pass between the two (a question to the user).
+    bool targetChecked = false;
 };
 
 // Whether path may be replaced, before anything else looks at it: ReplaceOk
 // when nothing is there, or a regular file or a symbolic link is, else the
 // failed step (ReplaceNotRegular for a folder, device or pipe). Opening a pipe
-// to see whether it exists would wait for a writer that never comes.
+// to see whether it exists would wait for a writer that never comes. On
+// ReplaceOk, targetFound says whether something is there.
 int replaceCheckTarget(FileReplacement &replacement, const char *path);
 
 // Whether something is at path that a save would replace, a link that leads
@@ -92,6 +103,18 @@ int replaceBegin(FileReplacement &replacement, const char *path);
 
 // Writes count bytes to the temporary file. Returns ReplaceOk or ReplaceWrite.
 int replaceWrite(FileReplacement &replacement, const unsigned char *bytes, int count);
+
+// One run of the bytes to write, where it lies in memory.
+struct ReplacePiece {
+    const unsigned char *bytes;
+    int32_t size;
+};
+
+// Writes the pieces one after the other to the temporary file, as
+// replaceWrite would each, in as few requests to the system as it takes (on
+// POSIX one for a song's pieces, however many). Returns ReplaceOk or
+// ReplaceWrite.
+int replaceWritePieces(FileReplacement &replacement, const ReplacePiece *pieces, int count);
 
 // Flushes, syncs, closes and renames the temporary file over the target.
 // Returns ReplaceOk or the failed step; on failure the temporary file is gone.

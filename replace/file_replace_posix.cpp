@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
@@ -88,11 +89,13 @@ mode_t newFileMode() {
 // link replaced by the song gives nothing of the file it names.
 int takeMode(FileReplacement &r) {
     struct stat info;
+    r.targetFound = false;
     if (lstat(r.target, &info) != 0) {
         if (errno != ENOENT) return failWith(r, ReplaceResolve, errno);
         r.keptMode = newFileMode();
         return ReplaceOk;
     }
+    r.targetFound = true;
     if (S_ISLNK(info.st_mode)) {
         r.replacedLink = true;
         r.keptMode = newFileMode();
@@ -179,9 +182,19 @@ int closeAndRename(FileReplacement &r) {
 
 int replaceCheckTarget(FileReplacement &r, const char *path) {
     r.systemError = 0;
+    r.targetChecked = false;
+    r.targetFound = false;
     if (r.options.intoStandardOutput) return ReplaceOk;
     int step = resolveTarget(r, path);
-    return step == ReplaceOk ? takeMode(r) : step;
+    if (step == ReplaceOk) step = takeMode(r);
+    if (step != ReplaceOk) return step;
+    // With links followed, the look was at the file they lead to; what is
+    // there is the name itself.
+    if (r.options.followLinks)
+        r.targetFound = replaceTargetExists(path);
+    else
+        r.targetChecked = true;
+    return ReplaceOk;
 }
 
 bool replaceTargetExists(const char *path) {
@@ -198,8 +211,11 @@ int replaceBegin(FileReplacement &r, const char *path) {
         r.handle = STDOUT_FILENO;
         return ReplaceOk;
     }
-    int step = resolveTarget(r, path);
-    if (step == ReplaceOk) step = takeMode(r);
+    // Just checked (replaceCheckTarget): the target and its mode stand.
+    bool checked = r.targetChecked && std::strcmp(path, r.target) == 0;
+    r.targetChecked = false;
+    int step = checked ? ReplaceOk : resolveTarget(r, path);
+    if (step == ReplaceOk && !checked) step = takeMode(r);
     if (step == ReplaceOk) step = createTemp(r);
     return step;
 }
@@ -211,6 +227,41 @@ int replaceWrite(FileReplacement &r, const unsigned char *bytes, int count) {
         if (n <= 0) return failWith(r, ReplaceWrite, n < 0 ? errno : EIO);
         bytes += n;
         count -= static_cast<int>(n);
+    }
+    return ReplaceOk;
+}
+
+// A piece at a time past what one request takes; a short write goes on
+// from the byte it stopped at.
+int replaceWritePieces(FileReplacement &r, const ReplacePiece *pieces, int count) {
+    constexpr int kAtOnce = IOV_MAX < 128 ? IOV_MAX : 128;
+    int next = 0;     // the first piece not written whole
+    int32_t done = 0; // its bytes written
+    while (next < count) {
+        struct iovec runs[kAtOnce];
+        int n = 0;
+        for (int i = next; i < count && n < kAtOnce; ++i) {
+            int32_t skip = i == next ? done : 0;
+            if (pieces[i].size - skip <= 0) continue;
+            runs[n].iov_base = const_cast<unsigned char *>(pieces[i].bytes + skip);
+            runs[n].iov_len = static_cast<size_t>(pieces[i].size - skip);
+            ++n;
+        }
+        if (n == 0) return ReplaceOk;
+        ssize_t written = writev(descriptor(r), runs, n);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return failWith(r, ReplaceWrite, written < 0 ? errno : EIO);
+        // Step over what was written: whole pieces, then part of one.
+        for (int64_t left = written; left > 0 && next < count;) {
+            int64_t rest = pieces[next].size - done;
+            if (left < rest) {
+                done += static_cast<int32_t>(left);
+                break;
+            }
+            left -= rest;
+            done = 0;
+            ++next;
+        }
     }
     return ReplaceOk;
 }

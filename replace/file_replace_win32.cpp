@@ -144,9 +144,12 @@ int moveIntoPlace(FileReplacement &r) {
 
 int replaceCheckTarget(FileReplacement &r, const char *path) {
     r.systemError = 0;
+    r.targetChecked = false;
     WidePath target;
     int step = takeTarget(r, path, target);
-    return step == ReplaceOk ? checkTarget(r, target) : step;
+    if (step == ReplaceOk) step = checkTarget(r, target);
+    r.targetFound = step == ReplaceOk && replaceTargetExists(path);
+    return step;
 }
 
 int replaceBegin(FileReplacement &r, const char *path) {
@@ -171,6 +174,13 @@ int replaceWrite(FileReplacement &r, const unsigned char *bytes, int count) {
         count -= static_cast<int>(written);
     }
     return ReplaceOk;
+}
+
+int replaceWritePieces(FileReplacement &r, const ReplacePiece *pieces, int count) {
+    int step = ReplaceOk;
+    for (int i = 0; i < count && step == ReplaceOk; ++i)
+        step = replaceWrite(r, pieces[i].bytes, pieces[i].size);
+    return step;
 }
 
 int replaceCommit(FileReplacement &r) {

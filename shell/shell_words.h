@@ -4,18 +4,17 @@
 // programs say the same thing.
 #pragma once
 
+#include "job/job_lines.h"
+
 #include <getopt.h>
 
-// The line for a name passed over, "NAME: skipped (REASON)", and for an
-// output left as it was, "NAME: kept (REASON)"; always NUL-terminated.
-void formatSkipped(const char *name, const char *reason, char *text, int size);
-void formatKept(const char *name, const char *reason, char *text, int size);
+// The reasons of the lines for a name passed over and an output left as it
+// was (formatSkipped, formatKept) that are the command line's own.
 extern const char kSkippedFolder[]; // "a folder; -r flips the .mid files below it"
 // A song whose output, named as the job names it, is the song itself.
 extern const char
-    kSkippedOwnOutput[];             // "its output would be the song itself; -o names another file"
-extern const char kKeptAnsweredNo[]; // "answered No"
-extern const char kKeptNoClobber[];  // "--no-clobber"
+    kSkippedOwnOutput[];            // "its output would be the song itself; -o names another file"
+extern const char kKeptNoClobber[]; // "--no-clobber"
 
 // Why the job skipped a name of the SongNameShape shape, such as "not a
 // .mid name"; null for a song's name.
@@ -31,15 +30,6 @@ extern const char kStdinNotToFolder[];   // a song from standard input with -o D
 // A song's bytes are never read from or written to a terminal.
 extern const char kStdinIsTerminal[];
 extern const char kStdoutIsTerminal[];
-
-// Said after the output's name in the question when it is a symbolic link:
-// what will be replaced is the link, not the file it names.
-extern const char kLinkNoteEnglish[];
-extern const char kLinkNoteJapanese[];
-// The note in language (a kLanguage... of job_texts.h).
-const char *linkNote(int language);
-// After the line for a song saved over a symbolic link.
-extern const char kLinkReplaced[]; // "; a symbolic link was replaced, not the file it named"
 
 // --help's text, and the options as getopt_long takes them; the long-only
 // options' values are LongOnly's.

@@ -11,8 +11,8 @@ int listSongPieces(const SongStore &store, SongPiece *pieces) {
     const SongSlot &slot = store.slots[store.currentSlot];
     int count = 0;
     auto chunk = [&](position d) {
-        pieces[count++] = SongPiece{store.bytes + d - kChunkHeadSize,
-                                    chunkLength(store, d) + kChunkHeadSize};
+        pieces[count++] =
+            SongPiece{store.bytes + d - kChunkHeadSize, chunkLength(store, d) + kChunkHeadSize};
     };
     auto kept = [&](int i) {
         if (slot.keptSize[i] > 0)
@@ -62,9 +62,7 @@ int saveSong(const SongStore &store, SaveFailure &failure, FileReplacement &repl
     int step = replaceBegin(replacement, path);
     if (step != ReplaceOk) return fail(failure, replacement, step);
     SongPiece pieces[kSongPiecesMax];
-    int count = listSongPieces(store, pieces);
-    for (int i = 0; i < count && step == ReplaceOk; ++i)
-        step = replaceWrite(replacement, pieces[i].bytes, pieces[i].size);
+    step = replaceWritePieces(replacement, pieces, listSongPieces(store, pieces));
     if (step != ReplaceOk) {
         int failed = fail(failure, replacement, step);
         replaceAbandon(replacement);

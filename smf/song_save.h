@@ -23,10 +23,7 @@ int saveSong(const SongStore &store, SaveFailure &failure, FileReplacement &repl
 int checkSaveTarget(SaveFailure &failure, FileReplacement &replacement, const char *path);
 
 // One run of the song's bytes as a file holds them, in the store.
-struct SongPiece {
-    const unsigned char *bytes;
-    int32_t size;
-};
+using SongPiece = ReplacePiece;
 // A header, and each track with a kept part ahead of it and one after.
 constexpr int kSongPiecesMax = 1 + kMaxTracks + kKeptParts;
 

@@ -62,7 +62,7 @@ const char *questionSong = "";
 
 // On Windows song.mid and song.MID are one file: then the question says
 // plainly, before it asks, that the original goes.
-bool askYesNo(const char *outputPath, const char *message, int language) {
+bool askYesNo(void *, const char *outputPath, const char *message, int language) {
     const char *before =
         sameFile(questionSong, outputPath) ? windowsText(WindowsTextSelfReplace, language) : "";
     // A path that cannot be shown is not replaced.

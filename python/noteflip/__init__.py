@@ -11,18 +11,24 @@ command line runs, so the bytes and the line are the command line's.
     open("song.MID", "wb").write(result.data)
     print(result.lines)
 
+`flip_file` does the command line's file job (the output named song.MID,
+the durable save, an output that is there kept unless yes=True), and
+`flip_files` runs many file jobs at once on threads of the extension's own.
+
 A flip releases the GIL: threads flip at once, each on a context of its own.
 """
 
 from __future__ import annotations
 
+import errno
 import os
 from dataclasses import dataclass
-from typing import List, Optional, Union
+from typing import Iterable, List, Optional, Union
 
 from . import _noteflip
 
-__all__ = ["flip", "Result", "Map", "MapProblem", "SongError", "MapError", "__version__"]
+__all__ = ["flip", "flip_file", "flip_files", "Result", "FileResult", "Map", "MapProblem",
+           "SongError", "MapError", "OutputExistsError", "__version__"]
 
 __version__: str = _noteflip.version()
 
@@ -46,6 +52,21 @@ class SongError(ValueError):
     """The bytes are no song NOTEFLIP can flip; the message is the command
     line's line, such as "standard input: not a Standard MIDI File (no MThd
     header)"."""
+
+
+class OutputExistsError(FileExistsError):
+    """flip_file found something at the output's name and was not told to
+    replace it (yes=False). The message is the line, "song.MID: kept (not
+    replaced without a yes)"; `filename` is the output's path, and `lines`
+    every line of the job."""
+
+    def __init__(self, lines: str, output: str):
+        super().__init__(errno.EEXIST, lines.splitlines()[0] if lines else "")
+        self.filename = output
+        self.lines = lines
+
+    def __str__(self) -> str:
+        return self.strerror
 
 
 @dataclass(frozen=True)
@@ -182,13 +203,32 @@ _COUNTS = ("tracks", "tracks_flipped", "notes", "bends", "other_note_tracks", "o
            "short_tracks", "short_track", "read_up_to", "short_length")
 
 
+def _choice(choices: dict, what: str, value: str) -> int:
+    try:
+        return choices[value]
+    except (KeyError, TypeError):
+        raise ValueError(f"{what} must be one of {sorted(choices)}, not {value!r}") from None
+
+
+def _map_bytes(map: Union[Map, str, bytes, None]):
+    """A map as the library takes it: a map file's bytes (None: the built-in
+    map) and the name its problems give it."""
+    if isinstance(map, Map):
+        return map._source, map.name or ""
+    if isinstance(map, str):
+        return map.encode("utf-8"), ""
+    if map is None:
+        return None, ""
+    return bytes(map), ""
+
+
 def flip(
     data: Union[bytes, bytearray, memoryview],
     *,
     map: Union[Map, str, bytes, None] = None,
     all_tracks: bool = False,
     bends: str = "map",
-    mpe: str = "auto",
+    mpe: str = "map",
     name: Optional[str] = None,
     language: str = "en",
 ) -> Result:
@@ -198,37 +238,167 @@ def flip(
     None for the built-in mirror. all_tracks: flip every track, not only the
     first (the command line's -a). bends: "map" (as the map's "bends:" line
     says; mirrored when it says nothing), "mirror", "keep" or "follow" (the
-    command line's --bends). mpe: "auto" (zones as the song's MPE
-    Configuration Messages set them, whatever the map's "mpe:" line says),
-    "map" (as that line says, auto when it says nothing: the command line's
-    default), "off", "lower" or "upper" (the command line's --mpe). name: the song's name in the
-    line, "standard input" without it. language: "en" or "ja", the line's
-    language for a flipped song.
+    command line's --bends). mpe: "map" (as the map's "mpe:" line says,
+    auto when it says nothing: the command line's default), "auto" (zones
+    as the song's MPE Configuration Messages set them, whatever that line
+    says), "off", "lower" or "upper" (the command line's --mpe). name: the
+    song's name in the line, "standard input" without it. language: "en" or
+    "ja", the line's language for a flipped song.
 
     Raises SongError when the bytes are no song NOTEFLIP can flip, MapError
     when the map has problems, ValueError for an unknown option."""
-    if bends not in _BENDS:
-        raise ValueError(f"bends must be one of {sorted(_BENDS)}, not {bends!r}")
-    if mpe not in _MPE:
-        raise ValueError(f"mpe must be one of {sorted(_MPE)}, not {mpe!r}")
-    map_bytes: Optional[bytes]
-    map_name = ""
-    if isinstance(map, Map):
-        map_bytes, map_name = map._source, map.name or ""
-    elif isinstance(map, str):
-        map_bytes = map.encode("utf-8")
-    elif map is None:
-        map_bytes = None
-    else:
-        map_bytes = bytes(map)
+    map_bytes, map_name = _map_bytes(map)
     if not isinstance(data, (bytes, bytearray)):
         data = bytes(data)
-    done = _noteflip.flip(data, map_bytes, map_name, bool(all_tracks), _BENDS[bends],
-                          _MPE[mpe],
-                          name or "", _language(language))
+    done = _noteflip.flip(data, map_bytes, map_name, bool(all_tracks),
+                          _choice(_BENDS, "bends", bends), _choice(_MPE, "mpe", mpe), name or "",
+                          _language(language))
     outcome = done["outcome"]
     if outcome == _noteflip.BAD_MAP:
         raise MapError(done["problem_count"], _problems(done["problems"]))
     if outcome != _noteflip.OK:
         raise SongError(done["line"])
     return Result(data=done["data"], lines=done["line"], **{key: done[key] for key in _COUNTS})
+
+
+@dataclass(frozen=True)
+class FileResult:
+    """What a file job did: the song at `path` flipped and saved at `output`.
+    Counts are of the flipped tracks unless they say other."""
+
+    path: str
+    """The song's path, as given."""
+    output: str
+    """Where the flipped song was saved."""
+    lines: str
+    """Every line the command line prints for the same file, each ended by a
+    line end: "song.mid -> song.MID: track 1 mirrored (48 notes, 5 bends)",
+    and a second line when the output's folder could not be synced."""
+    tracks: int
+    tracks_flipped: int
+    notes: int
+    bends: int
+    other_note_tracks: int
+    other_notes: int
+    short_tracks: int
+    short_track: int
+    read_up_to: int
+    short_length: int
+    output_existed: bool
+    """Something was at the output's name before, and was replaced."""
+    replaced_link: bool
+    """That was a symbolic link, replaced by the song (the file it named is
+    left as it was)."""
+    folder_sync_error: int
+    """The errno with which syncing the output's folder failed after the
+    song was renamed into place, else 0: the song is there, but a crash may
+    bring the old file back. The command line exits 1 for it."""
+
+    @property
+    def partial(self) -> bool:
+        """True for a flip in part: a track could not be read to its end
+        (its unread bytes kept as they were). The command line exits 1 for
+        it."""
+        return self.short_tracks > 0
+
+
+def _file_result(path: str, done: dict) -> Union[FileResult, Exception]:
+    """The job's result, or the exception that tells why it wrote nothing."""
+    outcome, lines, line = done["outcome"], done["lines"], done["line"]
+    output = os.fsdecode(done["output"])
+    if outcome == _noteflip.OK:
+        return FileResult(path=path, output=output, lines=lines,
+                          output_existed=done["output_existed"],
+                          replaced_link=done["replaced_link"],
+                          folder_sync_error=done["folder_sync_error"],
+                          **{key: done[key] for key in _COUNTS})
+    error = done["system_error"]
+    if outcome == _noteflip.KEPT:
+        return OutputExistsError(lines, output)
+    if outcome == _noteflip.NOT_READ and error:
+        return OSError(error, os.strerror(error), path)
+    if outcome == _noteflip.NOT_SAVED:
+        return OSError(error, line, output) if error else OSError(line)
+    if outcome == _noteflip.BAD_MAP:
+        return MapError(done["problem_count"], _problems(done["problems"]))
+    if outcome == _noteflip.OUT_OF_MEMORY:
+        return MemoryError(path)
+    if outcome == _noteflip.BAD_SONG or outcome == _noteflip.NOT_READ:
+        return SongError(line)
+    return ValueError(line)  # a name that is no song's, or a path too long
+
+
+_PathLike = Union[str, bytes, "os.PathLike[str]"]
+
+
+def flip_file(
+    path: _PathLike,
+    out: Optional[_PathLike] = None,
+    *,
+    yes: bool = False,
+    map: Union[Map, str, bytes, None] = None,
+    all_tracks: bool = False,
+    bends: str = "map",
+    mpe: str = "map",
+    language: str = "en",
+) -> FileResult:
+    """Flips the song at `path` and saves it, as the command line does for
+    one FILE, and returns the FileResult.
+
+    The output is `out` or, without it, `path` with its extension replaced
+    by MID (song.mid gives song.MID). The save is durable: the song goes to
+    a temporary file beside the output, which is synced and renamed over it,
+    and the folder is synced; a failure at any point leaves the old file.
+    Without `out` the command line's name rules apply: a name that is no
+    song's (not ending in a three-letter extension whose middle letter is
+    i, such as .mid) raises ValueError, and so does a song whose output
+    would be the song itself (on a file system that ignores letter case).
+    The map, tracks, bends, mpe and language are flip()'s; no NOTEMAP.DAT is
+    looked for. `yes`: replace an output that is there (the command line's
+    -y); without it nothing is replaced and OutputExistsError (a
+    FileExistsError) is raised.
+
+    Raises OSError (FileNotFoundError, PermissionError ...) when the song
+    cannot be read or the save fails, SongError when the file is no song
+    NOTEFLIP can flip, MapError when the map has problems."""
+    given = os.fspath(path)
+    done = _noteflip.flip_file(os.fsencode(given), None if out is None else os.fsencode(out),
+                               *_file_choices(map, all_tracks, bends, mpe, yes, language))
+    result = _file_result(os.fsdecode(given), done)
+    if isinstance(result, Exception):
+        raise result
+    return result
+
+
+def flip_files(
+    paths: Iterable[_PathLike],
+    jobs: Optional[int] = None,
+    *,
+    yes: bool = False,
+    map: Union[Map, str, bytes, None] = None,
+    all_tracks: bool = False,
+    bends: str = "map",
+    mpe: str = "map",
+    language: str = "en",
+) -> List[Union[FileResult, Exception]]:
+    """flip_file for each of `paths`, `jobs` at once (the processor count
+    without it), each output beside its song. The songs are flipped on
+    threads of the extension's own with the GIL released for the whole run.
+
+    Returns a list in the order of `paths`: for each song its FileResult,
+    or the exception flip_file would have raised for it (OutputExistsError,
+    OSError, SongError, MapError, ValueError); a song that fails does not
+    stop the others."""
+    given = [os.fsdecode(os.fspath(path)) for path in paths]
+    workers = (os.cpu_count() or 1) if jobs is None else int(jobs)
+    if workers < 1:
+        raise ValueError(f"jobs must be 1 or more, not {jobs!r}")
+    done = _noteflip.flip_files([os.fsencode(path) for path in given], workers,
+                                *_file_choices(map, all_tracks, bends, mpe, yes, language))
+    return [_file_result(path, job) for path, job in zip(given, done)]
+
+
+def _file_choices(map, all_tracks, bends, mpe, yes, language) -> tuple:
+    map_bytes, map_name = _map_bytes(map)
+    return (map_bytes, map_name, bool(all_tracks), _choice(_BENDS, "bends", bends),
+            _choice(_MPE, "mpe", mpe), bool(yes), _language(language))

@@ -8,6 +8,11 @@ OK: int
 BAD_SONG: int
 BAD_MAP: int
 BAD_ARGUMENT: int
+KEPT: int
+SKIPPED: int
+NOT_READ: int
+NOT_SAVED: int
+OUT_OF_MEMORY: int
 BENDS_MAP: int
 BENDS_MIRROR: int
 BENDS_KEEP: int
@@ -25,3 +30,9 @@ def flip(song: _Buffer, map: Optional[_Buffer], map_name: str, all_tracks: bool,
          mpe: int, name: str, language: int) -> Dict[str, Any]: ...
 def map_read(bytes: _Buffer, map_name: str,
              language: int) -> Tuple[int, List[_Problem], Optional[bytes], Optional[str]]: ...
+def flip_file(path: bytes, out: Optional[bytes], map: Optional[_Buffer], map_name: str,
+              all_tracks: bool, bends: int, mpe: int, replace: bool,
+              language: int) -> Dict[str, Any]: ...
+def flip_files(paths: List[bytes], jobs: int, map: Optional[_Buffer], map_name: str,
+               all_tracks: bool, bends: int, mpe: int, replace: bool,
+               language: int) -> List[Dict[str, Any]]: ...

@@ -59,6 +59,37 @@ PY
   line_is err "noteflip: --jobs takes a number from 1 to 64, not 'x'"
 }
 
+# A tree of several folders, more songs than one group holds, each song
+# different: with workers taking the songs folder by folder in turn, every
+# song is flipped once, into its own output, and told in the order of the
+# files, as the program's own thread alone does it (-j 1).
+case_folders_with_workers() {
+  python3 - <<'PY' || fail "cannot make the songs"
+import os, random, struct
+rng = random.Random(11)
+for folder in range(7):
+    os.makedirs(f'tree/f{folder}')
+    for i in range(rng.randrange(20, 70)):
+        body = b''.join(bytes([rng.randrange(100), 0x90 | rng.randrange(16), rng.randrange(128), 1 + rng.randrange(127)])
+                        for _ in range(rng.randrange(1, 60))) + b'\x00\xff\x2f\x00'
+        song = b'MThd' + struct.pack('>IHHH', 6, 0, 1, 96) + b'MTrk' + struct.pack('>I', len(body)) + body
+        open(f'tree/f{folder}/s{i:02}.mid', 'wb').write(song)
+PY
+  count=$(find tree -name '*.mid' | wc -l)
+  [ "$count" -gt 256 ] || fail "only $count songs"
+  "$noteflip" -r -j 1 -o out/ tree 2> alone.err < /dev/null || fail "-j 1: exit $?"
+  mv out alone
+  for jobs in "-j 3" "-j 8" ""; do
+    rm -rf out
+    # shellcheck disable=SC2086 # the option's words
+    timeout 120 "$noteflip" -r $jobs -o out/ tree 2> out.err < /dev/null || fail "'$jobs': exit $?"
+    same alone.err out.err
+    [ "$(find out -name '*.MID' | wc -l)" = "$count" ] || fail "'$jobs': $(find out | wc -l) files"
+    for f in $(cd alone && find . -name '*.MID'); do same "alone/$f" "out/$f"; done
+  done
+  [ "$(grep -c ' -> ' alone.err)" = "$count" ] || fail "lines: $(head alone.err)"
+}
+
 # A batch's renames are made by the program that runs the workers: a failed
 # one keeps that file's old bytes and says so; the others go ahead.
 case_one_map_per_run() {
@@ -156,6 +187,29 @@ case_worker_cannot_save() {
   [ $? = 137 ] || fail "not killed: $(cat err)"
   for i in 1 2 3; do
     [ "$(cat s$i.MID)" = old ] || same s$i.MID want.mid
+  done
+}
+
+# Where no worker thread can be started, the program's own thread runs the
+# jobs, still grouped: the same files and the same lines, for any -j.
+case_no_thread_starts() {
+  shim=$3
+  mirrored want.mid
+  for i in 1 2 3 4 5; do song s$i.mid; done
+  printf 'junk junk junk junk junk junk' > s3.mid
+  "$noteflip" -j 4 s*.mid 2> threads.err < /dev/null
+  [ $? = 1 ] || fail "with threads: the broken song is 1"
+  for jobs in "-j 4" "-j 1"; do
+    rm -f ./*.MID calls.log
+    # shellcheck disable=SC2086 # the option's words
+    LD_PRELOAD=$shim NOTEFLIP_FAULT=pthread_create:1:EAGAIN:always NOTEFLIP_FAULT_LOG=calls.log \
+      timeout 60 "$noteflip" $jobs s*.mid 2> err < /dev/null
+    [ $? = 1 ] || fail "'$jobs': the broken song is 1"
+    grep -qx 'pthread_create [1-9][0-9]*' calls.log || fail "'$jobs': no thread was asked for: $(cat calls.log)"
+    same threads.err err
+    for i in 1 2 4 5; do same s$i.MID want.mid; done
+    [ ! -e s3.MID ] || fail "'$jobs': the broken song was written"
+    [ -z "$(find . -name '.noteflip-*')" ] || fail "'$jobs': temporary files left"
   done
 }
 

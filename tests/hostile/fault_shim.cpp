@@ -4,9 +4,10 @@
 //
 // NOTEFLIP_FAULT holds up to eight rules, separated by commas:
 //   CALL:N:WHAT[:always]
-// CALL is one of open, fopen, fread, fclose, mkstemp, write, fchmod, fsync,
-// close, rename, syncfs; N counts that call's uses from 1; WHAT is ENOSPC, EIO, EFBIG
-// EACCES or ENOENT (the call fails with that error), short (a write moves
+// CALL is one of open, fopen, fread, fclose, mkstemp, write (writev too),
+// fchmod, fsync, close, rename, syncfs, pthread_create; N counts that call's
+// uses from 1; WHAT is ENOSPC, EIO, EFBIG, EACCES, ENOENT or EAGAIN (the call
+// fails with that error), short (a write moves
 // only half its bytes, a read delivers half of what it found), kill (the
 // process is killed as the call begins) or interrupt (SIGINT is raised as the
 // call begins, as Ctrl-C would). A rule holds for the Nth call only,
@@ -26,8 +27,10 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
@@ -44,11 +47,13 @@ enum Call {
     Close,
     Rename,
     Syncfs,
+    PthreadCreate,
     CallCount
 };
 
-const char *const kCallNames[CallCount] = {"open",   "fopen", "fread", "fclose", "mkstemp", "write",
-                                           "fchmod", "fsync", "close", "rename", "syncfs"};
+const char *const kCallNames[CallCount] = {"open",    "fopen",  "fread",  "fclose",
+                                           "mkstemp", "write",  "fchmod", "fsync",
+                                           "close",   "rename", "syncfs", "pthread_create"};
 
 constexpr int kShort = -1;     // a rule's error for "move half the bytes"
 constexpr int kKill = -2;      // and for "die here"
@@ -74,9 +79,9 @@ int errorNamed(const char *name, size_t length) {
         const char *name;
         int error;
     };
-    const Named known[] = {
-        {"ENOSPC", ENOSPC}, {"EIO", EIO},      {"EFBIG", EFBIG}, {"EACCES", EACCES},
-        {"ENOENT", ENOENT}, {"short", kShort}, {"kill", kKill},  {"interrupt", kInterrupt}};
+    const Named known[] = {{"ENOSPC", ENOSPC}, {"EIO", EIO},       {"EFBIG", EFBIG},
+                           {"EACCES", EACCES}, {"ENOENT", ENOENT}, {"EAGAIN", EAGAIN},
+                           {"short", kShort},  {"kill", kKill},    {"interrupt", kInterrupt}};
     for (const Named &n : known)
         if (std::strlen(n.name) == length && std::strncmp(n.name, name, length) == 0)
             return n.error;
@@ -263,6 +268,31 @@ ssize_t write(int fd, const void *bytes, size_t count) {
     return realWrite(fd, bytes, count);
 }
 
+// A gathered write is a write: counted and failed as one, and a short one
+// moves half of all its bytes.
+ssize_t writev(int fd, const struct iovec *runs, int count) {
+    auto realWritev = real<ssize_t (*)(int, const struct iovec *, int)>("writev");
+    int error = faultFor(Write);
+    if (error == kShort) {
+        size_t total = 0;
+        for (int i = 0; i < count; ++i)
+            total += runs[i].iov_len;
+        struct iovec half[64];
+        int n = 0;
+        for (size_t left = total / 2; n < count && n < 64 && left > 0; ++n) {
+            half[n] = runs[n];
+            if (half[n].iov_len > left) half[n].iov_len = left;
+            left -= half[n].iov_len;
+        }
+        if (n > 0) return realWritev(fd, half, n);
+    }
+    if (error > 0) {
+        errno = error;
+        return -1;
+    }
+    return realWritev(fd, runs, count);
+}
+
 int fchmod(int fd, mode_t mode) {
     int error = faultFor(Fchmod);
     if (error > 0) {
@@ -308,6 +338,15 @@ int rename(const char *from, const char *to) {
         return -1;
     }
     return real<int (*)(const char *, const char *)>("rename")(from, to);
+}
+
+// A thread that cannot be started, as when the system is out of them.
+int pthread_create(pthread_t *thread, const pthread_attr_t *attributes, void *(*start)(void *),
+                   void *argument) {
+    int error = faultFor(PthreadCreate);
+    if (error > 0) return error;
+    return real<int (*)(pthread_t *, const pthread_attr_t *, void *(*)(void *), void *)>(
+        "pthread_create")(thread, attributes, start, argument);
 }
 
 } // extern "C"

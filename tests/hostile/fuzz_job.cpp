@@ -63,7 +63,7 @@ void check(bool condition, const char *what) {
 bool chooseInputFile(char *, int) {
     return false;
 }
-bool askYesNo(const char *, const char *, int) {
+bool askYesNo(void *, const char *, const char *, int) {
     return true;
 }
 void openReadme() {}

@@ -58,6 +58,23 @@ TEST_F(Job, NoLeavesTheExistingFileUntouched) {
     EXPECT_EQ(readFile(folder + "/song.MID"), hex("01 02 03"));
 }
 
+// The answer may come long after the output was looked at: the save goes
+// by what is there once it is given, here a folder made meanwhile.
+TEST_F(Job, TheSaveLooksAtTheOutputAgainAfterTheQuestion) {
+    std::string output = folder + "/song.MID";
+    writeFile(folder + "/song.bin", kSong);
+    writeFile(output, hex("01 02 03"));
+    dialogScript.answers = {true};
+    dialogScript.whileAsking = [&output] {
+        std::filesystem::remove(output);
+        std::filesystem::create_directory(output);
+    };
+    const JobReport &report = run(folder + "/song.bin");
+    EXPECT_EQ(report.outcome, JobOutcome::SaveFailed);
+    EXPECT_EQ(report.save.step, ReplaceNotRegular);
+    EXPECT_TRUE(std::filesystem::is_directory(output));
+}
+
 TEST_F(Job, TheQuestionFollowsTheSystemLanguage) {
     writeFile(folder + "/song.mid", kSong);
     writeFile(folder + "/song.MID", kSong);

@@ -34,7 +34,9 @@ case_headers_libraries_and_pkg_config() {
     fail "pkg-config version $(pkg-config --modversion noteflip)"
   nm -D --defined-only "$libdir/libnoteflip.so" | awk '{ print $3 }' | grep -v '^noteflip_' > other.txt
   [ -s other.txt ] && fail "the shared library exports more than noteflip_: $(head other.txt)"
-  grep -q noteflip_flip_to <(nm -D --defined-only "$libdir/libnoteflip.so") || fail "no noteflip_flip_to"
+  for name in noteflip_flip_to noteflip_flip_file; do
+    grep -q "$name" <(nm -D --defined-only "$libdir/libnoteflip.so") || fail "no $name"
+  done
   if [ -z "$extra_flags" ]; then
     needed=$(objdump -p "$libdir/libnoteflip.so" | awk '/NEEDED/ { print $2 }' |
       grep -v -e '^libc\.so\.6$' -e '^ld-linux')

@@ -105,4 +105,74 @@ case_binary_map() {
   compare tune.mid -m drum.dat -b keep
 }
 
+# The file job: the library's (lib_flip_file) and the command line's, each in
+# a folder of its own made the same way, with the same arguments and the
+# same answer on standard input: the same lines, the same exit status, and
+# the same files left, byte for byte, links as links.
+# Each case: a setup, the arguments, the answer.
+file_cases=(
+  "plain|tune.mid|"
+  "plain|two.mid|"
+  "plain|-a -m $source_dir/examples/maps/drum-remap.txt two.mid|"
+  "plain|cut.mid|"
+  "plain|nosong.mid|"
+  "plain|missing.mid|"
+  "plain|notes.txt|"
+  "plain|riff.rmi|"
+  "plain|-o out.mid riff.rmi|"
+  "plain|tune.mid two.mid|"
+  "exists|tune.mid|y"
+  "exists|tune.mid|n"
+  "exists|-y tune.mid|"
+  "link|-y tune.mid|"
+  "link|tune.mid|y"
+  "link|tune.mid|n"
+  "folder|-y tune.mid|"
+)
+
+file_setup() {
+  make_songs
+  printf 'words\n' > notes.txt
+  case $1 in
+    exists) printf 'the old output\n' > tune.MID ;;
+    link) printf 'the file the link names\n' > named.mid; ln -s named.mid tune.MID ;;
+    folder) mkdir tune.MID ;;
+  esac
+}
+
+# What a folder holds: each name, what it is, and a regular file's bytes.
+folder_listing() {
+  find . -mindepth 1 | LC_ALL=C sort | while read -r entry; do
+    if [ -L "$entry" ]; then echo "$entry -> $(readlink "$entry")"
+    elif [ -d "$entry" ]; then echo "$entry/"
+    else echo "$entry $(od -An -tx1 "$entry" | tr -d ' \n')"; fi
+  done
+}
+
+case_file_job_as_the_command_line_does_it() {
+  local checked=0
+  for entry in "${file_cases[@]}"; do
+    IFS='|' read -r setup args answer <<< "$entry"
+    local told="$setup: $args"
+    mkdir -p "$work/lib" "$work/cli"
+    (cd "$work/lib" && file_setup "$setup" &&
+      printf '%s\n' "$answer" | "$build/tests/lib/lib_flip_file" $args > ../lib.out 2> ../lib.err
+      echo $? > ../lib.status)
+    (cd "$work/cli" && file_setup "$setup" &&
+      printf '%s\n' "$answer" | "$noteflip" $args > ../cli.out 2> ../cli.err
+      echo $? > ../cli.status)
+    cmp -s lib.status cli.status ||
+      fail "$told: exit $(cat lib.status), the command line's $(cat cli.status): $(cat lib.err)"
+    cmp -s lib.err cli.err || fail "$told: said '$(cat lib.err)', the command line '$(cat cli.err)'"
+    [ -s lib.err ] || fail "$told: said nothing"
+    [ ! -s lib.out ] || fail "$told: wrote to standard output"
+    (cd lib && folder_listing) > lib.files
+    (cd cli && folder_listing) > cli.files
+    diff lib.files cli.files > /dev/null || fail "$told: the files differ: $(diff lib.files cli.files)"
+    rm -rf "$work/lib" "$work/cli"
+    checked=$((checked + 1))
+  done
+  [ $checked = ${#file_cases[@]} ] || fail "only $checked cases"
+}
+
 "case_$case_name"

@@ -10,6 +10,7 @@
 #include "travesty/edit_controller.h"
 
 #include <algorithm>
+#include <sstream>
 
 namespace {
 
@@ -55,7 +56,6 @@ TEST_F(Vst3, TheParametersAreTheEightItNames) {
     const char *titles[] = {"Map", "Key",         "Bends",    "Bypass",
                             "MPE", "Events lost", "Your map", "Reload map"};
     for (size_t i = 0; i < list.size(); ++i) {
-        EXPECT_EQ(list[i].id, i);
         EXPECT_EQ(list[i].title, titles[i]);
         bool automatable = list[i].flags & V3_PARAM_CAN_AUTOMATE;
         bool readOnly = list[i].flags & V3_PARAM_READ_ONLY;
@@ -67,6 +67,87 @@ TEST_F(Vst3, TheParametersAreTheEightItNames) {
     EXPECT_EQ(list[ParameterMap].stepCount, 5);
     EXPECT_EQ(list[ParameterKey].stepCount, 12);
     EXPECT_EQ(list[ParameterMpe].stepCount, 3);
+}
+
+// Each parameter's id is its own: no other parameter's, and none the MIDI
+// mapping gives a controller, pressure, bend or program change, whose
+// changes would otherwise be taken for the parameter's.
+TEST_F(Vst3, EachParameterIdNamesOnlyItsParameter) {
+    std::vector<Vst3Parameter> list = host.parameters();
+    for (size_t i = 0; i < list.size(); ++i)
+        for (size_t j = 0; j < i; ++j)
+            EXPECT_NE(list[i].id, list[j].id) << list[i].title << ", " << list[j].title;
+    int mapped = 0;
+    for (int channel = 0; channel < 16; ++channel)
+        for (int number = 0; number <= 130; ++number) {
+            uint32_t id = 0;
+            if (!host.mappedId(channel, number, id)) continue;
+            ++mapped;
+            for (const Vst3Parameter &p : list)
+                EXPECT_NE(id, p.id) << p.title << " and channel " << channel << ", " << number;
+        }
+    EXPECT_EQ(mapped, 16 * 131);
+}
+
+// The parameters the framework-built module of 0.9.4 listed, as it listed
+// them: one hidden parameter a controller of a channel, then Map, Key and
+// Bends.
+struct EarlierParameter {
+    uint32_t id;
+    int32_t stepCount, flags;
+    std::string title;
+};
+
+std::vector<EarlierParameter> earlierParameters() {
+    std::vector<EarlierParameter> list;
+    std::istringstream lines(kFrameworkVst3Parameters);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        EarlierParameter p;
+        fields >> p.id >> p.stepCount >> p.flags >> std::ws;
+        std::getline(fields, p.title);
+        list.push_back(p);
+    }
+    return list;
+}
+
+// A project saved with that module automates Map, Key and Bends by the ids
+// it gave them: a lane of each, at its last choice, sets the parameter of
+// that title, whose steps are those of the lane's. None of today's
+// parameters has one of its hidden ones' ids, which lay between the first
+// and the last listed.
+TEST_F(Vst3, TheEarlierReleasesIdsAutomateMapKeyAndBends) {
+    std::vector<EarlierParameter> earlier = earlierParameters();
+    ASSERT_EQ(earlier.size(), 5u);
+    std::vector<Vst3Parameter> list = host.parameters();
+    uint32_t firstHidden = UINT32_MAX, lastHidden = 0;
+    int automated = 0;
+    for (const EarlierParameter &e : earlier) {
+        if (e.flags & V3_PARAM_IS_HIDDEN) {
+            firstHidden = std::min(firstHidden, e.id);
+            lastHidden = std::max(lastHidden, e.id);
+            continue;
+        }
+        auto same = std::find_if(list.begin(), list.end(),
+                                 [&](const Vst3Parameter &p) { return p.id == e.id; });
+        ASSERT_NE(same, list.end()) << e.title << " at " << e.id;
+        EXPECT_EQ(same->title, e.title) << e.id;
+        EXPECT_EQ(same->stepCount, e.stepCount) << e.title;
+        EXPECT_TRUE(same->flags & V3_PARAM_CAN_AUTOMATE) << e.title;
+        host.clearInput();
+        host.addLanePoint(0, e.id, 1.0);
+        ASSERT_TRUE(host.process(kCycleFrames, false, false, 100)) << e.title;
+        double got = -1;
+        ASSERT_TRUE(host.parameter(static_cast<int>(same - list.begin()), got));
+        EXPECT_EQ(got, e.stepCount) << e.title;
+        ++automated;
+    }
+    EXPECT_EQ(automated, 3);
+    ASSERT_LT(firstHidden, lastHidden);
+    for (const Vst3Parameter &p : list)
+        EXPECT_FALSE(p.id >= firstHidden && p.id <= lastHidden) << p.title << " at " << p.id;
 }
 
 // The bytes the framework-built module of 0.9.4 gave as its class id, by
@@ -283,6 +364,55 @@ TEST(Vst3UserMap, ReloadMapReadsNoteMapDatAgainOnTheMainThread) {
         EXPECT_EQ(status, c.status) << c.what;
         EXPECT_NE(host.parameterText(ParameterUserMap).find(c.told), std::string::npos)
             << c.what << ": " << host.parameterText(ParameterUserMap);
+        EXPECT_EQ(host.restarts, 1) << c.what;
+    }
+}
+
+// Reload map sent to the processor alone: the process call reads no file
+// (the cycle's note still plays the map before) but tells Your map again;
+// handed to the controller on the main thread, as hosts do, that reads the
+// map once, and the held note ends on its key.
+TEST(Vst3UserMap, ReloadMapGivenOnlyToTheProcessorIsReadOnTheMainThread) {
+    for (const ReloadCase &c : reloadCases()) {
+        UserFolder folder("1: transpose 12\n");
+        Vst3Host host;
+        ASSERT_TRUE(host.open(NOTEFLIP_VST3_PATH)) << host.error;
+        ASSERT_TRUE(host.activate(kCycleFrames));
+        host.addParameter(0, ParameterMap, MapUser);
+        host.addMidi(1, hex("90 3C 64"));
+        ASSERT_TRUE(host.process(kCycleFrames, false, false, 100));
+        ASSERT_EQ(played(host), (std::vector<TimedBytes>{{1, hex("90 48 64")}})) << c.what;
+        if (c.gone) {
+            folder.empty();
+        } else if (c.fifo) {
+            ASSERT_TRUE(folder.fifo()) << c.what;
+        } else {
+            folder.write(c.map);
+        }
+        host.clearInput();
+        host.addParameter(0, ParameterReload, 1);
+        host.addMidi(2, hex("90 3E 64"));
+        ASSERT_TRUE(host.process(kCycleFrames, false, false, 100));
+        EXPECT_EQ(played(host), (std::vector<TimedBytes>{{2, hex("90 4A 64")}})) << c.what;
+        EXPECT_EQ(host.restarts, 0) << c.what;
+        host.forwardOutput();
+        EXPECT_EQ(host.restarts, 1) << c.what;
+        double reload = -1;
+        ASSERT_TRUE(host.parameter(ParameterReload, reload));
+        EXPECT_EQ(reload, 0) << c.what;
+        host.clearInput();
+        host.addMidi(3, hex("80 3C 40"));
+        host.addMidi(4, hex("90 3C 64"));
+        ASSERT_TRUE(host.process(kCycleFrames, false, false, 100));
+        Bytes struck = {0x90, c.key, 0x64};
+        EXPECT_EQ(played(host), (std::vector<TimedBytes>{{3, hex("80 48 40")}, {4, struck}}))
+            << c.what;
+        double status = -1;
+        ASSERT_TRUE(host.parameter(ParameterUserMap, status));
+        EXPECT_EQ(status, c.status) << c.what;
+        EXPECT_NE(host.parameterText(ParameterUserMap).find(c.told), std::string::npos)
+            << c.what << ": " << host.parameterText(ParameterUserMap);
+        host.forwardOutput(); // Your map's news: no second read
         EXPECT_EQ(host.restarts, 1) << c.what;
     }
 }

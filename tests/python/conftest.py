@@ -1,7 +1,8 @@
 """What the Python package's tests share: the command line to compare with
 (NOTEFLIP_CLI, else build/noteflip), copied where no NOTEMAP.DAT lies beside
-it and run with a home of no map, so that both flip with the built-in map;
-and the songs and maps of the repository."""
+it and run with a home of no map, so that both flip with the built-in map:
+cli(song, *options) flips a song through a pipe, cli.on_files(*arguments,
+cwd=folder) runs it on files; and the songs and maps of the repository."""
 import os
 import shutil
 import subprocess
@@ -29,4 +30,9 @@ def cli(tmp_path_factory):
         return subprocess.run([str(program), *options, "-"], input=song, capture_output=True,
                               env=environment, check=False)
 
+    def on_files(*arguments: str, cwd: Path, answer: bytes = b"") -> subprocess.CompletedProcess:
+        return subprocess.run([str(program), *arguments], input=answer, capture_output=True,
+                              env=environment, cwd=cwd, check=False)
+
+    run.on_files = on_files
     return run

@@ -62,8 +62,10 @@ def test_a_maps_mpe_line(cli, tmp_path, line):
     follows = cli(song, "-m", str(path))
     overridden = cli(song, "-m", str(path), "--mpe=auto")
     text_map = noteflip.Map.from_file(path)
+    # As the command line, the map's own line decides unless mpe is given.
+    assert noteflip.flip(song, map=text_map).data == follows.stdout
     assert noteflip.flip(song, map=text_map, mpe="map").data == follows.stdout
-    assert noteflip.flip(song, map=text_map).data == overridden.stdout
+    assert noteflip.flip(song, map=text_map, mpe="auto").data == overridden.stdout
     assert noteflip.flip(song, map=text_map, mpe="off").data != overridden.stdout
 
 

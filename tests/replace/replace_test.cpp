@@ -109,6 +109,99 @@ TEST_F(Replacing, FollowingLinksReplacesTheFileALinkNamesAndKeepsTheLink) {
     EXPECT_TRUE(temporaryFiles().empty());
 }
 
+// What the check finds is what replaceTargetExists finds and what the save
+// then does, for each thing that may be at the name, links followed or not.
+TEST_F(Replacing, TheCheckTellsWhatIsThereAndTheSaveGoesByIt) {
+    struct Case {
+        const char *what;
+        bool followLinks;
+        bool found;
+        mode_t mode; // the saved file's permission bits
+        bool replacedLink;
+    };
+    const Case cases[] = {
+        {"nothing", false, false, 0644, false},     {"file", false, true, 0640, false},
+        {"dangling link", false, true, 0644, true}, {"link", false, true, 0644, true},
+        {"nothing", true, false, 0644, false},      {"file", true, true, 0640, false},
+        {"dangling link", true, true, 0644, false}, {"link", true, true, 0640, false},
+    };
+    mode_t mask = umask(022);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.what) + (c.followLinks ? ", links followed" : ""));
+        std::string target = path("song.MID");
+        std::string named = path("named.mid");
+        unlink(target.c_str());
+        unlink(named.c_str());
+        std::string what = c.what;
+        if (what == "file" || what == "link") {
+            writeFile(what == "file" ? target : named, kOld);
+            ASSERT_EQ(chmod((what == "file" ? target : named).c_str(), 0640), 0);
+        }
+        if (what == "link" || what == "dangling link") {
+            ASSERT_EQ(symlink("named.mid", target.c_str()), 0);
+        }
+        FileReplacement r;
+        r.options.followLinks = c.followLinks;
+        ASSERT_EQ(replaceCheckTarget(r, target.c_str()), ReplaceOk);
+        EXPECT_EQ(r.targetFound, c.found);
+        EXPECT_EQ(replaceTargetExists(target.c_str()), c.found);
+        ASSERT_EQ(replaceWith(r, target, kSong), ReplaceOk);
+        EXPECT_EQ(r.replacedLink, c.replacedLink);
+        EXPECT_EQ(modeOf(r.target) & 07777, c.mode);
+        EXPECT_EQ(readFile(r.target), kSong);
+        EXPECT_TRUE(temporaryFiles().empty());
+    }
+    umask(mask);
+}
+
+// Between a check and the save the user may take a while to answer; once
+// the check is forgotten, the save looks at the name again and goes by what
+// is there then.
+TEST_F(Replacing, AForgottenCheckIsMadeAgainAsTheSaveBegins) {
+    std::string target = path("song.MID");
+    FileReplacement file;
+    ASSERT_EQ(replaceCheckTarget(file, target.c_str()), ReplaceOk);
+    ASSERT_FALSE(file.targetFound);
+    writeFile(target, kOld);
+    ASSERT_EQ(chmod(target.c_str(), 0600), 0);
+    file.targetChecked = false;
+    ASSERT_EQ(replaceWith(file, target, kSong), ReplaceOk);
+    EXPECT_EQ(modeOf(target) & 07777, 0600u);
+
+    std::string folderThere = path("folder.MID");
+    FileReplacement folderCase;
+    ASSERT_EQ(replaceCheckTarget(folderCase, folderThere.c_str()), ReplaceOk);
+    ASSERT_EQ(mkdir(folderThere.c_str(), 0755), 0);
+    folderCase.targetChecked = false;
+    EXPECT_EQ(replaceWith(folderCase, folderThere, kSong), ReplaceNotRegular);
+    EXPECT_TRUE(S_ISDIR(modeOf(folderThere)));
+    EXPECT_TRUE(temporaryFiles().empty());
+}
+
+// Pieces go out in as few requests as the system takes: more pieces than
+// one request holds, empty ones among them, come out whole and in order.
+TEST_F(Replacing, PiecesAreWrittenInTheirOrderWhateverTheirNumber) {
+    for (int count : {0, 1, 3, 127, 128, 129, 300}) {
+        SCOPED_TRACE(count);
+        std::vector<Bytes> runs;
+        Bytes want;
+        for (int i = 0; i < count; ++i) {
+            runs.push_back(Bytes(static_cast<size_t>(i % 5 == 2 ? 0 : 1 + i % 7),
+                                 static_cast<unsigned char>(i)));
+            want.insert(want.end(), runs.back().begin(), runs.back().end());
+        }
+        std::vector<ReplacePiece> pieces;
+        for (const Bytes &run : runs)
+            pieces.push_back(ReplacePiece{run.data(), static_cast<int32_t>(run.size())});
+        FileReplacement r;
+        std::string target = path("pieces.MID");
+        ASSERT_EQ(replaceBegin(r, target.c_str()), ReplaceOk);
+        ASSERT_EQ(replaceWritePieces(r, pieces.data(), count), ReplaceOk);
+        ASSERT_EQ(replaceCommit(r), ReplaceOk);
+        EXPECT_EQ(readFile(target), want);
+    }
+}
+
 TEST_F(Replacing, ADeferredCommitLeavesTheClosedFileBesideItsTarget) {
     writeFile(path("song.MID"), kOld);
     ASSERT_EQ(chmod(path("song.MID").c_str(), 0604), 0);

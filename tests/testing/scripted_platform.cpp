@@ -17,10 +17,11 @@ bool chooseInputFile(char *path, int size) {
     return true;
 }
 
-bool askYesNo(const char *outputPath, const char *message, int language) {
+bool askYesNo(void *, const char *outputPath, const char *message, int language) {
     size_t asked = dialogScript.questions.size();
     dialogScript.questions.push_back(std::string(outputPath) + message);
     dialogScript.questionLanguages.push_back(language);
+    if (dialogScript.whileAsking) dialogScript.whileAsking();
     return asked < dialogScript.answers.size() && dialogScript.answers[asked];
 }
 

@@ -5,6 +5,7 @@
 #include "job/job_platform.h"
 #include "testing/test_context.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@ struct DialogScript {
     std::string chosenPath;
     // The answers to the overwrite question, in order; No once they run out.
     std::vector<bool> answers;
+    // What happens while the question is up (another program at work), if anything.
+    std::function<void()> whileAsking;
     int language = 0;
     // The folder NOTEMAP.DAT is read from; none when empty.
     std::string folder;
