@@ -8,6 +8,7 @@
 #include "noteflip_version.h"
 #include "place/map_place.h"
 #include "shell/shell_lines.h"
+#include "shell/shell_words.h"
 #include "shell/shown.h"
 
 #include <getopt.h>
@@ -120,14 +121,14 @@ int parseOptions(int argc, char **argv) {
         case 'm': options.mapPath = optarg; break;
         case OptionBends: {
             std::optional<BendsChoice> bends = parseBendsChoice(optarg);
-            if (!bends) return usageError("--bends takes mirror, keep or follow, not", optarg);
+            if (!bends) return usageError(kBendsTakes, optarg);
             options.bends = *bends;
             options.bendsGiven = true;
             break;
         }
         case OptionMpe: {
             std::optional<MpeChoice> mpe = parseMpeChoice(optarg);
-            if (!mpe) return usageError("--mpe takes auto, off, lower or upper, not", optarg);
+            if (!mpe) return usageError(kMpeTakes, optarg);
             options.mpe = *mpe;
             options.mpeGiven = true;
             break;
